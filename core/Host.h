@@ -1,0 +1,94 @@
+// What the behaviour classes need from the windows: timers, the values kept in controls,
+// messages, and a deferred call. The Qt windows implement it with real widgets
+// (app/QtHost), the console and the tests with plain values (core/FakeHost).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Control.h"
+#include "core/Texts.h"
+
+namespace srdo {
+
+// The five timers of the main window. Their tick handlers live in the behaviour
+// classes; the host only switches them and calls Station::onTimer on each tick.
+enum class TimerId { Timer_SdCmd, Timer_RecCmd, Timer_TrttData, Timer_RecData, Timer1, Count_ };
+
+// Interval of each timer, in milliseconds.
+constexpr int timerInterval(TimerId id) {
+    switch (id) {
+    case TimerId::Timer_RecData: return 50;
+    case TimerId::Timer1: return 100;
+    default: return 10;
+    }
+}
+
+enum class MsgResult { Ok, Retry, Cancel };
+
+// Font colour of a field (the register window flips EditDis between red and hot-light).
+enum class Colour { WindowText, Red, HotLight };
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // True selects the English texts, false the Chinese ones.
+    virtual bool englishMode() const = 0;
+
+    // Timers.
+    virtual void setTimer(TimerId id, bool on) = 0;
+    virtual bool timerOn(TimerId id) const = 0;
+
+    // Control values. text(): a field's or caption's text, a list's current text, a
+    // status panel's text, a memo's whole text with its lines joined by CR LF.
+    virtual std::string text(Control c) const = 0;
+    virtual void setText(Control c, std::string_view t) = 0;
+    // Selected row of a list; -1 when nothing is selected.
+    virtual int index(Control c) const = 0;
+    virtual void setIndex(Control c, int row) = 0;
+    virtual void setItems(Control c, const std::vector<std::string>& items) = 0;
+    virtual std::vector<std::string> items(Control c) const = 0;
+    virtual bool checked(Control c) const = 0;
+    // Changing a check box's state from code runs its click handler, as a user click
+    // would; setting the state it already has runs nothing.
+    virtual void setChecked(Control c, bool on) = 0;
+    virtual bool enabled(Control c) const = 0;
+    virtual void setEnabled(Control c, bool on) = 0;
+    virtual bool visible(Control c) const = 0;
+    virtual void setVisible(Control c, bool on) = 0;
+    // Inner bevel of a panel used as a button (PanelTrttTest): lowered means pressed.
+    virtual bool lowered(Control c) const = 0;
+    virtual void setLowered(Control c, bool on) = 0;
+    virtual Colour colour(Control c) const = 0;
+    virtual void setColour(Control c, Colour col) = 0;
+    // Progress bar maximum and position.
+    virtual void setMaximum(Control c, int max) = 0;
+    virtual int maximum(Control c) const = 0;
+    virtual void setPosition(Control c, int pos) = 0;
+    virtual int position(Control c) const = 0;
+
+    // Memos. lines(): the text lines as typed (not wrapped screen pieces).
+    virtual std::vector<std::string> lines(Control memo) const = 0;
+    // Append at the end, without a separator, and keep the end in view.
+    virtual void appendText(Control memo, std::string_view t) = 0;
+    virtual int lineCount(Control memo) const = 0;
+    virtual void removeFirstLines(Control memo, int n) = 0;
+
+    // Windows.
+    virtual void showWindow(Win w) = 0;  // non-blocking; showing a shown window keeps it up
+    virtual void hideWindow(Win w) = 0;
+    virtual bool windowVisible(Win w) const = 0;
+    // Resize a window with automatic size to take in what became visible.
+    virtual void fitWindow(Win w) = 0;
+
+    // Messages. Modal for the user, but timers keep ticking while one is open.
+    virtual MsgResult message(Msg id, std::string_view arg = {}) = 0;
+
+    // Run fn once after ms milliseconds on the same thread (the register window's waits).
+    virtual void after(int ms, std::function<void()> fn) = 0;
+};
+
+}  // namespace srdo

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "core/Texts.h"
+
+namespace srdo {
+namespace {
+
+TEST(Texts, EveryMessageHasBothLanguages) {
+    for (int i = 0; i < static_cast<int>(Msg::Count_); ++i) {
+        auto id = static_cast<Msg>(i);
+        for (bool en : {true, false}) {
+            MessageForm f = messageForm(id, en);
+            EXPECT_FALSE(f.text.empty()) << "message " << i << (en ? " en" : " zh");
+            if (f.show == Show::SystemBox) {
+                EXPECT_FALSE(f.caption.empty()) << "message " << i;
+            }
+        }
+    }
+}
+
+TEST(Texts, MessageFormsFollowTheLanguageRule) {
+    struct Case {
+        Msg id;
+        Show en;
+        Show zh;
+        const char* zhCaption;
+        Buttons zhButtons;
+    };
+    const Case cases[] = {
+        {Msg::NoIdlePort, Show::SystemBox, Show::SystemBox, "CommError", Buttons::Ok},
+        {Msg::PortSetError, Show::SystemBox, Show::SystemBox, "Set_Error", Buttons::Ok},
+        {Msg::ReadError, Show::Dialog, Show::SystemBox, "读参数", Buttons::RetryCancel},
+        {Msg::WriteError, Show::Dialog, Show::SystemBox, "写参数", Buttons::RetryCancel},
+        {Msg::ConnectError, Show::Dialog, Show::SystemBox, "参数", Buttons::Ok},
+        {Msg::PortNotOpenedAuto, Show::SystemBox, Show::SystemBox, "ERROR", Buttons::Ok},
+        {Msg::PleaseInputDatas, Show::Dialog, Show::Dialog, "", Buttons::Ok},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(messageForm(c.id, true).show, c.en);
+        MessageForm zh = messageForm(c.id, false);
+        EXPECT_EQ(zh.show, c.zh);
+        EXPECT_EQ(zh.caption, c.zhCaption);
+        EXPECT_EQ(zh.buttons, c.zhButtons);
+    }
+    EXPECT_EQ(messageForm(Msg::PortNotOpenedAuto, true).caption, "Write");
+}
+
+TEST(Texts, ArgumentIsFilledIn) {
+    EXPECT_EQ(messageText(Msg::PermissionDenied, true, "/dev/ttyUSB0"),
+              "Permission denied: /dev/ttyUSB0 (join the dialout group)");
+    EXPECT_EQ(messageText(Msg::ReadCorrect, true, "ignored"), "Read correct!");
+    EXPECT_EQ(text(Txt::StopDisplsy, true), "Stop Displsy");
+    EXPECT_EQ(text(Txt::Connecting, false), "连接中...");
+}
+
+}  // namespace
+}  // namespace srdo
