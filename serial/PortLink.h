@@ -1,0 +1,66 @@
+// The one serial port of the system: its handle, number and PC-side line settings, the
+// operations that open, program and close it, and the port calls everyone else uses.
+// Every call on a closed port fails without effect; a device that vanishes is closed
+// through ClosePort and reported once ("Port lost").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Host.h"
+#include "serial/PortTable.h"
+#include "serial/SerialPort.h"
+
+namespace srdo {
+
+// Baud table: row = BaudIndex.
+inline constexpr std::uint32_t kBaudRates[8] = {19200, 9600, 4800, 2400, 1200, 38400, 57600, 115200};
+
+class PortLink {
+public:
+    PortLink(Host& host, SerialPort& port, const PortTable& table);
+
+    // State.
+    bool PortHandleValid() const { return port_.isOpen(); }  // the port handle is open
+    std::uint8_t PortNumber = 0;
+    std::uint8_t BaudIndex = 0;
+    std::uint8_t ParityIndex = 0;
+    std::uint8_t ReplyTimeoutBase = 3;
+    srdo::LineSettings LineSettings{};
+    // Refreshed by every status poll.
+    std::uint32_t LastCommErrors = 0;
+    std::uint32_t InQueueCount = 0;
+
+    // Operations.
+    void OpenFirstFreePort();
+    void ClosePort();
+    void ApplyLineSettings();
+    void ApplyProbeSettings();
+    // Open port n (0..9 as the dialog names it) after closing any open port; sets
+    // PortNumber to n whatever the outcome. Reports nothing; gives the open's result.
+    OpenError OpenPortNumber(int n);
+    // Handler of Speed_C and Seri_C_M.
+    void Speed_CClick();
+
+    // Port calls on the handle (fail without effect when closed).
+    CommStatus Poll();  // sets LastCommErrors and InQueueCount
+    std::size_t Read(std::uint8_t* buf, std::size_t n);
+    bool Write(const std::uint8_t* data, std::size_t n);
+    void Purge(int flags);
+
+    // Called after the port closes, for whatever reason (user, failure, device lost).
+    void addCloseListener(std::function<void()> fn) { closeListeners_.push_back(std::move(fn)); }
+
+    const PortTable& table() const { return table_; }
+    SerialPort& port() { return port_; }
+
+private:
+    Host& host_;
+    SerialPort& port_;
+    const PortTable& table_;
+    std::vector<std::function<void()>> closeListeners_;
+};
+
+}  // namespace srdo
