@@ -43,6 +43,8 @@ public:
     OpenError OpenPortNumber(int n);
     // Handler of Speed_C and Seri_C_M.
     void Speed_CClick();
+    // Put the port table's rows into the dialog's port list, row 0 selected (at start).
+    void fillPortList();
 
     // Port calls on the handle (fail without effect when closed).
     CommStatus Poll();  // sets LastCommErrors and InQueueCount
@@ -57,10 +59,22 @@ public:
     SerialPort& port() { return port_; }
 
 private:
+    // Close the handle (no panel or timer change) and tell the close listeners.
+    void closeHandle();
+    // Purge everything and close, before another port is opened.
+    void releasePort();
+    // The device went away: close through ClosePort and say so once.
+    void portLost();
+    // After a port call: the device went away.
+    bool checkLost();
+
     Host& host_;
     SerialPort& port_;
     const PortTable& table_;
     std::vector<std::function<void()>> closeListeners_;
+    // ApplyProbeSettings keeps these from one call to the next.
+    std::string probeBaudText_;
+    std::string probeParityLetter_;
 };
 
 }  // namespace srdo

@@ -19,6 +19,9 @@ public:
     std::vector<std::string> rows() const;
     // The machine's serial devices in a stable order.
     static std::vector<std::string> scan();
+    // The same below other roots (for the tests): devDir for the device nodes,
+    // sysClassTty for what the kernel says about each tty.
+    static std::vector<std::string> scan(const std::string& devDir, const std::string& sysClassTty);
 
 private:
     std::vector<std::string> devices_;  // at most 8

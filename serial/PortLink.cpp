@@ -1,0 +1,178 @@
+#include "serial/PortLink.h"
+
+namespace srdo {
+
+namespace {
+
+struct ParityRow {
+    Parity parity;
+    bool check;
+    const char* letter;
+};
+// Row = ParityIndex.
+constexpr ParityRow kParities[3] = {
+    {Parity::None, false, "N"}, {Parity::Odd, true, "O"}, {Parity::Even, true, "E"}};
+
+void setParity(srdo::LineSettings& s, const ParityRow& row) {
+    s.parity = row.parity;
+    s.parityCheck = row.check;
+}
+
+}  // namespace
+
+PortLink::PortLink(Host& host, SerialPort& port, const PortTable& table)
+    : host_(host), port_(port), table_(table) {}
+
+void PortLink::fillPortList() {
+    host_.setItems(ctl::serial_form::Comb_ComNo, table_.rows());
+    host_.setIndex(ctl::serial_form::Comb_ComNo, 0);
+}
+
+void PortLink::closeHandle() {
+    if (!port_.isOpen()) return;
+    port_.close();
+    for (const auto& fn : std::vector(closeListeners_)) fn();  // a listener may add one
+}
+
+void PortLink::releasePort() {
+    if (!port_.isOpen()) return;
+    port_.purge(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    closeHandle();
+}
+
+void PortLink::OpenFirstFreePort() {
+    // Whatever is open (a port the dialog opened as COM9) is closed first, never leaked.
+    releasePort();
+    std::string refused;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string dev = table_.device(n);
+        if (dev.empty()) continue;
+        const OpenError e = port_.open(dev);
+        if (e == OpenError::None) {
+            PortNumber = static_cast<std::uint8_t>(n);
+            BaudIndex = 1;
+            ParityIndex = 0;
+            return;
+        }
+        if (e == OpenError::PermissionDenied && refused.empty()) refused = dev;
+    }
+    // The caller reports that no port is free; a refusal for permission needs its own word.
+    if (!refused.empty()) host_.message(Msg::PermissionDenied, refused);
+}
+
+OpenError PortLink::OpenPortNumber(int n) {
+    releasePort();
+    PortNumber = static_cast<std::uint8_t>(n);
+    const std::string dev = table_.device(n);
+    return dev.empty() ? OpenError::Absent : port_.open(dev);
+}
+
+void PortLink::ClosePort() {
+    if (!port_.isOpen()) return;
+    closeHandle();
+    PortNumber = 0;
+    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Disconnect, host_.englishMode()));
+    host_.setTimer(TimerId::Timer_RecData, false);
+}
+
+void PortLink::Speed_CClick() {
+    if (port_.isOpen()) ClosePort();
+}
+
+void PortLink::ApplyLineSettings() {
+    port_.getSettings(LineSettings);
+    LineSettings.dataBits = 8;
+    const std::uint32_t rate = BaudIndex <= 7 ? kBaudRates[BaudIndex] : 9600;
+    ReplyTimeoutBase = static_cast<std::uint8_t>(BaudIndex + 5);
+    LineSettings.baud = rate;
+    LineSettings.stopBits = 1;
+    const ParityRow& row = kParities[ParityIndex <= 2 ? ParityIndex : 0];
+    setParity(LineSettings, row);
+    // The panels show the requested settings even when programming fails.
+    host_.setText(ctl::form1::StatusPanel(1), host_.text(ctl::serial_form::Comb_ComNo));
+    host_.setText(ctl::form1::StatusPanel(2), std::to_string(rate) + "-" + row.letter + "-1");
+
+    if (port_.setSettings(LineSettings)) {
+        Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+        return;
+    }
+    if (checkLost()) return;
+    // Closed before the message: ticks keep running while it is open.
+    closeHandle();
+    PortNumber = 0;
+    host_.message(Msg::PortSetError);
+}
+
+void PortLink::ApplyProbeSettings() {
+    port_.getSettings(LineSettings);
+    LineSettings.dataBits = 8;
+    if (ParityIndex > 2) {  // every parity tried at this rate: next of the five probe rates
+        BaudIndex = static_cast<std::uint8_t>(BaudIndex + 1);
+        if (BaudIndex > 4) BaudIndex = 0;
+        ParityIndex = 0;
+        ReplyTimeoutBase = static_cast<std::uint8_t>(BaudIndex + 5);
+    }
+    if (BaudIndex <= 4) {
+        LineSettings.baud = kBaudRates[BaudIndex];
+        probeBaudText_ = std::to_string(LineSettings.baud);
+    } else if (LineSettings.baud != 0) {
+        // A rate the probe does not choose: the port keeps its own, and the panel says which.
+        probeBaudText_ = std::to_string(LineSettings.baud);
+    }
+    const ParityRow& row = kParities[ParityIndex];
+    setParity(LineSettings, row);
+    probeParityLetter_ = row.letter;
+
+    host_.setIndex(ctl::serial_form::Comb_ComNo, PortNumber - 1);
+    host_.setIndex(ctl::serial_form::ComboBaudRate, BaudIndex);
+    host_.setIndex(ctl::serial_form::ComboParity, ParityIndex);
+    const bool english = host_.englishMode();
+    host_.setText(ctl::form1::StatusPanel(1), host_.text(ctl::serial_form::Comb_ComNo));
+    host_.setText(ctl::form1::StatusPanel(2), probeBaudText_ + "-" + probeParityLetter_ + "-1");
+    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Connecting, english));
+
+    port_.setSettings(LineSettings);  // a failure shows as a probe time-out
+    Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+}
+
+void PortLink::portLost() {
+    ClosePort();
+    host_.message(Msg::PortLost);
+}
+
+bool PortLink::checkLost() {
+    if (!port_.isOpen() || !port_.lost()) return false;
+    portLost();
+    return true;
+}
+
+CommStatus PortLink::Poll() {
+    CommStatus st = port_.poll();
+    if (st.lost && port_.isOpen())
+        portLost();
+    else
+        checkLost();
+    if (!port_.isOpen()) st = {};
+    LastCommErrors = st.errors;
+    InQueueCount = st.inQueue;
+    return st;
+}
+
+std::size_t PortLink::Read(std::uint8_t* buf, std::size_t n) {
+    const std::size_t got = port_.read(buf, n);
+    checkLost();
+    return got;
+}
+
+bool PortLink::Write(const std::uint8_t* data, std::size_t n) {
+    const bool ok = port_.write(data, n);
+    checkLost();
+    return ok;
+}
+
+void PortLink::Purge(int flags) {
+    port_.purge(flags);
+    checkLost();
+}
+
+}  // namespace srdo

@@ -1,0 +1,258 @@
+#include "serial/PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace srdo {
+
+namespace {
+
+struct Rate {
+    std::uint32_t baud;
+    speed_t code;
+};
+constexpr Rate kRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},  {9600, B9600},
+                           {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+
+// The driver's counters in the order of the CE_* bits (CE_RXOVER = bit 0 ...).
+std::array<int, 5> countersOf(const serial_icounter_struct& c) {
+    return {c.buf_overrun, c.overrun, c.parity, c.frame, c.brk};
+}
+
+bool hangUpEvents(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+}  // namespace
+
+OpenError openErrorOf(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return OpenError::Absent;
+    case EACCES:
+    case EPERM: return OpenError::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK: return OpenError::InUse;
+    default: return OpenError::Other;
+    }
+}
+
+void makeRaw(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    // Modem lines stay as they are at close: no hang-up on close, carrier ignored.
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+}
+
+bool toTermios(const LineSettings& s, termios& t) {
+    const Rate* rate = nullptr;
+    for (const Rate& r : kRates)
+        if (r.baud == s.baud) rate = &r;
+    if (!rate || s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2))
+        return false;
+    makeRaw(t);
+    cfsetispeed(&t, rate->code);
+    cfsetospeed(&t, rate->code);
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | sizes[s.dataBits - 5];
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
+    if (s.parity != Parity::None) t.c_cflag |= PARENB;
+    if (s.parity == Parity::Odd) t.c_cflag |= PARODD;
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR);
+    if (s.parityCheck) t.c_iflag |= INPCK;
+    return true;
+}
+
+LineSettings fromTermios(const termios& t) {
+    LineSettings s;
+    const speed_t code = cfgetospeed(&t);
+    for (const Rate& r : kRates)
+        if (r.code == code) s.baud = r.baud;
+    s.parityCheck = (t.c_iflag & INPCK) != 0;
+    if (t.c_cflag & PARENB) s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+    switch (t.c_cflag & CSIZE) {
+    case CS5: s.dataBits = 5; break;
+    case CS6: s.dataBits = 6; break;
+    case CS7: s.dataBits = 7; break;
+    default: s.dataBits = 8; break;
+    }
+    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return s;
+}
+
+OpenError PosixSerialPort::open(const std::string& device) {
+    if (fd_ >= 0) return OpenError::Other;
+    if (device.empty()) return OpenError::Absent;
+    int fd;
+    do {
+        fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return openErrorOf(errno);
+
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {  // not a terminal: a file, /dev/null ...
+        ::close(fd);
+        return OpenError::Other;
+    }
+    // The lock comes first: it stops a second open by any program that locks (root
+    // passes TIOCEXCL), and a refused open must not leave the holder's device marked
+    // exclusive. TIOCEXCL then stops programs that do not lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? OpenError::InUse : OpenError::Other;
+    }
+    ioctl(fd, TIOCEXCL);
+    // Raw from the start, so nothing that arrives before the port is programmed is
+    // echoed back or translated; baud, parity and stop bits stay as the port has them.
+    makeRaw(t);
+    tcsetattr(fd, TCSANOW, &t);
+
+    fd_ = fd;
+    lost_ = false;
+    device_ = device;
+    serial_icounter_struct c{};
+    haveCounters_ = ioctl(fd_, TIOCGICOUNT, &c) == 0;  // ENOTTY on a pty
+    counters_ = countersOf(c);
+    return OpenError::None;
+}
+
+bool PosixSerialPort::getSettings(LineSettings& out) {
+    termios t{};
+    if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return false;
+    out = fromTermios(t);
+    return true;
+}
+
+bool PosixSerialPort::setSettings(const LineSettings& s) {
+    termios t{};
+    if (fd_ < 0 || lost_ || tcgetattr(fd_, &t) != 0 || !toTermios(s, t)) return false;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+        if (errno == EIO) lost_ = true;
+        return false;
+    }
+    // tcsetattr succeeds when any part was taken: the rate is what matters.
+    termios now{};
+    return tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&t);
+}
+
+bool PosixSerialPort::purge(int flags) {
+    if (fd_ < 0) return false;
+    const bool tx = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
+    const bool rx = flags & (PURGE_RXABORT | PURGE_RXCLEAR);
+    if (!tx && !rx) return true;
+    if (tcflush(fd_, tx && rx ? TCIOFLUSH : tx ? TCOFLUSH : TCIFLUSH) != 0) {
+        if (errno == EIO) lost_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool PosixSerialPort::hungUp() {
+    if (!lost_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && hangUpEvents(p.revents)) lost_ = true;
+    }
+    return lost_;
+}
+
+std::uint32_t PosixSerialPort::errorsSinceLastPoll() {
+    serial_icounter_struct c{};
+    if (!haveCounters_ || ioctl(fd_, TIOCGICOUNT, &c) != 0) return 0;
+    const std::array<int, 5> now = countersOf(c);
+    std::uint32_t flags = 0;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] != counters_[i]) flags |= 1u << i;
+    counters_ = now;
+    return flags;
+}
+
+CommStatus PosixSerialPort::poll() {
+    CommStatus st;
+    if (fd_ < 0) return st;
+    int waiting = 0;
+    if (!hungUp() && ioctl(fd_, FIONREAD, &waiting) != 0 && errno == EIO) lost_ = true;
+    if (lost_) {
+        st.lost = true;
+        return st;
+    }
+    st.inQueue = waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
+    st.errors = errorsSinceLastPoll();
+    return st;
+}
+
+std::size_t PosixSerialPort::read(std::uint8_t* buf, std::size_t n) {
+    if (fd_ < 0) return 0;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd_, buf + got, n - got);
+        if (r > 0) {
+            got += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EIO) {
+            lost_ = true;
+        } else if (r == 0) {
+            hungUp();  // a hung-up terminal reads as end of file forever
+        }
+        break;
+    }
+    return got;
+}
+
+bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n) {
+    if (fd_ < 0 || lost_) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto stall = std::chrono::milliseconds(stallTimeoutMs_);
+    auto lastProgress = Clock::now();
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd_, data + done, n - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO) lost_ = true;
+            return false;
+        }
+        // The driver's buffer is full: wait for room, but not for ever.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress + stall - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && hangUpEvents(p.revents)) {
+            lost_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void PosixSerialPort::close() {
+    if (fd_ < 0) return;
+    ioctl(fd_, TIOCNXCL);  // a pty outlives us while its master is open
+    ::close(fd_);          // releases the lock
+    fd_ = -1;
+    lost_ = false;
+    haveCounters_ = false;
+    device_.clear();
+}
+
+}  // namespace srdo

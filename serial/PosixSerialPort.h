@@ -1,0 +1,61 @@
+// The serial port on Linux termios: exclusive open (flock plus TIOCEXCL), raw line
+// discipline without flow control, status poll from FIONREAD and the driver's error
+// counters, non-blocking reads of what waits, and writes that hand over every byte.
+// A device that goes away (hang-up, EIO) is reported as lost, never as "no data".
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "serial/SerialPort.h"
+
+struct termios;
+
+namespace srdo {
+
+class PosixSerialPort : public SerialPort {
+public:
+    // stallTimeoutMs: a write gives up when the driver takes no byte for this long.
+    explicit PosixSerialPort(int stallTimeoutMs = 2000) : stallTimeoutMs_(stallTimeoutMs) {}
+    ~PosixSerialPort() override { close(); }
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    OpenError open(const std::string& device) override;
+    bool isOpen() const override { return fd_ >= 0; }
+    bool getSettings(LineSettings& out) override;
+    bool setSettings(const LineSettings& s) override;
+    bool purge(int flags) override;
+    CommStatus poll() override;
+    std::size_t read(std::uint8_t* buf, std::size_t n) override;
+    bool write(const std::uint8_t* data, std::size_t n) override;
+    void close() override;
+    bool lost() const override { return fd_ >= 0 && lost_; }
+
+    const std::string& device() const { return device_; }
+
+private:
+    bool hungUp();  // the other end went away; sets lost_
+    std::uint32_t errorsSinceLastPoll();
+
+    int fd_ = -1;
+    bool lost_ = false;
+    bool haveCounters_ = false;
+    std::array<int, 5> counters_{};  // the driver's error counts, in CE_* bit order
+    std::string device_;
+    int stallTimeoutMs_;
+};
+
+// The open error of an errno from open(2).
+OpenError openErrorOf(int err);
+
+// Raw line discipline: no echo, no line editing, no signals, no character
+// translation, no flow control, reads return what waits. Line settings unchanged.
+void makeRaw(termios& t);
+// Raw line discipline plus the line settings s. False when s has no termios form
+// (a rate outside 1200..115200, data bits outside 5..8, stop bits other than 1 or 2).
+bool toTermios(const LineSettings& s, termios& t);
+// The line settings a termios record holds; baud 0 for a rate outside the table.
+LineSettings fromTermios(const termios& t);
+
+}  // namespace srdo
