@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/FakeHost.h"
+#include "engineering/UnlockGesture.h"
+
+namespace srdo {
+namespace {
+
+struct GestureCase {
+    const char* name;
+    int ticksFirst;       // Timer1 ticks before the sequence
+    const char* clicks;   // A: Panel11, B: Panel10, t: one Timer1 tick
+    bool reveals;
+};
+
+bool revealed(FakeHost& host) {
+    return host.visible(ctl::form1::Test_M) && host.visible(ctl::form1::Panel2) &&
+           host.enabled(ctl::form1::ComboAirBaud);
+}
+
+void play(UnlockGesture& g, const std::string& events) {
+    for (char e : events) {
+        if (e == 'A') g.Panel11Click();
+        if (e == 'B') g.Panel10Click();
+        if (e == 't') g.Timer1Timer();
+    }
+}
+
+class UnlockGestureTable : public ::testing::TestWithParam<GestureCase> {};
+
+TEST_P(UnlockGestureTable, RevealsOnlyForTheRightClicksInTime) {
+    const GestureCase& c = GetParam();
+    FakeHost host;
+    host.loadLayoutDefaults();
+    UnlockGesture g(host);
+    for (int i = 0; i < c.ticksFirst; ++i) g.Timer1Timer();
+    play(g, c.clicks);
+
+    EXPECT_EQ(revealed(host), c.reveals);
+    EXPECT_EQ(host.visible(ctl::form1::Test_M), c.reveals);
+    EXPECT_EQ(host.fitCount[Win::Form1], c.reveals ? 1 : 0);
+    // The air-rate list is enabled, never shown.
+    EXPECT_FALSE(host.visible(ctl::form1::ComboAirBaud));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, UnlockGestureTable,
+    ::testing::Values(
+        GestureCase{"ArmThenClick", 0, "AB", true},
+        GestureCase{"ArmSurvivesThreeTicks", 0, "AtttB", true},
+        GestureCase{"ArmClearedOnTheFourthTick", 0, "AttttB", false},
+        GestureCase{"EvenPanel10ClickDoesNothing", 0, "BAB", false},
+        GestureCase{"ThirdPanel10ClickReveals", 0, "BABB", true},
+        GestureCase{"SecondArmClickDisarms", 0, "AAB", false},
+        GestureCase{"ThirdArmClickArmsAgain", 0, "AAAB", true},
+        GestureCase{"Panel10AloneNeverReveals", 0, "BtBtBtB", false},
+        GestureCase{"Panel10BeforeArmDoesNotCount", 0, "BA", false},
+        GestureCase{"LastTickOfTheWindow", 81, "AB", true},
+        GestureCase{"WindowClosedOnThe82ndTick", 82, "AB", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(UnlockGesture, The82ndTickStopsTimer1AndClosesTheWindowForGood) {
+    FakeHost host;
+    host.loadLayoutDefaults();
+    UnlockGesture g(host);
+    for (int i = 0; i < 81; ++i) g.Timer1Timer();
+    EXPECT_TRUE(host.timerOn(TimerId::Timer1));
+    EXPECT_TRUE(g.UnlockWindowOpen);
+
+    g.Timer1Timer();
+    EXPECT_FALSE(host.timerOn(TimerId::Timer1));
+    EXPECT_FALSE(g.UnlockWindowOpen);
+
+    // With the timer stopped the arm no longer expires, but nothing reveals.
+    g.Panel11Click();
+    g.Panel10Click();
+    EXPECT_TRUE(g.UnlockArmed);
+    EXPECT_FALSE(revealed(host));
+}
+
+TEST(UnlockGesture, ASecondGestureChangesNothingVisible) {
+    FakeHost host;
+    host.loadLayoutDefaults();
+    UnlockGesture g(host);
+    play(g, "AB");
+    ASSERT_TRUE(revealed(host));
+    play(g, "BAB");
+    EXPECT_TRUE(revealed(host));
+    EXPECT_FALSE(host.visible(ctl::form1::ComboAirBaud));
+}
+
+TEST(UnlockGesture, HiddenButtonRevealsMenuAndStripButLeavesTheAirRateListDisabled) {
+    FakeHost host;
+    host.loadLayoutDefaults();
+    UnlockGesture g(host);
+    for (int i = 0; i < 100; ++i) g.Timer1Timer();
+    g.SpeedButton2Click();
+    EXPECT_TRUE(host.visible(ctl::form1::Test_M));
+    EXPECT_TRUE(host.visible(ctl::form1::Panel2));
+    EXPECT_FALSE(host.enabled(ctl::form1::ComboAirBaud));
+    EXPECT_EQ(host.fitCount[Win::Form1], 1);
+}
+
+}  // namespace
+}  // namespace srdo
