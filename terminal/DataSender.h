@@ -1,0 +1,58 @@
+// The send side of the data terminal: the text of Memo_Trtt goes out byte for byte, or,
+// with Hex Send, the bytes its hex digits spell; once by Manual Send, or every
+// (period div 15) + 1 ticks of Timer_TrttData while Auto Send is checked. Every byte the
+// port takes is counted in TxByteCount (status panel 4).
+#pragma once
+
+#include <cstdint>
+
+#include "core/Host.h"
+#include "serial/PortLink.h"
+#include "terminal/EchoHooks.h"
+
+namespace srdo {
+
+class DataSender {
+public:
+    // Ticks are counted against period div 15, so the nominal period is slightly longer
+    // than the text says (1000 gives a send every 67 ticks).
+    static constexpr std::int32_t kPeriodDivisor = 15;
+
+    DataSender(Host& host, PortLink& link);
+
+    // The error-rate test's scoring after each automatic send; may be null.
+    void setEchoHooks(EchoHooks* hooks) { hooks_ = hooks; }
+
+    // Send the memo once (text or hex by Check_TrttHex), without checking port or memo.
+    // Returns whether the port took the bytes; only then are they counted.
+    bool SendMemo();
+    // Manual Send: tells the user when the port is closed or the memo empty.
+    void Button_ManulTrttClick();
+    // Click handler of Check_AutoTrtt, also run when code changes its state: checked
+    // starts the automatic send when the port is open and the memo holds text, otherwise
+    // it tells the user and unchecks the box again.
+    void Check_AutoTrttClick();
+    // Tick of Timer_TrttData: the automatic send. An invalid period text is reported once
+    // and nothing is sent until the text is a number again.
+    void Timer_TrttDataTimer();
+    // Empty Memo_Trtt.
+    void Button_ClrTrttMemoClick();
+    // TxByteCount to 0 and "TX : 0" on panel 4 (half of the counter reset).
+    void ResetTxCount();
+    // The port closed: the automatic send stops and Auto Send is unchecked.
+    void PortClosed();
+
+    // Bytes the port took from manual and automatic sends since the last counter reset.
+    std::int64_t TxByteCount = 0;
+    // Ticks since the last automatic send; the error-rate test sets it to 1000 to make
+    // the next tick send at once.
+    std::int32_t AutoSendTicks = 0;
+
+private:
+    Host& host_;
+    PortLink& link_;
+    EchoHooks* hooks_ = nullptr;
+    bool periodReported_ = false;  // the current invalid period text has been reported
+};
+
+}  // namespace srdo

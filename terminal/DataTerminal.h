@@ -1,0 +1,73 @@
+// The data terminal of the main window: the receive monitor, the data sender and the
+// link error-rate test, wired to each other and to the port. The window (or srdo-cli)
+// calls the handlers below from its timers and controls; everything runs on one thread.
+//
+// Controls used (ctl::form1): Memo_Rec, Check_RecHex, Check_AutoClr, Button1, status
+// panels 4 and 5; Memo_Trtt, Check_TrttHex, Check_AutoTrtt, Edit_TrttPerio; the test strip
+// PanelTrttTest, CheckTrtt, Edit1..Edit4. The host must run Check_AutoTrttClick whenever
+// Check_AutoTrtt's state changes, also from code (FakeHost::onClick in tests).
+//
+// Typical headless use:
+//     DataTerminal term(host, link);
+//     host.onClick(ctl::form1::Check_AutoTrtt, [&] { term.Check_AutoTrttClick(); });
+//     every 50 ms: term.Timer_RecDataTimer();   (while Timer_RecData is on)
+//     every 10 ms: term.Timer_TrttDataTimer();  (while Timer_TrttData is on)
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "core/Host.h"
+#include "serial/PortLink.h"
+#include "terminal/DataSender.h"
+#include "terminal/ErrorRateTest.h"
+#include "terminal/ReceiveMonitor.h"
+
+namespace srdo {
+
+class DataTerminal {
+public:
+    // Registers a close listener on link: when the port closes, the automatic send stops
+    // and Auto Send is unchecked. The listener is inert once this object is gone.
+    DataTerminal(Host& host, PortLink& link);
+    DataTerminal(const DataTerminal&) = delete;
+    DataTerminal& operator=(const DataTerminal&) = delete;
+
+    // Timer ticks.
+    void Timer_RecDataTimer() { monitor_.Timer_RecDataTimer(); }
+    void Timer_TrttDataTimer() { sender_.Timer_TrttDataTimer(); }
+
+    // Receive side: stop/continue display, counter reset (both counters), clear memo.
+    void Button1Click() { monitor_.Button1Click(); }
+    void Button3Click();
+    void Button_ClrRecMemoClick() { monitor_.Button_ClrRecMemoClick(); }
+
+    // Send side.
+    bool SendMemo() { return sender_.SendMemo(); }
+    void Button_ManulTrttClick() { sender_.Button_ManulTrttClick(); }
+    void Check_AutoTrttClick() { sender_.Check_AutoTrttClick(); }
+    void Button_ClrTrttMemoClick() { sender_.Button_ClrTrttMemoClick(); }
+
+    // Error-rate test.
+    void PanelTrttTestClick() { test_.PanelTrttTestClick(); }
+    void AppendEcho(std::string_view received) { test_.AppendEcho(received); }
+    void HandleReceiveQuiet() { test_.HandleReceiveQuiet(); }
+    void ScoreEcho() { test_.ScoreEcho(); }
+
+    // State: RxByteCount, DisplayStopped, RxIdlePolls (monitor); TxByteCount,
+    // AutoSendTicks (sender); ErrTestActive, EchoBuffer and the test counts (test).
+    ReceiveMonitor& monitor() { return monitor_; }
+    DataSender& sender() { return sender_; }
+    ErrorRateTest& test() { return test_; }
+    const ReceiveMonitor& monitor() const { return monitor_; }
+    const DataSender& sender() const { return sender_; }
+    const ErrorRateTest& test() const { return test_; }
+
+private:
+    ReceiveMonitor monitor_;
+    DataSender sender_;
+    ErrorRateTest test_;
+    std::shared_ptr<DataTerminal*> self_;  // the close listener reaches us through this
+};
+
+}  // namespace srdo

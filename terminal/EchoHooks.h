@@ -1,0 +1,21 @@
+// The steps of the link error-rate test that the data terminal's two timers run: the
+// receive poll hands over what it read and reports quiet lines, the automatic send asks
+// for the reply to be scored. Each step does nothing while no test is running.
+#pragma once
+
+#include <string_view>
+
+namespace srdo {
+
+class EchoHooks {
+public:
+    virtual ~EchoHooks() = default;
+    // Every byte one receive poll read, NUL bytes included.
+    virtual void AppendEcho(std::string_view received) = 0;
+    // The seventh and every later empty receive poll in a row.
+    virtual void HandleReceiveQuiet() = 0;
+    // Right after an automatic send that the port took.
+    virtual void ScoreEcho() = 0;
+};
+
+}  // namespace srdo

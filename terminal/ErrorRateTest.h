@@ -1,0 +1,60 @@
+// Link error-rate test between two stations. The recording station (RECORD checked) sends
+// the text of its send memo through the automatic send, again and again, and scores each
+// reply against that text; the echoing station sends back everything it received once the
+// line has been quiet for seven receive polls. ERR TEST (PanelTrttTest, lowered while
+// running) starts and stops it; TX CNT, RX CNT, REC ERR and SUCESS show the score.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Host.h"
+#include "serial/PortLink.h"
+#include "terminal/DataSender.h"
+#include "terminal/EchoHooks.h"
+#include "terminal/ReceiveMonitor.h"
+
+namespace srdo {
+
+class ErrorRateTest : public EchoHooks {
+public:
+    // The send period the test sets; a reply normally triggers the next send far sooner.
+    static constexpr std::string_view kTestPeriod = "2000";
+
+    ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender);
+
+    // Start (bevel raised) or stop (bevel lowered) the test.
+    void PanelTrttTestClick();
+
+    // Collect one receive poll's bytes, NUL bytes included.
+    void AppendEcho(std::string_view received) override;
+    // Quiet line: the recording station sends its next packet at the next send tick, the
+    // echoing station sends back what it collected.
+    void HandleReceiveQuiet() override;
+    // Judge the reply to the previous packet against the send memo's text.
+    void ScoreEcho() override;
+
+    // The test is running: collecting, echoing and scoring happen only then.
+    bool ErrTestActive = false;
+    // Received since the last scoring or echo.
+    std::string EchoBuffer;
+    // Packets sent before the one just sent (TX CNT), replies equal to the memo's text
+    // (RX CNT), and non-empty replies that differed (REC ERR).
+    std::int64_t TestSentCount = 0;
+    std::int64_t TestMatchCount = 0;
+    std::int64_t TestRecErrCount = 0;
+
+private:
+    void start();
+    void stop();
+    bool recording() const;
+
+    Host& host_;
+    PortLink& link_;
+    ReceiveMonitor& monitor_;
+    DataSender& sender_;
+    bool percentShown_ = false;  // SUCESS shows a percentage of this run
+};
+
+}  // namespace srdo

@@ -1,0 +1,66 @@
+// The receive side of the data terminal: every tick of Timer_RecData reads all that has
+// arrived, appends it to Memo_Rec as text or hex, counts it in RxByteCount (status panel 5)
+// and keeps the memo to its last 100 lines (Auto Cls) or 1000. It also counts empty polls
+// for the error-rate test, which sends its echo once the line has been quiet for a while.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/Host.h"
+#include "serial/PortLink.h"
+#include "terminal/EchoHooks.h"
+
+namespace srdo {
+
+class ReceiveMonitor {
+public:
+    // Empty polls in a row after which the line counts as quiet (the seventh runs the hook).
+    static constexpr std::int32_t kQuietPolls = 7;
+    // Largest read of one port call; a poll reads piece after piece until nothing waits.
+    static constexpr std::size_t kReadPiece = 1024;
+    // Upper bound of one poll, so a flood cannot hold the user interface; what is left
+    // stays in the port's queue for the next tick.
+    static constexpr std::size_t kMaxPollBytes = 256 * 1024;
+    // Memo bound in lines, with and without Auto Cls.
+    static constexpr int kLinesAutoClr = 100;
+    static constexpr int kLinesKept = 1000;
+    // A displayed line longer than this is broken, so that a stream without line breaks
+    // (hex display) is bounded by the line limit too. A multiple of 3: whole hex bytes.
+    static constexpr std::size_t kLongestLine = 3 * 1024;
+
+    ReceiveMonitor(Host& host, PortLink& link);
+
+    // Where the received bytes and the quiet polls go (the error-rate test); may be null.
+    void setEchoHooks(EchoHooks* hooks) { hooks_ = hooks; }
+
+    // Tick of Timer_RecData: the receive poll. Does nothing while the port is closed.
+    void Timer_RecDataTimer();
+    // Stop or continue the display; Button1's caption names what the next click does.
+    void Button1Click();
+    // Empty Memo_Rec; the counters stay.
+    void Button_ClrRecMemoClick();
+    // RxByteCount to 0 and "RX : 0" on panel 5 (half of the counter reset).
+    void ResetRxCount();
+
+    // Bytes received and shown since the last counter reset.
+    std::int64_t RxByteCount = 0;
+    // The display is paused: data is still read (and handed to the test), not shown.
+    bool DisplayStopped = false;
+    // Consecutive polls that found nothing waiting; the test's echo sets it back to 0.
+    std::int32_t RxIdlePolls = 0;
+
+private:
+    std::string readAll();
+    void quietPoll();
+    void show(const std::string& data);
+    void appendToMemo(std::string_view shown);
+
+    Host& host_;
+    PortLink& link_;
+    EchoHooks* hooks_ = nullptr;
+    std::size_t lastLineLength_ = 0;  // characters of Memo_Rec's last line, as appended here
+};
+
+}  // namespace srdo
