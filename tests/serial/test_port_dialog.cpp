@@ -1,0 +1,173 @@
+// The port settings dialog: its entry points, OK and Cancel, on the in-process fake.
+#include <gtest/gtest.h>
+
+#include "LinkFixture.h"
+
+namespace srdo {
+namespace {
+
+using namespace ctl::serial_form;
+
+class PortDialogTest : public LinkFixture {
+protected:
+    void choose(int portRow, int baudRow, int parityRow) {
+        host.setIndex(Comb_ComNo, portRow);
+        host.setIndex(ComboBaudRate, baudRow);
+        host.setIndex(ComboParity, parityRow);
+    }
+    bool shownUp() const { return host.windowVisible(Win::Serial_Form); }
+};
+
+TEST_F(PortDialogTest, EntryPointsShowTheDialogWithoutTouchingThePort) {
+    dialog.Speed_OClick();
+    EXPECT_TRUE(shownUp());
+    host.hideWindow(Win::Serial_Form);
+    dialog.Seri_O_MClick();
+    EXPECT_TRUE(shownUp());
+    EXPECT_FALSE(link.PortHandleValid());
+    EXPECT_EQ(com(1).opens, 0);
+}
+
+TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
+    dialog.Speed_OClick();
+    choose(2, 2, 1);  // COM3, 4800, odd
+    com(3).settings.stopBits = 2;
+
+    dialog.Button1Click();
+
+    EXPECT_TRUE(com(3).isOpen);
+    EXPECT_EQ(link.PortNumber, 3);
+    EXPECT_EQ(link.BaudIndex, 2);
+    EXPECT_EQ(link.ParityIndex, 1);
+    EXPECT_EQ(link.ReplyTimeoutBase, 7);
+    EXPECT_EQ(com(3).settings, (LineSettings{4800, true, Parity::Odd, 8, 1}));
+    EXPECT_EQ(panel(1), "COM3 /dev/ttyUSB2");
+    EXPECT_EQ(panel(2), "4800-O-1");
+    EXPECT_EQ(panel(3), "Connect...");
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(shownUp());
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(PortDialogTest, OkWithoutRateOrParityRowProgramsTheDefaults) {
+    choose(0, -1, -1);
+    dialog.Button1Click();
+    EXPECT_EQ(link.BaudIndex, 255);
+    EXPECT_EQ(link.ParityIndex, 255);
+    EXPECT_EQ(link.ReplyTimeoutBase, 4);
+    EXPECT_EQ(com(1).settings, (LineSettings{9600, false, Parity::None, 8, 1}));
+    EXPECT_EQ(panel(2), "9600-N-1");
+}
+
+TEST_F(PortDialogTest, OkOnAnotherPortPurgesAndClosesTheOpenOneFirst) {
+    choose(4, 1, 0);
+    dialog.Button1Click();
+    ASSERT_TRUE(com(5).isOpen);
+    choose(6, 6, 2);
+
+    dialog.Button1Click();
+
+    EXPECT_FALSE(com(5).isOpen);
+    EXPECT_EQ(com(5).purgeLog, (std::vector<int>{12, 15}));
+    EXPECT_TRUE(com(7).isOpen);
+    EXPECT_EQ(link.PortNumber, 7);
+    EXPECT_EQ(com(7).settings.baud, 57600u);
+    EXPECT_EQ(closeEvents, 1);
+}
+
+struct FailedOpenCase {
+    const char* name;
+    int row;  // chosen port row
+    bool inUse;
+    bool denied;
+    int portNumber;
+    Msg message;
+    const char* arg;
+};
+
+class DialogFailedOpenTest : public PortDialogTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
+    const FailedOpenCase& c = GetParam();
+    choose(4, 1, 0);
+    dialog.Button1Click();  // COM5 open
+    dialog.Speed_OClick();
+    host.setText(ctl::form1::StatusPanel(3), "Connect...");
+    host.setTimer(TimerId::Timer_RecData, true);
+    if (c.row >= 0 && c.row < 8) {
+        com(c.row + 1).heldElsewhere = c.inUse;
+        com(c.row + 1).permissionDenied = c.denied;
+    }
+    choose(c.row, 2, 1);
+
+    dialog.Button1Click();
+
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].id, c.message);
+    EXPECT_EQ(host.shown[0].arg, c.arg);
+    EXPECT_FALSE(com(5).isOpen);
+    EXPECT_EQ(com(5).purgeLog.back(), 15);
+    EXPECT_FALSE(link.PortHandleValid());
+    EXPECT_EQ(link.PortNumber, c.portNumber);
+    EXPECT_TRUE(shownUp());
+    EXPECT_EQ(panel(3), "Connect...");
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_EQ(link.BaudIndex, 1) << "the rate is taken only after a successful open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogFailedOpenTest,
+    ::testing::Values(FailedOpenCase{"InUse", 5, true, false, 6, Msg::PortOpenError, ""},
+                      FailedOpenCase{"PermissionDenied", 5, false, true, 6, Msg::PermissionDenied,
+                                     "/dev/ttyUSB5"},
+                      FailedOpenCase{"NinthRow", 8, false, false, 9, Msg::PortOpenError, ""},
+                      FailedOpenCase{"NoRowSelected", -1, false, false, 0, Msg::PortOpenError, ""}),
+    ByName());
+
+TEST_F(PortDialogTest, OkWithAnEmptySlotOpensNothing) {
+    PortTable two({"/dev/ttyUSB0", "/dev/ttyUSB1"}, false);
+    PortLink small(host, port, two);
+    PortDialog smallDialog(host, small);
+    small.fillPortList();
+    choose(2, 1, 0);
+    smallDialog.Button1Click();
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortOpenError});
+    EXPECT_FALSE(small.PortHandleValid());
+    EXPECT_EQ(small.PortNumber, 3);
+}
+
+TEST_F(PortDialogTest, OkWhoseProgrammingFailsClosesThePortAndTheDialog) {
+    com(2).rejectSettings = true;
+    dialog.Speed_OClick();
+    choose(1, 3, 2);
+
+    dialog.Button1Click();
+
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortSetError});
+    EXPECT_FALSE(link.PortHandleValid());
+    EXPECT_FALSE(com(2).isOpen);
+    EXPECT_EQ(link.PortNumber, 0);
+    EXPECT_EQ(panel(2), "2400-E-1");
+    EXPECT_EQ(link.ReplyTimeoutBase, 8);
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(shownUp());
+}
+
+TEST_F(PortDialogTest, CancelOnlyHides) {
+    choose(1, 2, 1);
+    dialog.Button1Click();
+    dialog.Speed_OClick();
+    choose(6, 7, 2);
+
+    dialog.Button2Click();
+
+    EXPECT_FALSE(shownUp());
+    EXPECT_TRUE(com(2).isOpen);
+    EXPECT_EQ(link.PortNumber, 2);
+    EXPECT_EQ(link.BaudIndex, 2);
+    EXPECT_EQ(link.ParityIndex, 1);
+    EXPECT_EQ(host.index(Comb_ComNo), 6) << "the selections stay for the next showing";
+}
+
+}  // namespace
+}  // namespace srdo
