@@ -39,8 +39,18 @@ struct RadioOptions {
     std::array<std::uint8_t, 33> registers{};
 };
 
+// State of the transmitter test.
+enum class TxTest { Off, Running, TxFrequency };
+
 class RadioModel {
 public:
+    // Reply bytes as the radio put them on the line, with the serial settings it used.
+    struct Sent {
+        std::vector<std::uint8_t> bytes;
+        LineSettings at;
+        std::uint32_t errors = 0;  // error flags the PC sees with these bytes
+    };
+
     explicit RadioModel(RadioOptions opts = {});
 
     // Bytes the PC sent under its line settings pc, at time nowMs. The radio
@@ -50,6 +60,12 @@ public:
     std::vector<std::uint8_t> takeDue(long long nowMs);
     // Error flags that go with the bytes just taken (CE_RXPARITY under ParityError).
     std::uint32_t takeErrors();
+    // The replies due by nowMs one by one, each with the settings it was sent at.
+    std::vector<Sent> takeDueReplies(long long nowMs);
+    // When the next reply falls due; -1 when none is waiting.
+    long long nextDue() const { return outbox_.empty() ? -1 : outbox_.front().due; }
+    // Whether the radio understands bytes sent under the PC's line settings pc.
+    bool hears(const LineSettings& pc) const;
 
     // Current values (changed by write requests).
     const RadioOptions& options() const { return opts_; }
@@ -58,10 +74,11 @@ public:
     LineSettings lineSettings() const;
     // Requests understood and answered so far.
     int requestsSeen() const { return requests_; }
+    TxTest txTest() const { return txTest_; }
 
 private:
     struct Pending {
-        long long due;
+        long long due = 0;
         std::vector<std::uint8_t> bytes;
         // Serial settings that take effect once this reply has gone out.
         bool changesSettings = false;
@@ -69,12 +86,18 @@ private:
         Parity newParity = Parity::None;
     };
     void handleFrame(const std::vector<std::uint8_t>& frame, long long nowMs);
+    // Queue a reply frame of command code `code` carrying data, or WriteAck.
+    Pending& answer(std::uint8_t code, const std::vector<std::uint8_t>& data, long long nowMs);
+    Pending& acknowledge(long long nowMs);
+    // Queue reply bytes with the faults applied, after the replies already waiting.
+    Pending& queue(std::vector<std::uint8_t> bytes, long long nowMs);
 
     RadioOptions opts_;
     std::vector<std::uint8_t> inbox_;  // bytes of a request not yet complete
     std::deque<Pending> outbox_;
     std::uint32_t errors_ = 0;
     int requests_ = 0;
+    TxTest txTest_ = TxTest::Off;
 };
 
 }  // namespace srdo
