@@ -62,9 +62,9 @@ std::vector<std::string> devicesNamed(const fs::path& dev, const std::string& pr
 
 bool sameDevice(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    std::error_code ea, eb;
-    const bool same = fs::equivalent(a, b, ea);
-    return !ea && !eb && same;
+    std::error_code ec;
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
 }
 
 }  // namespace
