@@ -1,0 +1,52 @@
+#include "cli/TickLoop.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace srdo {
+
+TickLoop::TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer)
+    : host_(host), onTimer_(std::move(onTimer)) {}
+
+bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                        const std::atomic<bool>* stop) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (stop && stop->load()) return false;
+        auto now = Clock::now();
+        if (now >= deadline) return false;
+
+        // Deferred calls (waits of the register window) run in real time.
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_);
+        if (elapsed.count() > 0) {
+            lastAdvance_ += elapsed;
+            host_.advance(static_cast<int>(elapsed.count()));
+            if (done()) return true;
+        }
+
+        auto wake = deadline;
+        for (std::size_t i = 0; i < next_.size(); ++i) {
+            auto id = static_cast<TimerId>(i);
+            if (!host_.timerOn(id)) {
+                scheduled_[i] = false;
+                continue;
+            }
+            const auto interval = std::chrono::milliseconds(timerInterval(id));
+            if (!scheduled_[i]) {
+                scheduled_[i] = true;
+                next_[i] = now + interval;
+            } else if (now >= next_[i]) {
+                next_[i] = std::max(next_[i] + interval, now);
+                onTimer_(id);
+                if (done()) return true;
+                now = Clock::now();
+            }
+            if (scheduled_[i]) wake = std::min(wake, next_[i]);
+        }
+        if (host_.pendingCalls() > 0) wake = std::min(wake, now + std::chrono::milliseconds(1));
+        if (wake > now) std::this_thread::sleep_until(std::min(wake, now + std::chrono::milliseconds(5)));
+    }
+}
+
+}  // namespace srdo

@@ -1,0 +1,34 @@
+// The console's event loop: calls the tick handler of every timer the host has switched
+// on, at that timer's interval, and runs the host's deferred calls when they fall due.
+// Late ticks are not piled up: a timer that fell behind ticks once and goes on from now.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+#include "core/FakeHost.h"
+
+namespace srdo {
+
+class TickLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer);
+
+    // Run until done() is true (checked after every tick) or limit has passed, or stop
+    // is set. Gives true when done() became true.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                  const std::atomic<bool>* stop = nullptr);
+
+private:
+    FakeHost& host_;
+    std::function<void(TimerId)> onTimer_;
+    std::array<Clock::time_point, static_cast<std::size_t>(TimerId::Count_)> next_{};
+    std::array<bool, static_cast<std::size_t>(TimerId::Count_)> scheduled_{};
+    Clock::time_point lastAdvance_ = Clock::now();
+};
+
+}  // namespace srdo
