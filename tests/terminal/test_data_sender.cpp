@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "TerminalStation.h"
+#include "terminal/StrToInt.h"
+
+namespace srdo {
+namespace {
+
+namespace f = ctl::form1;
+
+class DataSenderTest : public ::testing::Test {
+protected:
+    DataSender& snd() { return s.term.sender(); }
+    void autoSendOn(std::string_view memo) {
+        s.host.setText(f::Memo_Trtt, memo);
+        s.host.click(f::Check_AutoTrtt);
+        ASSERT_TRUE(s.host.timerOn(TimerId::Timer_TrttData));
+    }
+    // Ticks of the automatic send until one writes, at most limit.
+    int ticksToSend(int limit = 100000) {
+        const std::size_t before = s.dev.written.size();
+        for (int t = 1; t <= limit; ++t) {
+            s.term.Timer_TrttDataTimer();
+            if (s.dev.written.size() != before) return t;
+        }
+        return -1;
+    }
+
+    TerminalStation s;
+};
+
+struct SendCase {
+    const char* name;
+    bool hex;
+    std::string memo;
+    std::string bytes;
+};
+
+class SendMemoTable : public DataSenderTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendMemoTable, SendsAndCountsWhatTheMemoSpells) {
+    const SendCase& c = GetParam();
+    s.host.setChecked(f::Check_TrttHex, c.hex);
+    s.host.setText(f::Memo_Trtt, c.memo);
+    s.term.Button_ManulTrttClick();
+    EXPECT_EQ(s.written(), c.bytes);
+    EXPECT_EQ(snd().TxByteCount, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(s.panel(4), "TX : " + std::to_string(c.bytes.size()));
+    EXPECT_TRUE(s.host.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendMemoTable,
+    ::testing::Values(SendCase{"text_lines_joined_by_crlf", false, "AB\r\nCD", "AB\r\nCD"},
+                      SendCase{"text_trailing_break", false, "AB\r\n", "AB\r\n"},
+                      SendCase{"hex_pair", true, "55 AA", "\x55\xaa"},
+                      SendCase{"hex_lines", true, "12 3\r\n45", "\x12\x45"},
+                      SendCase{"text_lone_space", false, " ", " "},
+                      SendCase{"hex_lone_space", true, " ", ""},
+                      SendCase{"hex_no_pair", true, "hello", ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(DataSenderTest, HexSendIsNotCutAt1024Bytes) {
+    std::string memo;
+    for (int line = 0; line < 30; ++line) {
+        for (int i = 0; i < 50; ++i) memo += "A5 ";
+        memo += "\r\n";
+    }
+    s.host.setChecked(f::Check_TrttHex, true);
+    s.host.setText(f::Memo_Trtt, memo);
+    s.term.Button_ManulTrttClick();
+    EXPECT_EQ(s.written(), std::string(1500, '\xa5'));
+    EXPECT_EQ(s.panel(4), "TX : 1500");
+}
+
+TEST_F(DataSenderTest, ManualSendRefusesAClosedPortOrAnEmptyMemo) {
+    s.term.Button_ManulTrttClick();
+    s.host.setText(f::Memo_Trtt, "x");
+    s.link.ClosePort();
+    s.term.Button_ManulTrttClick();
+    EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedManual}));
+    EXPECT_TRUE(s.dev.written.empty());
+    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(s.panel(4), "TX :0");
+}
+
+TEST_F(DataSenderTest, FailedWriteIsNotCounted) {
+    s.host.setText(f::Memo_Trtt, "data");
+    s.dev.failWrites = true;
+    s.term.Button_ManulTrttClick();
+    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(s.panel(4), "TX :0");
+    s.link.ClosePort();
+    EXPECT_FALSE(s.term.SendMemo());
+    EXPECT_EQ(snd().TxByteCount, 0);
+}
+
+TEST_F(DataSenderTest, AutoSendStartsOnlyWithAnOpenPortAndText) {
+    s.host.click(f::Check_AutoTrtt);  // empty memo
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+
+    autoSendOn("x");
+    s.host.click(f::Check_AutoTrtt);  // the user unchecks it
+    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+
+    s.link.ClosePort();
+    s.host.click(f::Check_AutoTrtt);
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedAuto}));
+}
+
+struct PeriodCase {
+    const char* period;
+    int startTicks;
+    int firstSend;  // ticks until the first send, -1 for none within the limit
+    int thenEvery;
+};
+
+class PeriodTable : public DataSenderTest, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(PeriodTable, SendsEveryPeriodDiv15PlusOneTicks) {
+    const PeriodCase& c = GetParam();
+    autoSendOn("p");
+    s.host.setText(f::Edit_TrttPerio, c.period);
+    snd().AutoSendTicks = c.startTicks;
+    EXPECT_EQ(ticksToSend(2000), c.firstSend);
+    if (c.thenEvery > 0) {
+        EXPECT_EQ(ticksToSend(), c.thenEvery);
+        EXPECT_EQ(ticksToSend(), c.thenEvery);
+    }
+    EXPECT_TRUE(s.host.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, PeriodTable,
+                         ::testing::Values(PeriodCase{"1000", 0, 67, 67},
+                                           PeriodCase{"2000", 0, 134, 134},
+                                           PeriodCase{"14", 0, 1, 1},
+                                           PeriodCase{"15", 0, 2, 2},
+                                           PeriodCase{"0", 0, 1, 1},
+                                           PeriodCase{"-300", 0, 1, 1},
+                                           PeriodCase{" $1E", 0, 3, 3},
+                                           PeriodCase{"15014", 1000, 1, 1001},
+                                           PeriodCase{"15015", 1000, 2, 1002},
+                                           PeriodCase{"15029", 999, 3, 1002}));
+
+TEST_F(DataSenderTest, InvalidPeriodIsReportedOnceAndSendingResumesWhenValid) {
+    autoSendOn("p");
+    s.host.setText(f::Edit_TrttPerio, "1 000");
+    // The report is modal, and ticks go on while it is open.
+    s.host.onMessage = [&](Msg, std::string_view) { s.term.Timer_TrttDataTimer(); };
+    for (int i = 0; i < 50; ++i) s.term.Timer_TrttDataTimer();
+    s.host.onMessage = nullptr;
+    ASSERT_EQ(s.host.shown.size(), 1u);
+    EXPECT_EQ(s.host.shown[0].id, Msg::InvalidPeriod);
+    EXPECT_EQ(s.host.shown[0].arg, "1 000");
+    EXPECT_TRUE(s.dev.written.empty());
+
+    s.host.setText(f::Edit_TrttPerio, "300");  // 20 div: the ticks counted meanwhile are due
+    EXPECT_EQ(ticksToSend(), 1);
+    EXPECT_EQ(ticksToSend(), 21);
+
+    s.host.setText(f::Edit_TrttPerio, "");
+    for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
+    ASSERT_EQ(s.host.shown.size(), 2u);
+    EXPECT_EQ(s.host.shown[1].arg, "");
+    EXPECT_EQ(snd().TxByteCount, 2);
+}
+
+TEST_F(DataSenderTest, ClosingThePortStopsAndUnchecksAutoSend) {
+    autoSendOn("p");
+    s.link.ClosePort();
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(s.host.shown.empty());  // closing by hand is no refusal
+}
+
+TEST_F(DataSenderTest, DeviceLostDuringAnAutomaticSendIsNotCounted) {
+    autoSendOn("p");
+    s.host.setText(f::Edit_TrttPerio, "0");
+    s.dev.hangUp();
+    s.term.Timer_TrttDataTimer();
+    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(s.panel(4), "TX :0");
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_EQ(s.messages(), std::vector<Msg>{Msg::PortLost});
+}
+
+TEST_F(DataSenderTest, ClearButtonEmptiesTheSendMemo) {
+    s.host.setText(f::Memo_Trtt, "abc\r\ndef");
+    s.term.Button_ClrTrttMemoClick();
+    EXPECT_EQ(s.text(f::Memo_Trtt), "");
+}
+
+TEST(DataTerminal, CloseListenerIsInertAfterTheTerminalIsGone) {
+    FakeBus bus;
+    bus.add("/dev/fake0");
+    FakeSerialPort port{bus};
+    PortTable table{{"/dev/fake0"}, false};
+    FakeHost host;
+    PortLink link{host, port, table};
+    { DataTerminal gone{host, link}; }
+    link.OpenPortNumber(1);
+    host.setChecked(f::Check_AutoTrtt, true);
+    link.ClosePort();
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST(StrToInt, AcceptsDecimalAndPrefixedHexOnly) {
+    const struct {
+        std::string_view text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"1000", 1000},        {"  12", 12},           {"+7", 7},
+        {"-20", -20},          {"$1F", 31},            {"x10", 16},
+        {"0x10", 16},          {"0XfF", 255},          {"-$10", -16},
+        {"$FFFFFFFF", -1},     {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},              {"007", 7},
+        {"", std::nullopt},    {"   ", std::nullopt}, {"12 ", std::nullopt},
+        {"1.5", std::nullopt}, {"abc", std::nullopt}, {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},                  {"0x", std::nullopt},
+        {"$", std::nullopt},   {"+", std::nullopt},   {"--1", std::nullopt},
+        {"1e3", std::nullopt}, {"\t5", std::nullopt}, {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+}  // namespace
+}  // namespace srdo

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "TerminalStation.h"
+
+namespace srdo {
+namespace {
+
+namespace f = ctl::form1;
+using Air = std::function<void(std::string& burst, int n)>;
+
+constexpr std::string_view kPacket = "PING 123";
+
+// A recording and an echoing station whose radios are joined by an air link that carries
+// each burst one way after every 10 ms step, through an optional fault.
+class TwoStations : public ::testing::Test {
+protected:
+    TwoStations() {
+        for (TerminalStation* st : {&rec, &echo}) st->host.setText(f::Memo_Trtt, kPacket);
+        rec.host.setChecked(f::CheckTrtt, true);
+    }
+
+    void startBoth() {
+        echo.term.PanelTrttTestClick();
+        rec.term.PanelTrttTestClick();
+    }
+    // Both stations' timers as the window runs them: the send timer every 10 ms, the
+    // receive poll every 50 ms.
+    void step() {
+        now_ += 10;
+        for (TerminalStation* st : {&rec, &echo}) {
+            if (st->host.timerOn(TimerId::Timer_TrttData)) st->term.Timer_TrttDataTimer();
+            if (now_ % 50 == 0 && st->host.timerOn(TimerId::Timer_RecData))
+                st->term.Timer_RecDataTimer();
+        }
+        carry(rec, echo, toEcho, bursts_[0]);
+        carry(echo, rec, toRec, bursts_[1]);
+    }
+    // Steps until the recording station has made `sends` automatic sends; false when that
+    // takes longer than limitMs.
+    bool runUntilSent(int sends, int limitMs) {
+        for (int ms = 0; ms < limitMs; ms += 10) {
+            if (recTest().TestSentCount >= sends) return true;
+            step();
+        }
+        return recTest().TestSentCount >= sends;
+    }
+    ErrorRateTest& recTest() { return rec.term.test(); }
+    std::string field(TerminalStation& st, Control c) { return st.text(c); }
+
+    TerminalStation rec;
+    TerminalStation echo;
+    Air toEcho;
+    Air toRec;
+
+private:
+    static void carry(TerminalStation& from, TerminalStation& to, const Air& air, int& n) {
+        if (from.dev.written.empty()) return;
+        std::string burst = from.written();
+        from.dev.written.clear();
+        if (air) air(burst, n);
+        ++n;
+        to.receive(burst);
+    }
+    int now_ = 0;
+    int bursts_[2] = {0, 0};
+};
+
+TEST_F(TwoStations, StartSetsUpBothRoles) {
+    startBoth();
+    EXPECT_TRUE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_EQ(rec.text(f::Edit_TrttPerio), "2000");
+    EXPECT_TRUE(rec.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(rec.host.enabled(f::Check_AutoTrtt));
+    EXPECT_TRUE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_EQ(rec.text(f::Edit3), "0.0000");
+
+    EXPECT_TRUE(echo.host.lowered(f::PanelTrttTest));
+    EXPECT_FALSE(echo.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(echo.host.enabled(f::Check_AutoTrtt));
+    EXPECT_EQ(echo.text(f::Edit3), "");
+    for (TerminalStation* st : {&rec, &echo}) {
+        EXPECT_TRUE(st->term.test().ErrTestActive);
+        EXPECT_EQ(st->text(f::Edit1), "0");
+        EXPECT_EQ(st->text(f::Edit2), "0");
+    }
+}
+
+TEST_F(TwoStations, EchoedPacketsAllMatchAndEachReplyTriggersTheNextSend) {
+    startBoth();
+    // The first send waits for the period (134 ticks); later ones follow each reply, far
+    // sooner than the period would.
+    ASSERT_TRUE(runUntilSent(5, 1340 * 5 - 10));
+    EXPECT_EQ(rec.text(f::Edit1), "4");
+    EXPECT_EQ(rec.text(f::Edit2), "4");
+    EXPECT_EQ(rec.text(f::Edit4), "0");
+    EXPECT_EQ(rec.text(f::Edit3), "100.0000");
+    EXPECT_EQ(rec.term.sender().TxByteCount, 5 * static_cast<std::int64_t>(kPacket.size()));
+    // The echo is no user data: not counted as sent.
+    EXPECT_EQ(echo.term.sender().TxByteCount, 0);
+    EXPECT_EQ(echo.panel(4), "TX :0");
+    EXPECT_EQ(echo.term.test().TestSentCount, 0);
+    EXPECT_TRUE(rec.host.shown.empty());
+    EXPECT_TRUE(echo.host.shown.empty());
+}
+
+struct FaultCase {
+    const char* name;
+    Air fault;  // applied to the first reply only
+    const char* matches;
+    const char* errors;
+};
+
+class AirFaults : public TwoStations, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(AirFaults, FirstReplyIsScoredByWhatCameBack) {
+    toRec = [](std::string& burst, int n) {
+        if (n == 0) GetParam().fault(burst, n);
+    };
+    startBoth();
+    ASSERT_TRUE(runUntilSent(4, 20000));
+    EXPECT_EQ(rec.text(f::Edit1), "3");
+    EXPECT_EQ(rec.text(f::Edit2), GetParam().matches);
+    EXPECT_EQ(rec.text(f::Edit4), GetParam().errors);
+    EXPECT_EQ(rec.text(f::Edit3), "66.6667");  // 2 matches of 3
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AirFaults,
+    ::testing::Values(FaultCase{"lost", [](std::string& b, int) { b.clear(); }, "2", "0"},
+                      FaultCase{"changed", [](std::string& b, int) { b[2] ^= 0x01; }, "2", "1"},
+                      FaultCase{"cut_short", [](std::string& b, int) { b.resize(3); }, "2", "1"},
+                      FaultCase{"trailing_nul",
+                                [](std::string& b, int) { b.push_back('\0'); }, "2", "1"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TwoStations, LostReplyLetsThePeriodSendTheNextPacket) {
+    toRec = [](std::string& b, int) { b.clear(); };
+    startBoth();
+    ASSERT_TRUE(runUntilSent(1, 1400));
+    EXPECT_FALSE(runUntilSent(2, 1320));  // no reply: the period runs out first
+    ASSERT_TRUE(runUntilSent(2, 30));
+    EXPECT_EQ(rec.text(f::Edit3), "0.0000");  // 0 of 1
+}
+
+TEST_F(TwoStations, StopEndsCollectingEchoingAndScoring) {
+    startBoth();
+    ASSERT_TRUE(runUntilSent(2, 5000));
+    const std::string sent = rec.text(f::Edit1), matched = rec.text(f::Edit2);
+    rec.term.PanelTrttTestClick();
+    echo.term.PanelTrttTestClick();
+
+    EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
+    EXPECT_TRUE(rec.host.enabled(f::Check_AutoTrtt));
+    EXPECT_TRUE(echo.host.enabled(f::Check_AutoTrtt));
+    EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(rec.term.test().ErrTestActive);
+    EXPECT_FALSE(echo.term.test().ErrTestActive);
+
+    echo.dev.written.clear();
+    echo.receive(kPacket);
+    echo.polls(20);
+    EXPECT_TRUE(echo.dev.written.empty());
+    EXPECT_TRUE(echo.term.test().EchoBuffer.empty());
+
+    rec.receive(kPacket);
+    rec.term.sender().AutoSendTicks = 5;
+    rec.polls(20);
+    EXPECT_EQ(rec.term.sender().AutoSendTicks, 5);
+    rec.term.ScoreEcho();
+    EXPECT_EQ(rec.text(f::Edit1), sent);
+    EXPECT_EQ(rec.text(f::Edit2), matched);
+    EXPECT_EQ(rec.text(f::Memo_Rec).substr(rec.text(f::Memo_Rec).size() - kPacket.size()),
+              kPacket);  // still shown by the monitor
+}
+
+class QuietGap : public TwoStations, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuietGap, PiecesCloserThanSevenQuietPollsAreEchoedAsOne) {
+    const int gap = GetParam();
+    echo.term.PanelTrttTestClick();
+    echo.receive("PI");
+    echo.polls(1 + gap);
+    EXPECT_EQ(echo.written(), gap >= 7 ? "PI" : "");
+    echo.receive("NG");
+    echo.polls(7);
+    EXPECT_EQ(echo.written(), gap >= 7 ? "PI" : "");  // six quiet polls after "NG" so far
+    echo.polls(1);
+    EXPECT_EQ(echo.written(), "PING");
+    echo.polls(20);
+    EXPECT_EQ(echo.written(), "PING");  // echoed once
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, QuietGap, ::testing::Values(0, 5, 6, 7, 12));
+
+TEST_F(TwoStations, EveryByteIsCollectedEchoedAndComparedAcrossNuls) {
+    const std::string_view withNul("A\0B", 3);
+    echo.term.PanelTrttTestClick();
+    echo.receive(withNul);
+    echo.polls(8);
+    EXPECT_EQ(echo.written(), withNul);
+
+    rec.host.setText(f::Memo_Trtt, "A");
+    rec.term.PanelTrttTestClick();
+    rec.receive(withNul);
+    rec.polls(1);
+    EXPECT_EQ(recTest().EchoBuffer, withNul);
+    rec.term.ScoreEcho();
+    EXPECT_EQ(rec.text(f::Edit2), "0");
+    EXPECT_EQ(rec.text(f::Edit4), "1");
+}
+
+TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits) {
+    rec.term.PanelTrttTestClick();
+    DataSender& snd = rec.term.sender();
+    rec.receive(kPacket);
+    rec.polls(7);
+    EXPECT_NE(snd.AutoSendTicks, 1000);
+    rec.polls(1);
+    EXPECT_EQ(snd.AutoSendTicks, 1000);
+    snd.AutoSendTicks = 3;
+    rec.polls(1);
+    EXPECT_EQ(snd.AutoSendTicks, 1000);
+    rec.term.Timer_TrttDataTimer();  // sends at once and scores the reply
+    EXPECT_EQ(rec.written(), kPacket);
+    EXPECT_TRUE(recTest().EchoBuffer.empty());
+    rec.polls(3);
+    EXPECT_EQ(snd.AutoSendTicks, 0);
+}
+
+TEST_F(TwoStations, StartWithAnEmptyMemoZeroesButDoesNotStart) {
+    recTest().TestSentCount = 9;
+    rec.host.setText(f::Edit1, "9");
+    rec.host.setText(f::Edit4, "4");
+    rec.host.setText(f::Memo_Trtt, "");
+    rec.term.PanelTrttTestClick();
+    EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::PleaseInputDatas});
+    EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
+    EXPECT_EQ(recTest().TestSentCount, 0);
+    EXPECT_EQ(rec.text(f::Edit1), "0");
+    EXPECT_EQ(rec.text(f::Edit4), "4");  // kept until the first scoring
+    EXPECT_EQ(rec.text(f::Edit_TrttPerio), "1000");
+}
+
+TEST_F(TwoStations, RecordingStartWithThePortClosedRunsWithoutSending) {
+    rec.link.ClosePort();
+    rec.term.PanelTrttTestClick();
+    EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::PortNotOpenedAuto});
+    EXPECT_TRUE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
+}
+
+TEST_F(TwoStations, SucessStaysEmptyOnAnEchoingStationThatSends) {
+    echo.host.click(f::Check_AutoTrtt);  // Auto Send already on before the start
+    ASSERT_TRUE(echo.host.timerOn(TimerId::Timer_TrttData));
+    echo.term.PanelTrttTestClick();
+    EXPECT_TRUE(echo.host.checked(f::Check_AutoTrtt));
+    echo.term.ScoreEcho();
+    echo.term.ScoreEcho();
+    EXPECT_EQ(echo.text(f::Edit1), "1");
+    EXPECT_EQ(echo.text(f::Edit3), "");
+
+    rec.term.PanelTrttTestClick();
+    rec.term.ScoreEcho();
+    EXPECT_EQ(rec.text(f::Edit3), "0.0000");  // no percentage yet after the first scoring
+}
+
+}  // namespace
+}  // namespace srdo
