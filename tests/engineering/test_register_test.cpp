@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/FakeHost.h"
+#include "engineering/RegisterTest.h"
+#include "protocol/Frames.h"
+#include "serial/PortLink.h"
+#include "sim/FakeSerialPort.h"
+
+namespace srdo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A radio that answers each request as its script says, a few milliseconds later.
+class ScriptedRadio : public FakeDevice::Peer {
+public:
+    std::function<Bytes(const Bytes& request)> answer = [](const Bytes&) { return Bytes{}; };
+    std::vector<Bytes> requests;
+
+    void onWrite(FakeDevice&, const std::uint8_t* data, std::size_t n) override {
+        requests.emplace_back(data, data + n);
+        reply_ = answer(requests.back());
+        dueIn_ = kDelayMs;
+    }
+    void advance(FakeDevice& dev, int ms) override {
+        if (reply_.empty()) return;
+        dueIn_ -= ms;
+        if (dueIn_ <= 0) {
+            dev.deliver(reply_);
+            reply_.clear();
+        }
+    }
+
+private:
+    static constexpr int kDelayMs = 5;
+    Bytes reply_;
+    int dueIn_ = 0;
+};
+
+Bytes registerReply(std::uint8_t value) {
+    Bytes f{0x55, 0xAA, 0x03, 0x99, value, 0, 0};
+    StampChecksum(f.data());
+    return f;
+}
+
+std::uint8_t value(int reg) { return static_cast<std::uint8_t>(reg * 7 + 1); }
+
+std::string hex(std::uint8_t v) {
+    const char* d = "0123456789ABCDEF";
+    return {d[v >> 4], d[v & 15], ' '};
+}
+
+class RegisterWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.loadLayoutDefaults();
+        dev.peer = &radio;
+        ASSERT_EQ(link.OpenPortNumber(1), OpenError::None);
+        link.BaudIndex = 1;
+        dev.purgeLog.clear();
+    }
+    // Time passes for the radio and the window alike.
+    void pass(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            dev.advance(1);
+            host.advance(1);
+        }
+    }
+    std::vector<Msg> messages() const {
+        std::vector<Msg> ids;
+        for (const auto& s : host.shown) ids.push_back(s.id);
+        return ids;
+    }
+    bool buttonsEnabled() {
+        for (Control b : {ctl::form_test::Button1, ctl::form_test::Button2, ctl::form_test::Button3,
+                          ctl::form_test::Button4, ctl::form_test::Button5, ctl::form_test::Button6})
+            if (!host.enabled(b)) return false;
+        return true;
+    }
+
+    FakeHost host;
+    FakeBus bus;
+    FakeDevice& dev = bus.add("/dev/fake0");
+    FakeSerialPort port{bus};
+    PortTable table{{"/dev/fake0"}, false};
+    PortLink link{host, port, table};
+    ScriptedRadio radio;
+    RegisterTest test{host, link};
+};
+
+// ---- single requests -------------------------------------------------------
+
+struct RequestCase {
+    const char* name;
+    void (RegisterTest::*click)();
+    const char* edit2;
+    const char* edit3;
+    const char* edit4;
+    Bytes sent;
+};
+
+class RegisterRequests : public RegisterWindow, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RegisterRequests, SendTheStampedFrameBetweenPurges) {
+    const RequestCase& c = GetParam();
+    host.setText(ctl::form_test::Edit2, c.edit2);
+    host.setText(ctl::form_test::Edit3, c.edit3);
+    host.setText(ctl::form_test::Edit4, c.edit4);
+    (test.*c.click)();
+    EXPECT_EQ(dev.written, c.sent);
+    EXPECT_EQ(dev.purgeLog, (std::vector<int>{PURGE_RXCLEAR, PURGE_TXCLEAR, PURGE_RXCLEAR}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RegisterRequests,
+    ::testing::Values(
+        RequestCase{"ReadOne1A", &RegisterTest::Button3Click, "1A", "", "",
+                    {0x55, 0xAA, 0x03, 0x99, 0x1A, 0x00, 0xB6}},
+        RequestCase{"ReadOneEmptyIsRegister0", &RegisterTest::Button3Click, "", "", "",
+                    {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
+        RequestCase{"WriteOne", &RegisterTest::Button4Click, "", "05", "7f",
+                    {0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}},
+        RequestCase{"StartTest", &RegisterTest::Button1Click, "", "", "",
+                    {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
+        RequestCase{"EndTest", &RegisterTest::Button5Click, "", "", "",
+                    {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
+        RequestCase{"TxFrequency", &RegisterTest::Button6Click, "", "", "",
+                    {0x55, 0xAA, 0x04, 0x20, 0x08, 0x03, 0x00, 0x2F}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct ReplyCase {
+    const char* name;
+    std::size_t replyBytes;
+    std::size_t shownChars;  // in EditDis; 1 is the single space of "nothing shown"
+    bool noRespond;
+};
+
+class SingleReplies : public RegisterWindow, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(SingleReplies, ShowUpToTwentyBytesDiscardMoreAndReportSilence) {
+    const ReplyCase& c = GetParam();
+    radio.answer = [&](const Bytes&) { return Bytes(c.replyBytes, 0xA5); };
+    test.Button3Click();
+    pass(test.singleWaitMs());
+
+    const std::string shown = host.text(ctl::form_test::EditDis);
+    EXPECT_EQ(shown.size(), c.shownChars);
+    if (c.shownChars > 1) {
+        EXPECT_EQ(shown.substr(0, 3), "A5 ");
+    }
+    EXPECT_EQ(messages(), c.noRespond ? std::vector<Msg>{Msg::NoRespond} : std::vector<Msg>{});
+    EXPECT_TRUE(dev.rx.empty());  // a flood is purged, not left for the receive poll
+    EXPECT_FALSE(test.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SingleReplies,
+                         ::testing::Values(ReplyCase{"OneByte", 1, 3, false}, ReplyCase{"Twenty", 20, 60, false},
+                                           ReplyCase{"TwentyOneDiscarded", 21, 1, false},
+                                           ReplyCase{"Silent", 0, 1, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RegisterWindow, EachReplyFlipsTheColourSoEqualRepliesAreToldApart) {
+    radio.answer = [](const Bytes&) { return registerReply(0x42); };
+    EXPECT_EQ(host.colour(ctl::form_test::EditDis), Colour::WindowText);
+    const Colour expected[] = {Colour::Red, Colour::HotLight, Colour::Red};
+    for (Colour col : expected) {
+        test.Button3Click();
+        pass(test.singleWaitMs());
+        EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 42 00 DE ");
+        EXPECT_EQ(host.colour(ctl::form_test::EditDis), col);
+    }
+}
+
+TEST_F(RegisterWindow, WithoutAPortASingleRequestSaysNoRespond) {
+    link.ClosePort();
+    test.Button1Click();
+    pass(test.singleWaitMs());
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoRespond});
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+// ---- waits -------------------------------------------------------------------
+
+struct WaitCase {
+    std::uint8_t baudIndex;
+    int singleMs;
+    int stepMs;
+};
+
+class RegisterWaits : public RegisterWindow, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
+    const WaitCase& c = GetParam();
+    link.BaudIndex = c.baudIndex;
+
+    test.Button5Click();
+    host.advance(c.singleMs - 1);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(test.busy());
+    host.advance(1);
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoRespond});
+
+    dev.written.clear();
+    test.Button2Click();
+    host.advance(c.stepMs - 1);
+    EXPECT_EQ(dev.written.size(), 7u);  // register 0 only
+    host.advance(1);
+    EXPECT_EQ(dev.written.size(), 14u);  // then register 1
+}
+
+// 255: no baud row was selected; the wait is that of 9600 baud, not 12.8 s.
+INSTANTIATE_TEST_SUITE_P(BaudRows, RegisterWaits,
+                         ::testing::Values(WaitCase{0, 20, 100}, WaitCase{1, 70, 150}, WaitCase{4, 220, 300},
+                                           WaitCase{7, 370, 450}, WaitCase{8, 70, 150}, WaitCase{255, 70, 150}));
+
+// ---- busy: timers held, buttons disabled -------------------------------------
+
+TEST_F(RegisterWindow, WhileBusyTheTerminalTimersAreHeldAndClicksDoNothing) {
+    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::Timer_TrttData, false);
+    radio.answer = [](const Bytes&) { return registerReply(1); };
+
+    test.Button3Click();
+    EXPECT_TRUE(test.busy());
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(host.enabled(ctl::form_test::Button2));
+    EXPECT_FALSE(host.enabled(ctl::form_test::Button6));
+
+    test.Button2Click();
+    test.Button1Click();
+    EXPECT_EQ(radio.requests.size(), 1u);
+
+    pass(test.singleWaitMs());
+    EXPECT_FALSE(test.busy());
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+TEST_F(RegisterWindow, AReceivePollSwitchedOnMidwayIsHeldOffAgainAndKeptOnAfter) {
+    radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
+    test.Button2Click();
+    pass(test.readAllWaitMs() / 2);
+    // The main window was activated: its hook switches the receive poll on.
+    host.setTimer(TimerId::Timer_RecData, true);
+    pass(test.readAllWaitMs() / 2);
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+
+    pass(RegisterCount * test.readAllWaitMs());
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadEnd});
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+}
+
+// ---- read-all ------------------------------------------------------------------
+
+enum class Fault { None, Silent, BadChecksum, Truncated, Flood };
+
+struct ReadAllCase {
+    const char* name;
+    int faultyRegister;
+    Fault fault;
+};
+
+class ReadAll : public RegisterWindow, public ::testing::WithParamInterface<ReadAllCase> {};
+
+TEST_P(ReadAll, GoesThroughEveryRegisterAndMarksTheMissingOnes) {
+    const ReadAllCase& c = GetParam();
+    radio.answer = [&](const Bytes& r) {
+        Bytes reply = registerReply(value(r[4]));
+        if (r[4] != c.faultyRegister) return reply;
+        switch (c.fault) {
+        case Fault::Silent: return Bytes{};
+        case Fault::BadChecksum: reply.back() ^= 1; break;
+        case Fault::Truncated: reply.pop_back(); break;
+        case Fault::Flood: reply = Bytes(101, 0x55); break;
+        case Fault::None: break;
+        }
+        return reply;
+    };
+    std::string memoAtMessage;
+    host.onMessage = [&](Msg, std::string_view) { memoAtMessage = host.text(ctl::form_test::Memo1); };
+
+    test.Button2Click();
+    EXPECT_EQ(host.text(ctl::form_test::Memo1), " ");
+    pass(RegisterCount * test.readAllWaitMs());
+
+    // Every register was asked for, in order, with a valid frame.
+    ASSERT_EQ(radio.requests.size(), static_cast<std::size_t>(RegisterCount));
+    for (int r = 0; r < RegisterCount; ++r) {
+        const Bytes& req = radio.requests[static_cast<std::size_t>(r)];
+        EXPECT_EQ(req[4], r);
+        EXPECT_TRUE(ValidateFrame(req.data(), req.size()));
+    }
+    std::string expected;
+    for (int r = 0; r < RegisterCount; ++r) expected += r == c.faultyRegister ? "-- " : hex(value(r));
+    EXPECT_EQ(host.text(ctl::form_test::Memo1), expected);
+    EXPECT_EQ(expected.size(), 99u);
+    EXPECT_EQ(messages(), std::vector<Msg>{c.fault == Fault::None ? Msg::ReadEnd : Msg::ReadErrorAll});
+    EXPECT_EQ(memoAtMessage, " ");  // the values follow the message
+    EXPECT_FALSE(test.busy());
+    EXPECT_TRUE(buttonsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReadAll,
+                         ::testing::Values(ReadAllCase{"AllValid", -1, Fault::None},
+                                           ReadAllCase{"SilentRegister5", 5, Fault::Silent},
+                                           ReadAllCase{"BadChecksumRegister7", 7, Fault::BadChecksum},
+                                           ReadAllCase{"TruncatedRegister0", 0, Fault::Truncated},
+                                           ReadAllCase{"FloodRegister32", 32, Fault::Flood},
+                                           ReadAllCase{"SilentLastRegister", 32, Fault::Silent}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RegisterWindow, ReadAllWithoutAPortEndsAtOnceWithReadError) {
+    link.ClosePort();
+    test.Button2Click();
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadErrorAll});
+    std::string allMissing;
+    for (int r = 0; r < RegisterCount; ++r) allMissing += "-- ";
+    EXPECT_EQ(host.text(ctl::form_test::Memo1), allMissing);
+    EXPECT_FALSE(test.busy());
+    EXPECT_EQ(host.pendingCalls(), 0);
+}
+
+TEST_F(RegisterWindow, APortClosedMidwayStopsTheLoop) {
+    radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
+    test.Button2Click();
+    pass(3 * test.readAllWaitMs());
+    link.ClosePort();
+    pass(test.readAllWaitMs());
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadErrorAll});
+    EXPECT_EQ(host.text(ctl::form_test::Memo1).substr(0, 15), hex(value(0)) + hex(value(1)) + hex(value(2)) + "-- -- ");
+    EXPECT_EQ(radio.requests.size(), 4u);
+}
+
+TEST_F(RegisterWindow, AWaitOutlivingTheWindowDoesNothing) {
+    auto shortLived = std::make_unique<RegisterTest>(host, link);
+    shortLived->Button3Click();
+    shortLived.reset();
+    pass(100);
+    EXPECT_TRUE(host.shown.empty());
+}
+
+}  // namespace
+}  // namespace srdo
