@@ -1,10 +1,78 @@
+// srdo: the window program for a serial data radio.
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/Options.h"
+#include "app/Shell.h"
+#include "app/Simulator.h"
+#include "serial/PosixSerialPort.h"
+#include "serial/PortTable.h"
+#include "ui_Form1.h"
+
+namespace {
+
+// SRDO_TEST_EXIT=Speed_E|FileExit|close: once the main window is up, leave the
+// program by that path (the process tests check the exit status of each).
+void scheduleTestExit(srdo::Shell& shell) {
+    const QByteArray path = qgetenv("SRDO_TEST_EXIT");
+    if (path.isEmpty()) return;
+    QTimer::singleShot(100, &shell, [&shell, path] {
+        auto& ui = shell.windows().Form1->ui();
+        if (path == "Speed_E")
+            ui.Speed_E->click();
+        else if (path == "FileExit")
+            ui.FileExit->trigger();
+        else if (path == "close")
+            shell.windows().Form1->close();
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    const srdo::Options opts = srdo::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!opts.error.empty()) {
+        std::fprintf(stderr, "srdo: %s\nTry 'srdo --help'.\n", opts.error.c_str());
+        return 2;
+    }
+    if (opts.help) {
+        std::fputs(srdo::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::printf("srdo %s\n", SRDO_VERSION);
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("QL-7705M TRANSCEIVER TEST SOFTWARE");
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("srdo"));
+    QApplication::setApplicationVersion(QStringLiteral(SRDO_VERSION));
+    try {
+        std::vector<std::string> ports = opts.ports;
+        std::unique_ptr<srdo::Simulator> sim;
+        if (opts.simulate) {
+            sim = std::make_unique<srdo::Simulator>();
+            if (!sim->error().empty()) {
+                std::fprintf(stderr, "srdo: %s\n", sim->error().c_str());
+                return 2;
+            }
+            ports.insert(ports.begin(), sim->devicePath());
+        }
+        srdo::PosixSerialPort port;
+        const srdo::PortTable table(ports);
+        srdo::Shell shell(opts.english, port, table);
+        shell.start();
+        scheduleTestExit(shell);
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        // Start-up failed: say why; the process ends with status 0.
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
+    }
+    return 0;
 }

@@ -1,0 +1,21 @@
+// srdo's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace srdo {
+
+struct Options {
+    std::vector<std::string> ports;  // --port PATH, in order: COM1, COM2, ...
+    bool english = true;             // --language en|zh
+    bool simulate = false;           // --simulate: a simulated radio on COM1
+    bool help = false;
+    bool version = false;
+    std::string error;               // not empty: the command line was not understood
+};
+
+Options parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace srdo

@@ -1,0 +1,437 @@
+#include "app/QtHost.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/LanguageTexts.h"
+
+namespace srdo {
+
+namespace {
+
+QString qs(std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
+std::string ss(const QString& t) { return t.toStdString(); }
+
+// Menus are reached through their action in the menu bar.
+QAction* actionOf(QObject* o) {
+    if (auto* a = qobject_cast<QAction*>(o)) return a;
+    if (auto* m = qobject_cast<QMenu*>(o)) return m->menuAction();
+    return nullptr;
+}
+
+constexpr char kColourProperty[] = "srdoColour";
+
+// Length of the UTF-8 sequence a lead byte starts; 0 when it starts none.
+int utf8Length(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 0;
+}
+
+// The second byte's range narrows for some lead bytes (no overlongs, no surrogates).
+bool secondByteFits(unsigned char lead, unsigned char c) {
+    if ((c & 0xC0) != 0x80) return false;
+    if (lead == 0xE0) return c >= 0xA0;
+    if (lead == 0xED) return c <= 0x9F;
+    if (lead == 0xF0) return c >= 0x90;
+    if (lead == 0xF4) return c <= 0x8F;
+    return true;
+}
+
+}  // namespace
+
+QString decodeReceived(std::string_view bytes, std::string& partial, bool& lastWasCr) {
+    std::string buf = std::move(partial);
+    partial.clear();
+    buf.append(bytes);
+    QString out;
+    out.reserve(static_cast<qsizetype>(buf.size()));
+    const std::size_t n = buf.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(buf[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' || !lastWasCr) out += QChar(u'\n');
+            lastWasCr = b == '\r';
+            ++i;
+            continue;
+        }
+        lastWasCr = false;
+        if (b == 0) {  // a NUL would end the line in the view
+            out += QChar(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        const int len = utf8Length(b);
+        if (len == 0) {  // ASCII, or a byte that starts no sequence: its Latin-1 character
+            out += QChar(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        bool valid = true;
+        for (; k < static_cast<std::size_t>(len) && i + k < n; ++k) {
+            const auto c = static_cast<unsigned char>(buf[i + k]);
+            if (k == 1 ? !secondByteFits(b, c) : (c & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+        }
+        if (!valid) {
+            out += QChar(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
+        if (k < static_cast<std::size_t>(len)) {  // cut by the end of this piece
+            partial = buf.substr(i);
+            break;
+        }
+        char32_t cp = b & (0x7F >> len);
+        for (int j = 1; j < len; ++j) cp = (cp << 6) | (static_cast<unsigned char>(buf[i + static_cast<std::size_t>(j)]) & 0x3F);
+        out += QString::fromUcs4(&cp, 1);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+QtHost::QtHost(Windows& windows, bool english) : windows_(windows), english_(english) {
+    for (std::size_t i = 0; i < timers_.size(); ++i) {
+        const auto id = static_cast<TimerId>(i);
+        auto* t = new QTimer(this);
+        t->setTimerType(Qt::PreciseTimer);
+        t->setInterval(timerInterval(id));
+        connect(t, &QTimer::timeout, this, [this, id] {
+            if (onTick) onTick(id);
+        });
+        timers_[i] = t;
+    }
+}
+
+QObject* QtHost::find(Control c) const {
+    if (auto it = found_.find(c); it != found_.end() && it->second) return it->second;
+    QWidget* win = windows_.window(c.win);
+    QObject* o = nullptr;
+    if (!win)
+        o = nullptr;
+    else if (c.name.empty())
+        o = win;
+    else if (c.part >= 0)
+        o = win->findChild<QObject*>(qs(c.name) + QStringLiteral("_%1").arg(c.part));
+    else
+        o = win->findChild<QObject*>(qs(c.name));
+    if (!o) qWarning("srdo: no control %s (part %d)", std::string(c.name).c_str(), c.part);
+    found_[c] = o;
+    return o;
+}
+
+void QtHost::setTimer(TimerId id, bool on) {
+    QTimer* t = timers_.at(static_cast<std::size_t>(id));
+    // Switching on a running timer leaves its rhythm alone.
+    if (on && !t->isActive())
+        t->start();
+    else if (!on)
+        t->stop();
+}
+
+bool QtHost::timerOn(TimerId id) const { return timers_.at(static_cast<std::size_t>(id))->isActive(); }
+
+std::string QtHost::text(Control c) const {
+    QObject* o = find(c);
+    if (!o) return {};
+    if (c.part == kHintPart) {
+        if (QAction* a = actionOf(o)) return ss(a->toolTip());
+        if (auto* w = qobject_cast<QWidget*>(o)) return ss(w->toolTip());
+        return {};
+    }
+    if (c.name.empty()) return ss(static_cast<QWidget*>(o)->windowTitle());
+    if (auto* m = qobject_cast<QMenu*>(o)) return ss(m->title());
+    if (auto* a = qobject_cast<QAction*>(o)) return ss(a->text());
+    if (auto* cb = qobject_cast<QComboBox*>(o)) return ss(cb->currentText());
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return ss(e->text());
+    if (auto* m = qobject_cast<QPlainTextEdit*>(o)) return ss(m->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    if (auto* g = qobject_cast<QGroupBox*>(o)) return ss(g->title());
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return ss(b->text());
+    if (auto* l = qobject_cast<QLabel*>(o)) return ss(l->text());
+    return {};
+}
+
+void QtHost::setText(Control c, std::string_view t) {
+    QObject* o = find(c);
+    if (!o) return;
+    const QString q = qs(t);
+    if (c.part == kHintPart) {
+        // Takes effect at the next hover.
+        if (QAction* a = actionOf(o)) {
+            a->setToolTip(q);
+            a->setStatusTip(q);
+        } else if (auto* w = qobject_cast<QWidget*>(o)) {
+            w->setToolTip(q);
+        }
+        return;
+    }
+    if (c.name.empty()) {
+        static_cast<QWidget*>(o)->setWindowTitle(q);
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+        m->setTitle(q);
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+        a->setText(q);
+    } else if (auto* cb = qobject_cast<QComboBox*>(o)) {
+        cb->setCurrentText(q);
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        e->setText(q);
+    } else if (auto* pm = qobject_cast<QPlainTextEdit*>(o)) {
+        QString plain = q;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        pm->setPlainText(plain);
+        tails_.erase(c);
+    } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
+        g->setTitle(q);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        b->setText(q);
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        l->setText(q);
+        if (l->property("autoSize").toBool()) l->adjustSize();  // sized to its text
+    }
+}
+
+int QtHost::index(Control c) const {
+    auto* cb = qobject_cast<QComboBox*>(find(c));
+    return cb ? cb->currentIndex() : -1;
+}
+
+void QtHost::setIndex(Control c, int row) {
+    auto* cb = qobject_cast<QComboBox*>(find(c));
+    if (!cb) return;
+    cb->setCurrentIndex(row >= 0 && row < cb->count() ? row : -1);
+    if (row < 0 || row >= cb->count()) cb->setCurrentText(QString());
+}
+
+void QtHost::setItems(Control c, const std::vector<std::string>& items) {
+    auto* cb = qobject_cast<QComboBox*>(find(c));
+    if (!cb) return;
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const auto& s : items) list << qs(s);
+    cb->clear();
+    cb->addItems(list);
+    // New rows come without a selection.
+    cb->setCurrentIndex(-1);
+    cb->setCurrentText(QString());
+}
+
+std::vector<std::string> QtHost::items(Control c) const {
+    std::vector<std::string> out;
+    if (auto* cb = qobject_cast<QComboBox*>(find(c)))
+        for (int i = 0; i < cb->count(); ++i) out.push_back(ss(cb->itemText(i)));
+    return out;
+}
+
+bool QtHost::checked(Control c) const {
+    QObject* o = find(c);
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->isChecked();
+    if (QAction* a = actionOf(o)) return a->isChecked();
+    return false;
+}
+
+void QtHost::setChecked(Control c, bool on) {
+    // The click handlers are connected to toggled, which fires only on a change.
+    QObject* o = find(c);
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        b->setChecked(on);
+    else if (QAction* a = actionOf(o))
+        a->setChecked(on);
+}
+
+bool QtHost::enabled(Control c) const {
+    QObject* o = find(c);
+    if (QAction* a = actionOf(o)) return a->isEnabled();
+    if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
+    return false;
+}
+
+void QtHost::setEnabled(Control c, bool on) {
+    QObject* o = find(c);
+    if (QAction* a = actionOf(o))
+        a->setEnabled(on);
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setEnabled(on);
+}
+
+bool QtHost::visible(Control c) const {
+    if (c.name.empty()) return windowVisible(c.win);
+    QObject* o = find(c);
+    if (QAction* a = actionOf(o)) return a->isVisible();
+    if (auto* w = qobject_cast<QWidget*>(o)) return !w->isHidden();
+    return false;
+}
+
+void QtHost::setVisible(Control c, bool on) {
+    if (c.name.empty()) {
+        on ? showWindow(c.win) : hideWindow(c.win);
+        return;
+    }
+    QObject* o = find(c);
+    if (QAction* a = actionOf(o))
+        a->setVisible(on);
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setVisible(on);
+}
+
+bool QtHost::lowered(Control c) const {
+    auto* f = qobject_cast<QFrame*>(find(c));
+    return f && f->frameShadow() == QFrame::Sunken;
+}
+
+void QtHost::setLowered(Control c, bool on) {
+    if (auto* f = qobject_cast<QFrame*>(find(c))) f->setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
+}
+
+Colour QtHost::colour(Control c) const {
+    QObject* o = find(c);
+    return o ? static_cast<Colour>(o->property(kColourProperty).toInt()) : Colour::WindowText;
+}
+
+void QtHost::setColour(Control c, Colour col) {
+    auto* w = qobject_cast<QWidget*>(find(c));
+    if (!w) return;
+    w->setProperty(kColourProperty, static_cast<int>(col));
+    switch (col) {
+    case Colour::WindowText: w->setStyleSheet(QString()); break;
+    case Colour::Red: w->setStyleSheet(QStringLiteral("color: #ff0000;")); break;
+    case Colour::HotLight: w->setStyleSheet(QStringLiteral("color: #0066cc;")); break;
+    }
+}
+
+void QtHost::setMaximum(Control c, int max) {
+    if (auto* p = qobject_cast<QProgressBar*>(find(c))) p->setMaximum(max);
+}
+int QtHost::maximum(Control c) const {
+    auto* p = qobject_cast<QProgressBar*>(find(c));
+    return p ? p->maximum() : 0;
+}
+void QtHost::setPosition(Control c, int pos) {
+    if (auto* p = qobject_cast<QProgressBar*>(find(c))) p->setValue(pos);
+}
+int QtHost::position(Control c) const {
+    auto* p = qobject_cast<QProgressBar*>(find(c));
+    return p ? p->value() : 0;
+}
+
+std::vector<std::string> QtHost::lines(Control memo) const {
+    std::vector<std::string> out;
+    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
+    if (!m) return out;
+    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next()) out.push_back(ss(b.text()));
+    // A final break opens no line of its own.
+    if (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+void QtHost::appendText(Control memo, std::string_view t) {
+    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
+    if (!m) return;
+    MemoTail& tail = tails_[memo];
+    const QString add = decodeReceived(t, tail.partial, tail.lastWasCr);
+    if (!add.isEmpty()) {
+        QTextCursor cur(m->document());
+        cur.movePosition(QTextCursor::End);
+        cur.insertText(add);
+    }
+    QScrollBar* bar = m->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+int QtHost::lineCount(Control memo) const {
+    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
+    if (!m) return 0;
+    const QTextDocument* d = m->document();
+    return d->blockCount() - (d->lastBlock().text().isEmpty() ? 1 : 0);
+}
+
+void QtHost::removeFirstLines(Control memo, int n) {
+    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
+    if (!m || n <= 0) return;
+    QTextCursor cur(m->document());
+    cur.movePosition(QTextCursor::Start);
+    if (!cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, n)) cur.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cur.removeSelectedText();
+}
+
+void QtHost::showWindow(Win w) {
+    QWidget* win = windows_.window(w);
+    if (!win) return;
+    if (win->isVisible()) {
+        // Showing a shown window keeps it up; the port dialog comes to the front.
+        if (w == Win::Serial_Form) {
+            win->raise();
+            win->activateWindow();
+        }
+        return;
+    }
+    if (w == Win::AboutBox)
+        centreOver(win, nullptr);  // centred on the screen
+    else if (w != Win::Form1 && w != Win::Form2)
+        centreOver(win, windows_.Form1.get());
+    win->show();
+    win->raise();
+    win->activateWindow();
+}
+
+void QtHost::hideWindow(Win w) {
+    if (QWidget* win = windows_.window(w)) win->hide();
+}
+
+bool QtHost::windowVisible(Win w) const {
+    QWidget* win = windows_.window(w);
+    return win && win->isVisible();
+}
+
+void QtHost::fitWindow(Win w) {
+    if (w == Win::Form1)
+        windows_.Form1->fitToControls();
+    else if (QWidget* win = windows_.window(w))
+        win->adjustSize();
+}
+
+MsgResult QtHost::message(Msg id, std::string_view arg) {
+    const MessageForm form = messageForm(id, english_);
+    const bool dialog = form.show == Show::Dialog;
+    // The dialog belongs to the window in use and carries the program's title; the
+    // system box has no owner, no icon and a caption of its own.
+    QMessageBox box(dialog ? QApplication::activeWindow() : nullptr);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(dialog ? QCoreApplication::applicationName() : qs(form.caption));
+    box.setText(qs(messageText(id, english_, arg)));
+    box.setWindowModality(Qt::ApplicationModal);
+    if (form.buttons == Buttons::RetryCancel) {
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
+    // A nested event loop: the timers go on ticking while the box is up.
+    const int r = box.exec();
+    if (form.buttons == Buttons::RetryCancel) return r == QMessageBox::Retry ? MsgResult::Retry : MsgResult::Cancel;
+    return MsgResult::Ok;
+}
+
+void QtHost::after(int ms, std::function<void()> fn) {
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, this, std::move(fn));
+}
+
+}  // namespace srdo

@@ -1,0 +1,85 @@
+// The host over the real windows: controls are found by window and objectName, the
+// five timers are QTimers (precise), messages are modal QMessageBoxes during which the
+// timers keep ticking.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/Windows.h"
+#include "core/Host.h"
+
+namespace srdo {
+
+class QtHost : public QObject, public Host {
+    Q_OBJECT
+public:
+    QtHost(Windows& windows, bool english);
+
+    // Called on every tick of a running timer.
+    std::function<void(TimerId)> onTick;
+
+    // The widget, action or menu of a control; null when the window has none.
+    QObject* find(Control c) const;
+
+    // Host
+    bool englishMode() const override { return english_; }
+    void setTimer(TimerId id, bool on) override;
+    bool timerOn(TimerId id) const override;
+    std::string text(Control c) const override;
+    void setText(Control c, std::string_view t) override;
+    int index(Control c) const override;
+    void setIndex(Control c, int row) override;
+    void setItems(Control c, const std::vector<std::string>& items) override;
+    std::vector<std::string> items(Control c) const override;
+    bool checked(Control c) const override;
+    void setChecked(Control c, bool on) override;
+    bool enabled(Control c) const override;
+    void setEnabled(Control c, bool on) override;
+    bool visible(Control c) const override;
+    void setVisible(Control c, bool on) override;
+    bool lowered(Control c) const override;
+    void setLowered(Control c, bool on) override;
+    Colour colour(Control c) const override;
+    void setColour(Control c, Colour col) override;
+    void setMaximum(Control c, int max) override;
+    int maximum(Control c) const override;
+    void setPosition(Control c, int pos) override;
+    int position(Control c) const override;
+    std::vector<std::string> lines(Control memo) const override;
+    void appendText(Control memo, std::string_view t) override;
+    int lineCount(Control memo) const override;
+    void removeFirstLines(Control memo, int n) override;
+    void showWindow(Win w) override;
+    void hideWindow(Win w) override;
+    bool windowVisible(Win w) const override;
+    void fitWindow(Win w) override;
+    MsgResult message(Msg id, std::string_view arg = {}) override;
+    void after(int ms, std::function<void()> fn) override;
+
+private:
+    // Bytes received but not shown yet: the start of a UTF-8 sequence cut by a poll,
+    // and whether the last piece ended with CR (a following LF belongs to it).
+    struct MemoTail {
+        std::string partial;
+        bool lastWasCr = false;
+    };
+
+    Windows& windows_;
+    bool english_;
+    std::array<QTimer*, static_cast<std::size_t>(TimerId::Count_)> timers_{};
+    mutable std::map<Control, QPointer<QObject>> found_;
+    std::map<Control, MemoTail> tails_;
+};
+
+// Received bytes as display text: UTF-8 where valid, each invalid byte as its Latin-1
+// character; CR LF, LF and CR each become one line break. tail carries a cut UTF-8
+// sequence and a trailing CR over to the next call.
+QString decodeReceived(std::string_view bytes, std::string& partial, bool& lastWasCr);
+
+}  // namespace srdo

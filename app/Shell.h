@@ -1,0 +1,60 @@
+// The application shell: the six windows, the host over them and the station, the
+// window signals wired to the handlers, the activation hook and the exit sequence.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "app/QtHost.h"
+#include "app/Station.h"
+#include "app/Windows.h"
+
+namespace srdo {
+
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    // Creates the windows (hidden, in order) and the station on port; Timer1 runs.
+    Shell(bool english, SerialPort& port, const PortTable& table);
+    ~Shell() override;
+
+    // Shows the main window; its first activation runs FormActivate.
+    void start();
+
+    // Handlers of the shell itself.
+    void Help_A_MClick();
+    void Test_MClick();
+    void SpeedButton1Click() {}
+    void FormActivate();
+    // Speed_EClick, FileExitClick and FormClose: close an open port, then end the
+    // process with status 1, without a prompt.
+    void ExitSequence();
+
+    // How the process ends; tests replace it.
+    std::function<void(int)> exitProcess;
+
+    Windows& windows() { return *windows_; }
+    QtHost& host() { return *host_; }
+    Station& station() { return *station_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void wire();
+    // The main window became the application's active window after another of its
+    // windows (or none) held that place.
+    void mainActivated();
+    // Runs a handler; an exception that escapes it is shown and the program goes on.
+    void guarded(const std::function<void()>& fn);
+
+    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<QtHost> host_;
+    std::unique_ptr<Station> station_;
+    QPointer<QObject> lastActive_;  // the application window that last held activation
+    bool ending_ = false;
+};
+
+}  // namespace srdo

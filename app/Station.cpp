@@ -1,0 +1,41 @@
+#include "app/Station.h"
+
+namespace srdo {
+
+Station::Station(Host& h, SerialPort& port, const PortTable& table)
+    : host(h),
+      link(h, port, table),
+      dialog(h, link),
+      codec(h, link),
+      engine(h, link, codec),
+      terminal(h, link),
+      unlock(h) {
+    link.fillPortList();
+}
+
+void Station::onTimer(TimerId id) {
+    switch (id) {
+    case TimerId::Timer_SdCmd: engine.Timer_SdCmdTimer(); break;
+    case TimerId::Timer_RecCmd: engine.Timer_RecCmdTimer(); break;
+    case TimerId::Timer_TrttData: terminal.Timer_TrttDataTimer(); break;
+    case TimerId::Timer_RecData: terminal.Timer_RecDataTimer(); break;
+    case TimerId::Timer1: unlock.Timer1Timer(); break;
+    case TimerId::Count_: break;
+    }
+}
+
+ShellState Station::shellState() const {
+    return ShellState{.portOpen = link.PortHandleValid(), .displayStopped = terminal.monitor().DisplayStopped};
+}
+
+void Station::FormActivate() {
+    // During an exchange the engine owns the port; it restores the receive poll itself.
+    if (!engine.running()) host.setTimer(TimerId::Timer_RecData, true);
+    ApplyLanguageTexts(host, shellState());
+}
+
+void Station::ExitSequence() {
+    if (link.PortHandleValid()) link.ClosePort();
+}
+
+}  // namespace srdo

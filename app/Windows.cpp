@@ -1,0 +1,179 @@
+#include "app/Windows.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "ui_AboutBox.h"
+#include "ui_Form1.h"
+#include "ui_Form2.h"
+#include "ui_FormTest.h"
+#include "ui_Form_Progress.h"
+#include "ui_Logo_Form.h"
+#include "ui_Serial_Form.h"
+
+// The icons and pictures of the layouts, compiled into this library.
+static void initLayoutResources() { Q_INIT_RESOURCE(icons); }
+
+namespace srdo {
+
+namespace {
+// Windows with a fixed border keep the client size of their layout.
+template <class W>
+void fixSize(W* w) {
+    w->setFixedSize(w->size());
+}
+}  // namespace
+
+void centreOver(QWidget* w, const QWidget* centre) {
+    QRect area;
+    if (centre && centre->isVisible())
+        area = centre->frameGeometry();
+    else if (const QScreen* s = w->screen())
+        area = s->availableGeometry();
+    if (!area.isValid()) return;
+    QRect r = w->frameGeometry();
+    r.moveCenter(area.center());
+    w->move(r.topLeft());
+}
+
+// ---------------------------------------------------------------- Form1
+
+MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
+    ui_->setupUi(this);
+    // The layout's place on the screen; its size follows the controls.
+    move(270, 124);
+    ui_->EditModelVer->installEventFilter(this);
+    fitToControls();
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::FormCreate() {
+    ui_->EditID->setText(QString());
+    // Hidden here; starting the message loop shows the main window anyway.
+    hide();
+    setVisible(false);
+}
+
+void MainWindow::fitToControls() {
+    QWidget* client = centralWidget();
+    // childrenRect leaves hidden controls out.
+    const QRect used = client->childrenRect();
+    client->setFixedSize(used.right() + 1, used.bottom() + 1);
+    adjustSize();
+}
+
+bool MainWindow::EditModelVerKeyPress(QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    return !static_cast<QKeyEvent*>(e)->text().isEmpty();
+}
+
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    if (o == ui_->EditModelVer && EditModelVerKeyPress(e)) return true;
+    return QMainWindow::eventFilter(o, e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (onClose)
+        onClose();  // the exit sequence; it does not come back
+    else
+        QMainWindow::closeEvent(e);
+}
+
+// ---------------------------------------------------------------- the others
+
+LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    move(531, 278);
+    fixSize(this);
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+LanguageWindow::~LanguageWindow() = default;
+
+SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
+    ui_->setupUi(this);
+    setModal(false);
+    fixSize(this);
+}
+SerialWindow::~SerialWindow() = default;
+
+ProgressWindow::ProgressWindow() : ui_(std::make_unique<Ui::Form_Progress>()) {
+    ui_->setupUi(this);
+    // A title bar without any button: no system menu, no minimise, maximise or close.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+ProgressWindow::~ProgressWindow() = default;
+
+void ProgressWindow::closeEvent(QCloseEvent* e) {
+    // Only the exchange engine closes it (by hiding).
+    e->ignore();
+}
+
+AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    fixSize(this);
+    ui_->Label1->adjustSize();
+    ui_->Version->adjustSize();
+    connect(ui_->OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+}
+AboutWindow::~AboutWindow() = default;
+
+TestWindow::TestWindow() : ui_(std::make_unique<Ui::FormTest>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    fixSize(this);
+}
+TestWindow::~TestWindow() = default;
+
+LogoWindow::LogoWindow() : ui_(std::make_unique<Ui::Logo_Form>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    move(411, 245);
+}
+LogoWindow::~LogoWindow() = default;
+
+// ---------------------------------------------------------------- the set
+
+Windows::Windows() {
+    initLayoutResources();
+    Form1 = std::make_unique<MainWindow>();
+    Form2 = std::make_unique<LanguageWindow>();
+    Serial_Form = std::make_unique<SerialWindow>();
+    Form_Progress = std::make_unique<ProgressWindow>();
+    AboutBox = std::make_unique<AboutWindow>();
+    FormTest = std::make_unique<TestWindow>();
+    order_ = {Form1.get(), Form2.get(), Serial_Form.get(), Form_Progress.get(), AboutBox.get(), FormTest.get()};
+}
+
+Windows::~Windows() {
+    // Secondary windows first, the main window last.
+    FormTest.reset();
+    AboutBox.reset();
+    Form_Progress.reset();
+    Serial_Form.reset();
+    Form2.reset();
+    Form1.reset();
+}
+
+QWidget* Windows::window(Win w) const {
+    switch (w) {
+    case Win::Form1: return Form1.get();
+    case Win::Form2: return Form2.get();
+    case Win::Serial_Form: return Serial_Form.get();
+    case Win::Form_Progress: return Form_Progress.get();
+    case Win::AboutBox: return AboutBox.get();
+    case Win::FormTest: return FormTest.get();
+    }
+    return nullptr;
+}
+
+}  // namespace srdo

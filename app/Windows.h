@@ -1,0 +1,152 @@
+// The window classes, each built from its layout in ui/, and the six windows that
+// exist for the whole run. Behaviour lives elsewhere (the Station's classes and the
+// Shell): these only add what a window itself does (fit to its controls, refuse to be
+// closed, hide on OK).
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/Control.h"
+
+namespace Ui {
+class Form1;
+class Form2;
+class Serial_Form;
+class Form_Progress;
+class AboutBox;
+class FormTest;
+class Logo_Form;
+}  // namespace Ui
+
+namespace srdo {
+
+// Form1: the main window.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+    Ui::Form1& ui() { return *ui_; }
+
+    // The client area encloses exactly the visible controls (grows when Panel2 shows).
+    void fitToControls();
+    // Called when the user closes the window (title bar, system menu, Alt+F4); when
+    // unset the window closes as usual.
+    std::function<void()> onClose;
+
+    void FormCreate();
+    // Discards every typed character: the model field is written only by the codec.
+    static bool EditModelVerKeyPress(QEvent* e);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::unique_ptr<Ui::Form1> ui_;
+};
+
+// Form2: the language chooser; created at start, never shown.
+class LanguageWindow : public QWidget {
+    Q_OBJECT
+public:
+    LanguageWindow();
+    ~LanguageWindow() override;
+    void BitBtn1Click() {}
+
+private:
+    std::unique_ptr<Ui::Form2> ui_;
+};
+
+// Serial_Form: the port settings dialog, shown without blocking. Enter presses OK.
+class SerialWindow : public QDialog {
+    Q_OBJECT
+public:
+    SerialWindow();
+    ~SerialWindow() override;
+
+private:
+    std::unique_ptr<Ui::Serial_Form> ui_;
+};
+
+// Form_Progress: no close box, and the user cannot close it.
+class ProgressWindow : public QWidget {
+    Q_OBJECT
+public:
+    ProgressWindow();
+    ~ProgressWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    std::unique_ptr<Ui::Form_Progress> ui_;
+};
+
+// AboutBox: modeless; OK, Enter, Escape and the close box hide it.
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    AboutWindow();
+    ~AboutWindow() override;
+    void OKButtonClick() { hide(); }
+
+private:
+    std::unique_ptr<Ui::AboutBox> ui_;
+};
+
+// FormTest: the register test window; closing hides it.
+class TestWindow : public QWidget {
+    Q_OBJECT
+public:
+    TestWindow();
+    ~TestWindow() override;
+
+private:
+    std::unique_ptr<Ui::FormTest> ui_;
+};
+
+// Logo_Form: the class and its layout exist; no instance is ever created.
+class LogoWindow : public QWidget {
+    Q_OBJECT
+public:
+    LogoWindow();
+    ~LogoWindow() override;
+
+private:
+    std::unique_ptr<Ui::Logo_Form> ui_;
+};
+
+// The six windows, created hidden in this order: Form1 (the main window), Form2,
+// Serial_Form, Form_Progress, AboutBox, FormTest.
+class Windows {
+public:
+    Windows();
+    ~Windows();
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
+
+    QWidget* window(Win w) const;
+    // The windows in the order they were created.
+    const std::array<QWidget*, 6>& creationOrder() const { return order_; }
+
+    std::unique_ptr<MainWindow> Form1;
+    std::unique_ptr<LanguageWindow> Form2;
+    std::unique_ptr<SerialWindow> Serial_Form;
+    std::unique_ptr<ProgressWindow> Form_Progress;
+    std::unique_ptr<AboutWindow> AboutBox;
+    std::unique_ptr<TestWindow> FormTest;
+
+private:
+    std::array<QWidget*, 6> order_{};
+};
+
+// Centre window w over the main window, or over its screen when centre is null.
+void centreOver(QWidget* w, const QWidget* centre);
+
+}  // namespace srdo
