@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <array>
 #include <limits>
 
 namespace srdo {
@@ -96,8 +97,19 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
     SimOptions o;
     bool radioOption = false;
     bool airOption = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& opt = args[i];
+    // "--opt=value" is taken as "--opt value".
+    std::vector<std::string> words;
+    for (const std::string& a : args) {
+        const auto eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            words.push_back(a.substr(0, eq));
+            words.push_back(a.substr(eq + 1));
+        } else {
+            words.push_back(a);
+        }
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& opt = words[i];
         if (opt == "--help" || opt == "-h") {
             o.help = true;
             continue;
@@ -110,11 +122,11 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             error = "unexpected argument '" + opt + "'";
             return std::nullopt;
         }
-        if (i + 1 >= args.size()) {
+        if (i + 1 >= words.size()) {
             error = opt + " needs a value";
             return std::nullopt;
         }
-        const std::string& v = args[++i];
+        const std::string& v = words[++i];
         auto bad = [&](const char* expected) {
             error = "bad value '" + v + "' for " + opt + ": expected " + expected;
             return std::nullopt;
