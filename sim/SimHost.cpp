@@ -104,6 +104,9 @@ private:
     bool lifeline_;
 };
 
+// The earlier of two times, where -1 stands for never.
+long long earliest(long long x, long long y) { return x < 0 ? y : y < 0 ? x : std::min(x, y); }
+
 void printLine(std::FILE* out, const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
     std::fflush(out);
@@ -120,30 +123,23 @@ int runRadioSim(const SimOptions& opts, int stopFd, std::FILE* out) {
     std::vector<Station*> stations{&station};
     std::vector<bool> readable;
     const long long start = monotonicMicros();
-    // After a request the radio may hold a reply for up to its delay (or the late
-    // time): poll finely until then, and idle otherwise.
-    const long long replyWindowUs = (std::max(opts.radio.replyDelayMs, opts.radio.lateMs) + 1000) * 1000LL;
-    long long listenUntil = 0;
 
     for (;;) {
         long long now = monotonicMicros() - start;
-        // The radio's serial settings of a reply are those before it went: an
-        // acknowledged settings change applies to what follows.
-        const std::uint32_t radioBaud = radio.lineSettings().baud;
-        const auto reply = radio.takeDue(now / 1000);
-        radio.takeErrors();  // a pty carries no parity errors
-        if (!reply.empty()) station.send(reply, radioBaud, now);
+        // Each reply goes at the settings the radio sent it with: an acknowledged
+        // settings change applies only to what follows.
+        for (const auto& reply : radio.takeDueReplies(now / 1000)) station.send(reply.bytes, reply.at.baud, now);
+        // A pty carries no parity errors: a reply's error flags go nowhere.
         station.pump(now);
 
         long long timeout = station.dueIn(now);
-        if (now < listenUntil) timeout = timeout < 0 ? 1000 : std::min(timeout, 1000LL);
+        if (radio.nextDue() >= 0) timeout = earliest(timeout, std::max(0LL, radio.nextDue() * 1000 - now));
         if (!waiter.wait(stations, timeout, readable)) break;
         if (readable[0]) {
             const auto bytes = station.readAll();
             if (!bytes.empty()) {
                 now = monotonicMicros() - start;
                 radio.receive(bytes.data(), bytes.size(), station.pty.pcSettings(), now / 1000);
-                listenUntil = now + replyWindowUs;
             }
         }
     }
@@ -168,7 +164,6 @@ int runAirLinkSim(const SimOptions& opts, int stopFd, std::FILE* out) {
     std::vector<Station*> stations{&a, &b};
     std::vector<bool> readable;
     const long long start = monotonicMicros();
-    auto earliest = [](long long x, long long y) { return x < 0 ? y : y < 0 ? x : std::min(x, y); };
 
     for (;;) {
         long long now = monotonicMicros() - start;
