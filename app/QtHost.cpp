@@ -32,6 +32,7 @@ QAction* actionOf(QObject* o) {
 }
 
 constexpr char kColourProperty[] = "srdoColour";
+constexpr char kEnabledProperty[] = "srdoEnabled";
 
 // Length of the UTF-8 sequence a lead byte starts; 0 when it starts none.
 int utf8Length(unsigned char b) {
@@ -257,15 +258,23 @@ void QtHost::setChecked(Control c, bool on) {
 
 bool QtHost::enabled(Control c) const {
     QObject* o = find(c);
-    if (QAction* a = actionOf(o)) return a->isEnabled();
+    // A hidden action reports itself disabled; its own state is the one asked for.
+    // (No state set yet: the layouts hide no disabled action.)
+    if (QAction* a = actionOf(o)) {
+        if (a->isVisible()) return a->isEnabled();
+        const QVariant own = o->property(kEnabledProperty);
+        return !own.isValid() || own.toBool();
+    }
     if (auto* w = qobject_cast<QWidget*>(o)) return w->isEnabled();
     return false;
 }
 
 void QtHost::setEnabled(Control c, bool on) {
     QObject* o = find(c);
-    if (QAction* a = actionOf(o))
+    if (QAction* a = actionOf(o)) {
         a->setEnabled(on);
+        o->setProperty(kEnabledProperty, on);
+    }
     else if (auto* w = qobject_cast<QWidget*>(o))
         w->setEnabled(on);
 }

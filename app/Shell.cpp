@@ -86,6 +86,16 @@ void Shell::wire() {
     auto* sf = windows_->Serial_Form.get();
     on(sf->findChild<QPushButton*>("Button1"), &QPushButton::clicked, [&st] { st.dialog.Button1Click(); });
     on(sf->findChild<QPushButton*>("Button2"), &QPushButton::clicked, [&st] { st.dialog.Button2Click(); });
+
+    // Register test window.
+    const std::pair<const char*, void (RegisterTest::*)()> registerButtons[] = {
+        {"Button1", &RegisterTest::Button1Click}, {"Button2", &RegisterTest::Button2Click},
+        {"Button3", &RegisterTest::Button3Click}, {"Button4", &RegisterTest::Button4Click},
+        {"Button5", &RegisterTest::Button5Click}, {"Button6", &RegisterTest::Button6Click},
+    };
+    for (const auto& [name, handler] : registerButtons)
+        on(windows_->FormTest->findChild<QPushButton*>(name), &QPushButton::clicked,
+           [&st, h = handler] { (st.registerTest.*h)(); });
 }
 
 void Shell::start() {

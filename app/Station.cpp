@@ -9,7 +9,8 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
       codec(h, link),
       engine(h, link, codec),
       terminal(h, link),
-      unlock(h) {
+      unlock(h),
+      registerTest(h, link) {
     link.fillPortList();
 }
 

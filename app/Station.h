@@ -4,6 +4,7 @@
 
 #include "app/LanguageTexts.h"
 #include "core/Host.h"
+#include "engineering/RegisterTest.h"
 #include "engineering/UnlockGesture.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioCodec.h"
@@ -42,6 +43,7 @@ public:
     ExchangeEngine engine;
     DataTerminal terminal;
     UnlockGesture unlock;
+    RegisterTest registerTest;
 };
 
 }  // namespace srdo

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "StationFixture.h"
+
+namespace srdo {
+namespace {
+
+class StationTest : public StationFixture {};
+
+TEST_F(StationTest, ActivationStartsTheReceivePollWithOrWithoutAPort) {
+    ASSERT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    station().FormActivate();
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(station().link.PortHandleValid());
+}
+
+TEST_F(StationTest, ActivationLeavesTheReceivePollOffWhileAnExchangeRuns) {
+    station().engine.Speed_RClick();
+    ASSERT_TRUE(station().engine.running());
+    ASSERT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    station().FormActivate();
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    // The port stays the engine's: panel 3 keeps the link's word.
+    EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), text(Txt::Connecting, true));
+}
+
+TEST_F(StationTest, ExitSequenceClosesAnOpenPort) {
+    openThroughDialog();
+    FakeDevice* dev = bus.find("/dev/fake0");
+    station().ExitSequence();
+    EXPECT_FALSE(station().link.PortHandleValid());
+    EXPECT_EQ(dev->closes, 1);
+    EXPECT_FALSE(dev->isOpen);
+    EXPECT_EQ(station().link.PortNumber, 0);
+    EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+}
+
+TEST_F(StationTest, ExitSequenceWithoutAPortTouchesNothing) {
+    station().FormActivate();
+    host.setText(ctl::form1::StatusPanel(3), "untouched");
+    station().ExitSequence();
+    EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "untouched");
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+}
+
+TEST_F(StationTest, TicksReachTheirHandlers) {
+    // Timer1 counts the unlock gesture's window; the receive poll reads the port.
+    station().onTimer(TimerId::Timer1);
+    station().onTimer(TimerId::Timer1);
+    EXPECT_EQ(station().unlock.StartupTicks, 2u);
+    openThroughDialog();
+    bus.find("/dev/fake0")->deliver({'h', 'i'});
+    station().onTimer(TimerId::Timer_RecData);
+    EXPECT_EQ(host.text(ctl::form1::Memo_Rec), "hi");
+}
+
+TEST_F(StationTest, ThePortListNamesTheTableDevices) {
+    station();
+    const auto rows = host.items(ctl::serial_form::Comb_ComNo);
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_NE(rows[0].find("/dev/fake0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace srdo
