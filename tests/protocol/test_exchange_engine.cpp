@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "tests/protocol/EngineFixture.h"
+
+namespace srdo {
+namespace {
+
+using namespace ctl::form1;
+using Bytes = std::vector<std::uint8_t>;
+using Setting = std::pair<std::uint32_t, Parity>;
+
+constexpr std::uint8_t kIdentify = 0x27;
+
+Bytes identifyReply(std::uint8_t model, std::uint8_t firmware) {
+    Bytes f{0x55, 0xAA, 0x04, 0x27, model, firmware, 0x00, 0x00};
+    StampChecksum(f.data());
+    return f;
+}
+
+class Engine : public EngineFixture {};
+
+TEST_F(Engine, ARadioThatAnswersTheFirstProbeIsReadInFiveTicks) {
+    engine.Speed_RClick();
+    EXPECT_TRUE(progressShown());
+    EXPECT_EQ(progressCaption(), "Connect");
+    EXPECT_EQ(host.text(ctl::progress::Label1), "Connecting.Please wait...");
+    EXPECT_EQ(progressMaximum(), 16);
+    EXPECT_TRUE(timer(TimerId::Timer_SdCmd));
+    EXPECT_TRUE(timer(TimerId::Timer_RecCmd));
+    EXPECT_FALSE(timer(TimerId::Timer_RecData));
+
+    tick();  // the probe and its reply
+    EXPECT_FALSE(engine.ConnectPhase);
+    EXPECT_EQ(progressCaption(), "Read");
+    EXPECT_EQ(host.text(ctl::progress::Label1), "Reading.Please wait...");
+    EXPECT_EQ(progressMaximum(), 4);
+    std::vector<int> positions{progressPosition()};
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        positions.push_back(progressPosition());
+    }
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(messages().empty());
+
+    tick();  // the fourth reply
+    EXPECT_FALSE(engine.running());
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadCorrect});
+    EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x27, 0x23, 0x24, 0x26}));
+    EXPECT_EQ(host.text(StatusPanel(0)), "RE_ZED1.2");
+    EXPECT_EQ(host.text(EditModelVer), "RE_ZED1.2");
+    EXPECT_EQ(host.text(EditID), "123456");
+    EXPECT_EQ(host.index(ComboChnn), 0);
+    EXPECT_EQ(host.index(ComboAirBaud), 1);
+    EXPECT_EQ(host.index(ComboRadioSerBaud), 1);
+    EXPECT_EQ(host.index(ComboRadioParity), 0);
+    EXPECT_TRUE(host.enabled(Speed_W));
+    EXPECT_TRUE(host.enabled(FileWrite));
+    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
+    EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
+    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_FALSE(timer(TimerId::Timer_TrttData));
+}
+
+TEST_F(Engine, WithoutARadioSixteenSettingsAreProbedThenItGivesUp) {
+    radioOptions().fault = RadioFault::Silent;
+    host.setChecked(Check_AutoTrtt, true);
+    engine.Speed_RClick();
+    runToEnd();
+
+    std::vector<Setting> probed;
+    for (const LineSettings& s : dev().settingsLog) probed.emplace_back(s.baud, s.parity);
+    const std::vector<Setting> expected{
+        {9600, Parity::None},  {9600, Parity::Odd},  {9600, Parity::Even}, {4800, Parity::None},
+        {4800, Parity::Odd},   {4800, Parity::Even}, {2400, Parity::None}, {2400, Parity::Odd},
+        {2400, Parity::Even},  {1200, Parity::None}, {1200, Parity::Odd},  {1200, Parity::Even},
+        {19200, Parity::None}, {19200, Parity::Odd}, {19200, Parity::Even}, {9600, Parity::None}};
+    EXPECT_EQ(probed, expected);
+    EXPECT_EQ(requestCodes(), Bytes(16, kIdentify));
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ConnectError});
+    EXPECT_FALSE(progressShown());
+    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
+    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_TRUE(timer(TimerId::Timer_TrttData));  // Auto Send is checked
+}
+
+TEST_F(Engine, NoFreePortSaysSoAndChangesNothing) {
+    dev().present = false;
+    const std::string panel3 = host.text(StatusPanel(3));
+    engine.Speed_RClick();
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoIdlePort});
+    EXPECT_FALSE(engine.running());
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(host.timerSwitches, (FakeHost{}.timerSwitches));
+    EXPECT_EQ(host.text(StatusPanel(3)), panel3);
+}
+
+struct TimeoutCase {
+    const char* name;
+    bool connecting;      // the time-out of a connect attempt, else of read step 0
+    std::uint8_t base;    // ReplyTimeoutBase
+    int replyDelayMs;     // -1: no reply at all
+    bool timesOut;
+    int ticks;            // receive ticks after the request at which the outcome shows
+};
+
+class EngineTimeout : public EngineFixture, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
+    const TimeoutCase& c = GetParam();
+    link.ReplyTimeoutBase = c.base;
+    engine.Speed_RClick();
+    if (!c.connecting) {
+        tick();
+        ASSERT_FALSE(engine.ConnectPhase);
+    }
+    if (c.replyDelayMs < 0)
+        radioOptions().fault = RadioFault::Silent;
+    else
+        radioOptions().replyDelayMs = c.replyDelayMs;
+
+    auto outcome = [&] {
+        if (c.connecting) return !engine.ConnectPhase || dev().settingsLog.size() > 1;
+        return !messages().empty() || engine.StepIndex > 0;
+    };
+    int ticks = 0;
+    while (!outcome() && ticks < 100) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, c.ticks);
+    if (c.connecting) {
+        EXPECT_EQ(engine.ConnectPhase, c.timesOut);
+        EXPECT_EQ(engine.ConnectAttemptsLeft, c.timesOut ? 15 : 16);
+    } else {
+        EXPECT_EQ(messages(), c.timesOut ? std::vector<Msg>{Msg::ReadError} : std::vector<Msg>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, EngineTimeout,
+    ::testing::Values(TimeoutCase{"StepSilent", false, 3, -1, true, 24},
+                      TimeoutCase{"StepSilentBase7", false, 7, -1, true, 28},
+                      TimeoutCase{"StepReplyInTimeOneTickBefore", false, 3, 225, false, 23},
+                      // Complete in the very tick of the time-out: too late.
+                      TimeoutCase{"StepReplyInTheTimeoutTick", false, 3, 235, true, 24},
+                      TimeoutCase{"ConnectSilent", true, 3, -1, true, 29},
+                      TimeoutCase{"ConnectSilentBase9", true, 9, -1, true, 35},
+                      // A connect reply is still taken in the tick of the time-out.
+                      TimeoutCase{"ConnectReplyInTheTimeoutTick", true, 3, 285, false, 29}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+class EngineQueue : public EngineFixture, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EngineQueue, AHundredWaitingBytesAreReadAndOneMoreAreThrownAway) {
+    const std::size_t waiting = GetParam();
+    radioOptions().fault = RadioFault::Silent;
+    engine.Speed_RClick();
+    engine.Timer_SdCmdTimer();
+    Bytes bytes = identifyReply(1, 0x12);
+    bytes.resize(waiting, 0x00);
+    dev().deliver(bytes);
+    engine.Timer_RecCmdTimer();
+    EXPECT_TRUE(dev().rx.empty());
+    EXPECT_EQ(engine.ConnectPhase, waiting > 100);
+    EXPECT_EQ(engine.ConnectAttemptsLeft, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, EngineQueue, ::testing::Values(std::size_t{100}, std::size_t{101}));
+
+struct FlagsCase {
+    std::uint32_t errors;
+    bool accepted;
+};
+
+class EngineConnectFlags : public EngineFixture, public ::testing::WithParamInterface<FlagsCase> {};
+
+TEST_P(EngineConnectFlags, OnlyAParityErrorAloneRejectsAValidReply) {
+    engine.Speed_RClick();
+    engine.Timer_SdCmdTimer();
+    dev().advance(10);
+    dev().pendingErrors = GetParam().errors;
+    engine.Timer_RecCmdTimer();
+    EXPECT_EQ(engine.ConnectPhase, !GetParam().accepted);
+    EXPECT_EQ(engine.ConnectAttemptsLeft, GetParam().accepted ? 16 : 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, EngineConnectFlags,
+                         ::testing::Values(FlagsCase{0, true}, FlagsCase{CE_RXPARITY, false},
+                                           FlagsCase{CE_RXPARITY | CE_FRAME, true},
+                                           FlagsCase{CE_FRAME, true}, FlagsCase{CE_OVERRUN, true}));
+
+TEST_F(Engine, ABadConnectReplyCostsTwoAttempts) {
+    radioOptions().fault = RadioFault::Garbage;
+    engine.Speed_RClick();
+    tick();
+    EXPECT_EQ(engine.ConnectAttemptsLeft, 15);
+    EXPECT_EQ(progressPosition(), 1);
+    EXPECT_EQ(dev().settingsLog.size(), 1u);  // no new probe yet
+    for (int i = 1; i < 29; ++i) tick();
+    EXPECT_EQ(engine.ConnectAttemptsLeft, 14);
+    EXPECT_EQ(progressPosition(), 2);
+    ASSERT_EQ(dev().settingsLog.size(), 2u);
+    EXPECT_EQ(dev().settingsLog.back().parity, Parity::Odd);
+}
+
+struct ModelCase {
+    std::uint8_t model;
+    bool connects;
+    Msg result;
+};
+
+class EngineModel : public EngineFixture, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(EngineModel, TheConnectTakesCodesUpTo16AndTheReadOnlyKnownOnes) {
+    const ModelCase& c = GetParam();
+    radioOptions().modelCode = c.model;
+    engine.Speed_RClick();
+    tick();
+    EXPECT_EQ(engine.ConnectPhase, !c.connects);
+    runToEnd();
+    EXPECT_EQ(messages(), std::vector<Msg>{c.result});
+    EXPECT_EQ(host.enabled(Speed_W), c.result == Msg::ReadCorrect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EngineModel,
+                         ::testing::Values(ModelCase{4, true, Msg::ReadError},
+                                           ModelCase{17, false, Msg::ConnectError},
+                                           ModelCase{10, true, Msg::ReadCorrect},
+                                           ModelCase{16, true, Msg::ReadCorrect}));
+
+struct FaultCase {
+    const char* name;
+    RadioFault fault;
+    bool afterConnect;
+    Msg result;
+};
+
+class EngineFault : public EngineFixture, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(EngineFault, AFaultyRadioEndsTheExchangeWithItsMessage) {
+    const FaultCase& c = GetParam();
+    engine.Speed_RClick();
+    if (c.afterConnect) tick();
+    radioOptions().fault = c.fault;
+    runToEnd();
+    EXPECT_EQ(messages(), std::vector<Msg>{c.result});
+    EXPECT_FALSE(progressShown());
+    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.enabled(Speed_W));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EngineFault,
+    ::testing::Values(FaultCase{"ConnectBadChecksum", RadioFault::BadChecksum, false, Msg::ConnectError},
+                      FaultCase{"ConnectTruncated", RadioFault::Truncated, false, Msg::ConnectError},
+                      FaultCase{"ConnectParityError", RadioFault::ParityError, false, Msg::ConnectError},
+                      FaultCase{"ReadBadChecksum", RadioFault::BadChecksum, true, Msg::ReadError},
+                      FaultCase{"ReadGarbage", RadioFault::Garbage, true, Msg::ReadError},
+                      FaultCase{"ReadTruncated", RadioFault::Truncated, true, Msg::ReadError},
+                      FaultCase{"ReadLate", RadioFault::Late, true, Msg::ReadError}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// Every value of a write selected, as a read leaves them.
+void selectWriteValues(FakeHost& host, int serBaud, int parity) {
+    host.setIndex(ComboChnn, 4);
+    host.setIndex(ComboAirBaud, 3);
+    host.setIndex(ComboRadioSerBaud, serBaud);
+    host.setIndex(ComboRadioParity, parity);
+    host.setText(EditID, "654321");
+}
+
+struct EndCase {
+    const char* name;
+    bool english;
+    bool write;
+    MsgResult answer;
+    std::vector<Msg> shown;
+};
+
+class EngineStepFailure : public EngineFixture, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EngineStepFailure, RetryRestartsTheSequenceAndEveryOtherEndRestoresTheDataTimers) {
+    const EndCase& c = GetParam();
+    host.english = c.english;
+    host.setChecked(Check_AutoTrtt, true);
+    selectWriteValues(host, 1, 0);
+    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    tick();  // connected
+    ASSERT_FALSE(engine.ConnectPhase);
+    tick();  // step 0 answered
+    ASSERT_EQ(engine.StepIndex, 1);
+    radioOptions().fault = RadioFault::Silent;
+    const std::size_t probes = dev().settingsLog.size();
+    const std::size_t writtenBefore = dev().written.size();
+    host.replies.push_back(c.answer);
+    host.onMessage = [&](Msg m, std::string_view) {
+        if (m == Msg::ReadError || m == Msg::WriteError) radioOptions().fault = RadioFault::None;
+    };
+    runToEnd();
+
+    EXPECT_EQ(messages(), c.shown);
+    EXPECT_FALSE(progressShown());
+    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
+    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_TRUE(timer(TimerId::Timer_TrttData));
+    // A retry runs without a new connect phase and begins again at step 0.
+    EXPECT_EQ(dev().settingsLog.size(), probes);
+    if (c.answer == MsgResult::Retry) {
+        const std::uint8_t step0 = c.write ? WriteAirRateRequest[3] : IdentifyRequest[3];
+        const std::size_t failedStep = FrameBytes(&dev().written[writtenBefore]);
+        ASSERT_GT(dev().written.size(), writtenBefore + failedStep);
+        EXPECT_EQ(dev().written[writtenBefore + failedStep + frame::CodeOffset], step0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EngineStepFailure,
+    ::testing::Values(
+        EndCase{"EnglishRead", true, false, MsgResult::Ok, {Msg::ReadError}},
+        EndCase{"EnglishWrite", true, true, MsgResult::Ok, {Msg::WriteError}},
+        EndCase{"ChineseReadCancel", false, false, MsgResult::Cancel, {Msg::ReadError}},
+        EndCase{"ChineseWriteCancel", false, true, MsgResult::Cancel, {Msg::WriteError}},
+        EndCase{"ChineseReadRetry", false, false, MsgResult::Retry, {Msg::ReadError, Msg::ReadCorrect}},
+        EndCase{"ChineseWriteRetry", false, true, MsgResult::Retry, {Msg::WriteError, Msg::WriteCorrect}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+struct WriteCase {
+    const char* name;
+    bool english;
+    int serBaud, parity;
+    std::uint32_t baud;
+    Parity pcParity;
+    bool reprogrammed;
+};
+
+class EngineWrite : public EngineFixture, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(EngineWrite, TheRadioTakesTheValuesAndThePcPortFollowsItsNewSettings) {
+    const WriteCase& c = GetParam();
+    host.english = c.english;
+    read();
+    ASSERT_EQ(messages(), std::vector<Msg>{Msg::ReadCorrect});
+    host.shown.clear();
+    selectWriteValues(host, c.serBaud, c.parity);
+    // The port follows only after "Write correct!" is dismissed.
+    LineSettings atMessage{};
+    host.onMessage = [&](Msg, std::string_view) { atMessage = dev().settings; };
+
+    engine.Speed_WClick();
+    const std::size_t programmed = dev().settingsLog.size();
+    tick();
+    EXPECT_EQ(progressCaption(), c.english ? "Write" : "写参数");
+    EXPECT_EQ(progressMaximum(), 5);
+    runToEnd();
+
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
+    EXPECT_EQ(atMessage.baud, 9600u);
+    EXPECT_EQ(atMessage.parity, Parity::None);
+    const RadioOptions& r = radioOptions();
+    EXPECT_EQ(r.channel, 5);
+    EXPECT_EQ(r.airRate, 3);
+    EXPECT_EQ(r.id, (std::array<std::uint8_t, 3>{0x65, 0x43, 0x21}));
+    EXPECT_EQ(radio.model().lineSettings().baud, c.baud);
+    EXPECT_EQ(radio.model().lineSettings().parity, c.pcParity);
+    EXPECT_EQ(dev().settings.baud, c.baud);
+    EXPECT_EQ(dev().settings.parity, c.pcParity);
+    EXPECT_EQ(dev().settingsLog.size(), programmed + (c.reprogrammed ? 1 : 0));
+    EXPECT_EQ(link.BaudIndex, c.serBaud);
+    EXPECT_EQ(link.ParityIndex, c.parity);
+    EXPECT_EQ(host.index(ctl::serial_form::ComboBaudRate), c.serBaud);
+    EXPECT_EQ(host.index(ctl::serial_form::ComboParity), c.parity);
+
+    // The next read finds the radio with its first probe, at the new settings.
+    host.shown.clear();
+    const std::size_t before = requestCodes().size();
+    read();
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadCorrect});
+    EXPECT_EQ(requestCodes().size() - before, 5u);
+    EXPECT_EQ(host.index(ComboRadioSerBaud), c.serBaud);
+    EXPECT_EQ(host.index(ComboRadioParity), c.parity);
+    EXPECT_EQ(host.index(ComboChnn), 4);
+    EXPECT_EQ(host.text(EditID), "654321");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, EngineWrite,
+    ::testing::Values(WriteCase{"English4800Even", true, 2, 2, 4800, Parity::Even, true},
+                      WriteCase{"EnglishOddOnly", true, 1, 1, 9600, Parity::Odd, true},
+                      WriteCase{"ChineseUnchanged", false, 1, 0, 9600, Parity::None, false},
+                      WriteCase{"Chinese1200None", false, 4, 0, 1200, Parity::None, true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Engine, AWriteSendsTheParityTheUserSelected) {
+    read();
+    selectWriteValues(host, 2, 2);
+    dev().written.clear();
+    engine.Speed_WClick();
+    runToEnd();
+    EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x20, 0x32, 0x07, 0x28}));
+    const Bytes serial(dev().written.end() - 7, dev().written.end());
+    EXPECT_EQ(serial, (Bytes{0x55, 0xAA, 0x03, 0x28, 0x32, 0x00, 0x5D}));
+}
+
+struct RefusedCase {
+    const char* name;
+    int channel;
+    const char* id;
+    Msg problem;
+};
+
+class EngineWriteRefused : public EngineFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(EngineWriteRefused, AnInvalidValueIsNamedAndNothingIsSent) {
+    const RefusedCase& c = GetParam();
+    selectWriteValues(host, 1, 0);
+    host.setIndex(ComboChnn, c.channel);
+    host.setText(EditID, c.id);
+    engine.Speed_WClick();
+    EXPECT_EQ(messages(), std::vector<Msg>{c.problem});
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(dev().opens, 0);
+    EXPECT_TRUE(dev().written.empty());
+    EXPECT_EQ(host.timerSwitches, (FakeHost{}.timerSwitches));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, EngineWriteRefused,
+    ::testing::Values(RefusedCase{"NoChannel", -1, "123456", Msg::InvalidChannel},
+                      RefusedCase{"ShortId", 0, "12345", Msg::InvalidId},
+                      RefusedCase{"IdNotDigits", 0, "12345x", Msg::InvalidId}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Engine, AValueSpoiledDuringTheWriteEndsItBeforeThatStepIsSent) {
+    read();
+    selectWriteValues(host, 1, 0);
+    host.shown.clear();
+    dev().written.clear();
+    engine.Speed_WClick();
+    tick();  // connected
+    host.setText(EditID, "");  // the progress window does not block the main window
+    runToEnd();
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidId});
+    EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x20}));
+    EXPECT_FALSE(progressShown());
+    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+}
+
+struct CloseCase {
+    const char* name;
+    bool write;
+    int ticksBefore;
+    bool unplug;
+};
+
+class EnginePortClosed : public EngineFixture, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
+    const CloseCase& c = GetParam();
+    host.setChecked(Check_AutoTrtt, true);
+    selectWriteValues(host, 1, 0);
+    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    for (int i = 0; i < c.ticksBefore; ++i) tick();
+    ASSERT_TRUE(engine.running());
+    if (c.unplug) {
+        dev().hangUp();
+        tick();
+    } else {
+        link.Speed_CClick();
+    }
+    EXPECT_FALSE(engine.running());
+    EXPECT_FALSE(progressShown());
+    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
+    EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
+    EXPECT_TRUE(timer(TimerId::Timer_TrttData));
+    EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{Msg::PortLost} : std::vector<Msg>{});
+    const std::size_t written = dev().written.size();
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_EQ(dev().written.size(), written);
+
+    // A new click opens the port again and starts over.
+    dev().hungUp = false;
+    host.shown.clear();
+    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    runToEnd();
+    EXPECT_EQ(messages(), std::vector<Msg>{c.write ? Msg::WriteCorrect : Msg::ReadCorrect});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EnginePortClosed,
+                         ::testing::Values(CloseCase{"WhileConnecting", false, 0, false},
+                                           CloseCase{"AtReadStep2", false, 3, false},
+                                           CloseCase{"AtWriteStep1", true, 2, false},
+                                           CloseCase{"UnpluggedAtReadStep1", false, 2, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Engine, ALateProbeReplyIsNotTakenUnderTheNextProbeSetting) {
+    radioOptions().replyDelayMs = 295;  // after the 290 ms connect time-out
+    engine.Speed_RClick();
+    for (int i = 0; i < 30; ++i) tick();
+    // The reply came while the port was at odd parity: a bad reply, not a connection.
+    EXPECT_TRUE(engine.ConnectPhase);
+    EXPECT_EQ(dev().settings.parity, Parity::Odd);
+    EXPECT_EQ(engine.ConnectAttemptsLeft, 14);
+    bool leftConnect = false;
+    while (engine.running()) {
+        tick();
+        leftConnect = leftConnect || (engine.running() && !engine.ConnectPhase);
+    }
+    EXPECT_FALSE(leftConnect);
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ConnectError});
+    EXPECT_EQ(radio.model().requestsSeen(), 1);
+    for (std::uint8_t code : requestCodes()) EXPECT_EQ(code, kIdentify);
+}
+
+class EngineStaleReply : public EngineFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
+    const bool chineseRetry = GetParam();
+    host.english = !chineseRetry;
+    radioOptions().id = {0x01, 0x23, 0x45};  // would pass for an identify reply of model 1
+    engine.Speed_RClick();
+    for (int i = 0; i < 4; ++i) tick();
+    ASSERT_EQ(engine.StepIndex, 3);
+    // The ID reply comes just after the step has timed out (240 ms) and the next
+    // request has gone out.
+    radioOptions().fault = RadioFault::Late;
+    radioOptions().lateMs = 252;
+    host.replies.push_back(MsgResult::Retry);
+    host.onMessage = [&](Msg, std::string_view) { radioOptions().fault = RadioFault::None; };
+    runToEnd();
+    if (!chineseRetry) {
+        ASSERT_EQ(messages(), std::vector<Msg>{Msg::ReadError});
+        engine.Speed_RClick();  // the user tries again at once
+        runToEnd();
+    }
+    EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadError, Msg::ReadCorrect}));
+    EXPECT_EQ(codec.RadioParams.ModelCode, 1);
+    EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    EXPECT_EQ(host.text(EditModelVer), "RE_ZED1.2");
+    EXPECT_EQ(host.text(EditID), "012345");
+}
+
+INSTANTIATE_TEST_SUITE_P(Next, EngineStaleReply, ::testing::Bool(),
+                         [](const auto& tp) { return tp.param ? "ChineseRetry" : "NewClick"; });
+
+}  // namespace
+}  // namespace srdo

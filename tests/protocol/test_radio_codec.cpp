@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/FakeHost.h"
+#include "protocol/Frames.h"
+#include "protocol/RadioCodec.h"
+#include "sim/FakeSerialPort.h"
+
+namespace srdo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace ctl::form1;
+
+Bytes reply(std::uint8_t code, Bytes data) {
+    Bytes f{0x55, 0xAA, static_cast<std::uint8_t>(data.size() + 2), code};
+    f.insert(f.end(), data.begin(), data.end());
+    f.resize(f.size() + 2);
+    StampChecksum(f.data());
+    return f;
+}
+
+class Codec : public ::testing::Test {
+protected:
+    Codec() { host.loadLayoutDefaults(); }
+
+    bool decode(int step, const Bytes& b) { return codec.DecodeReadReply(step, b.data(), b.size()); }
+    // The request a write step sends, built in a buffer that held stale bytes.
+    Bytes encode(int step) {
+        Bytes buf(frame::WriteRequestBytes, 0xEE);
+        std::copy(WriteTemplates[step].begin(), WriteTemplates[step].end(), buf.begin());
+        if (!codec.EncodeWriteRequest(buf.data(), step)) return {};
+        buf.resize(FrameBytes(buf.data()));
+        return buf;
+    }
+    // Every value of a write selected and valid.
+    void selectValidWrite() {
+        host.setIndex(ComboChnn, 2);
+        host.setIndex(ComboAirBaud, 1);
+        host.setIndex(ComboRadioSerBaud, 1);
+        host.setIndex(ComboRadioParity, 0);
+        host.setText(EditID, "123456");
+    }
+
+    FakeBus bus;
+    FakeSerialPort port{bus};
+    PortTable table{{}, false};
+    FakeHost host;
+    PortLink link{host, port, table};
+    RadioCodec codec{host, link};
+};
+
+struct ModelCase {
+    std::uint8_t model;
+    bool accepted;
+    bool airRateEnabled;
+};
+
+class CodecModel : public Codec, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(CodecModel, StepZeroAcceptsOnlyKnownModels) {
+    const ModelCase& c = GetParam();
+    host.setText(StatusPanel(0), "RE_ZED1.2");
+    EXPECT_EQ(decode(0, reply(0x27, {c.model, 0x12})), c.accepted);
+    EXPECT_EQ(codec.RadioParams.ModelCode, c.model);
+    EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    EXPECT_EQ(host.text(EditModelVer), c.accepted ? "RE_ZED1.2" : "");
+    EXPECT_EQ(host.enabled(ComboAirBaud), c.airRateEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CodecModel,
+                         ::testing::Values(ModelCase{1, true, true}, ModelCase{2, true, true},
+                                           ModelCase{3, true, true}, ModelCase{16, true, true},
+                                           ModelCase{10, true, false}, ModelCase{4, false, false},
+                                           ModelCase{17, false, false}, ModelCase{0, false, false}));
+
+TEST_F(Codec, StoresSingleValuesAndTheIdWithWholeBytesAbove99Cleared) {
+    EXPECT_TRUE(decode(1, reply(0x23, {4})));
+    EXPECT_TRUE(decode(2, reply(0x24, {7})));
+    EXPECT_TRUE(decode(3, reply(0x26, {0x12, 0x9A, 0x1A})));
+    EXPECT_EQ(codec.RadioParams.AirRateCode, 4);
+    EXPECT_EQ(codec.RadioParams.ChannelNumber, 7);
+    EXPECT_EQ(codec.RadioParams.IdBytes, (std::array<std::uint8_t, 3>{0x12, 0x00, 0x1A}));
+}
+
+TEST_F(Codec, RejectsABadFrameWithoutStoringAnything) {
+    Bytes bad = reply(0x24, {5});
+    bad.back() ^= 1;
+    EXPECT_FALSE(decode(2, bad));
+    // An ID reply cut short: its LEN reaches beyond the bytes that came.
+    Bytes cut = reply(0x26, {0x11, 0x22, 0x33});
+    cut.pop_back();
+    EXPECT_FALSE(decode(3, cut));
+    EXPECT_EQ(codec.RadioParams.ChannelNumber, 0);
+    EXPECT_EQ(codec.RadioParams.IdBytes, (std::array<std::uint8_t, 3>{}));
+}
+
+struct ShowCase {
+    const char* name;
+    RadioParams params;
+    std::uint8_t baudIndex, parityIndex;
+    int chnnRow, airRow, serBaudRow, parityRow;
+    std::string id;
+    std::uint8_t storedChannel, storedAirRate;
+};
+
+class CodecShow : public Codec, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
+    const ShowCase& c = GetParam();
+    codec.RadioParams = c.params;
+    link.BaudIndex = c.baudIndex;
+    link.ParityIndex = c.parityIndex;
+    codec.ShowRadioParams();
+    EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
+    EXPECT_EQ(host.index(ComboAirBaud), c.airRow);
+    EXPECT_EQ(host.index(ComboRadioSerBaud), c.serBaudRow);
+    EXPECT_EQ(host.index(ComboRadioParity), c.parityRow);
+    EXPECT_EQ(host.text(EditID), c.id);
+    EXPECT_EQ(codec.RadioParams.ChannelNumber, c.storedChannel);
+    EXPECT_EQ(codec.RadioParams.AirRateCode, c.storedAirRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Show, CodecShow,
+    ::testing::Values(
+        ShowCase{"Plain", {1, 0x12, 2, 3, {0x12, 0x34, 0x56}}, 1, 1, 2, 2, 1, 1, "123456", 3, 2},
+        ShowCase{"Channel9ShowsNo1", {1, 0, 0, 9, {}}, 0, 2, 0, 0, 0, 2, "000000", 1, 0},
+        ShowCase{"Channel0SelectsNothing", {1, 0, 4, 0, {}}, 4, 0, -1, 4, 4, 0, "000000", 0, 4},
+        ShowCase{"AirRate6ShowsAndStores1", {1, 0, 6, 8, {}}, 1, 0, 7, 1, 1, 0, "000000", 8, 1},
+        ShowCase{"AirRate5SelectsNothing", {1, 0, 5, 8, {}}, 1, 0, 7, -1, 1, 0, "000000", 8, 5},
+        ShowCase{"PortRateBeyondProbeRates", {1, 0, 0, 1, {}}, 7, 2, 0, 0, -1, 2, "000000", 1, 0},
+        ShowCase{"ClearedBcdByte", {1, 0, 0, 1, {0x12, 0x00, 0x05}}, 1, 0, 0, 0, 1, 0, "120005", 1, 0},
+        // A nibble that is no digit shows as its number: the text is then no six-digit ID.
+        ShowCase{"BadNibble", {1, 0, 0, 1, {0x1A, 0x00, 0x00}}, 1, 0, 0, 0, 1, 0, "1100000", 1, 0}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+struct EncodeCase {
+    const char* name;
+    int step;
+    int air, chnn, serBaud, parity;
+    const char* id;
+    Bytes expected;
+};
+
+class CodecEncode : public Codec, public ::testing::WithParamInterface<EncodeCase> {};
+
+TEST_P(CodecEncode, FillsAndStampsTheWriteRequest) {
+    const EncodeCase& c = GetParam();
+    host.setIndex(ComboAirBaud, c.air);
+    host.setIndex(ComboChnn, c.chnn);
+    host.setIndex(ComboRadioSerBaud, c.serBaud);
+    host.setIndex(ComboRadioParity, c.parity);
+    host.setText(EditID, c.id);
+    EXPECT_EQ(encode(c.step), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encode, CodecEncode,
+    ::testing::Values(
+        EncodeCase{"AirRate2", 0, 2, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x02, 0x00, 0x2B}},
+        EncodeCase{"AirRate0", 0, 0, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x00, 0x00, 0x29}},
+        EncodeCase{"Id123456", 1, 0, 0, 0, 0, "123456", {0x55, 0xAA, 0x05, 0x32, 0x12, 0x34, 0x56, 0x00, 0xD3}},
+        EncodeCase{"Id909090", 1, 0, 0, 0, 0, "909090", {0x55, 0xAA, 0x05, 0x32, 0x90, 0x90, 0x90, 0x01, 0xE7}},
+        // Bytes 5..7 of the channel request are zero, whatever the buffer held.
+        EncodeCase{"ChannelNo8", 2, 0, 7, 0, 0, "000000",
+                   {0x55, 0xAA, 0x06, 0x07, 0x08, 0x00, 0x00, 0x00, 0x00, 0x15}},
+        EncodeCase{"ChannelNo1", 2, 0, 0, 0, 0, "000000",
+                   {0x55, 0xAA, 0x06, 0x07, 0x01, 0x00, 0x00, 0x00, 0x00, 0x0E}},
+        EncodeCase{"Serial9600None", 3, 0, 0, 1, 0, "000000", {0x55, 0xAA, 0x03, 0x28, 0x01, 0x00, 0x2C}},
+        EncodeCase{"Serial9600Odd", 3, 0, 0, 1, 1, "000000", {0x55, 0xAA, 0x03, 0x28, 0x21, 0x00, 0x4C}},
+        EncodeCase{"Serial19200Even", 3, 0, 0, 0, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x30, 0x00, 0x5B}},
+        EncodeCase{"Serial1200Even", 3, 0, 0, 4, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x34, 0x00, 0x5F}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Codec, RemembersTheSerialSettingsItWrote) {
+    selectValidWrite();
+    host.setIndex(ComboRadioSerBaud, 3);
+    host.setIndex(ComboRadioParity, 1);
+    EXPECT_FALSE(codec.serialWritten());
+    ASSERT_FALSE(encode(3).empty());
+    ASSERT_TRUE(codec.serialWritten());
+    EXPECT_EQ(codec.serialWritten()->baudIndex, 3);
+    EXPECT_EQ(codec.serialWritten()->parityIndex, 1);
+}
+
+struct CheckCase {
+    const char* name;
+    std::function<void(FakeHost&)> spoil;
+    std::optional<Msg> problem;
+    std::vector<int> failingSteps;
+};
+
+class CodecWriteCheck : public Codec, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CodecWriteCheck, NamesTheFieldAndRefusesToEncodeIt) {
+    const CheckCase& c = GetParam();
+    selectValidWrite();
+    c.spoil(host);
+    EXPECT_EQ(codec.WriteValuesProblem(), c.problem);
+    for (int step = 0; step < WriteStepCount; ++step)
+        EXPECT_EQ(encode(step).empty(),
+                  std::count(c.failingSteps.begin(), c.failingSteps.end(), step) == 1)
+            << "step " << step;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CodecWriteCheck,
+    ::testing::Values(
+        CheckCase{"AllValid", [](FakeHost&) {}, std::nullopt, {}},
+        CheckCase{"NoChannel", [](FakeHost& h) { h.setIndex(ComboChnn, -1); }, Msg::InvalidChannel, {2}},
+        // A list longer than the radio's eight channels still cannot send channel 9.
+        CheckCase{"Channel9",
+                  [](FakeHost& h) {
+                      auto items = h.items(ComboChnn);
+                      items.push_back("NO.9");
+                      h.setItems(ComboChnn, items);
+                      h.setIndex(ComboChnn, 8);
+                  },
+                  Msg::InvalidChannel, {2}},
+        CheckCase{"NoAirRate", [](FakeHost& h) { h.setIndex(ComboAirBaud, -1); }, Msg::InvalidAirRate, {0}},
+        CheckCase{"NoSerialBaud", [](FakeHost& h) { h.setIndex(ComboRadioSerBaud, -1); },
+                  Msg::InvalidSerialBaud, {3}},
+        CheckCase{"NoParity", [](FakeHost& h) { h.setIndex(ComboRadioParity, -1); },
+                  Msg::InvalidSerialParity, {3}},
+        CheckCase{"EmptyId", [](FakeHost& h) { h.setText(EditID, ""); }, Msg::InvalidId, {1}},
+        CheckCase{"FiveDigits", [](FakeHost& h) { h.setText(EditID, "12345"); }, Msg::InvalidId, {1}},
+        CheckCase{"SevenDigits", [](FakeHost& h) { h.setText(EditID, "1234567"); }, Msg::InvalidId, {1}},
+        CheckCase{"Letter", [](FakeHost& h) { h.setText(EditID, "12a456"); }, Msg::InvalidId, {1}},
+        CheckCase{"Blank", [](FakeHost& h) { h.setText(EditID, "12 456"); }, Msg::InvalidId, {1}},
+        CheckCase{"ChannelNamedFirst",
+                  [](FakeHost& h) {
+                      h.setIndex(ComboChnn, -1);
+                      h.setIndex(ComboAirBaud, -1);
+                      h.setText(EditID, "");
+                  },
+                  Msg::InvalidChannel, {0, 1, 2}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(VersionText, WritesEachNibbleAsADecimalNumber) {
+    EXPECT_EQ(VersionText(0x12), "RE_ZED1.2");
+    EXPECT_EQ(VersionText(0x1A), "RE_ZED1.10");
+    EXPECT_EQ(VersionText(0xF0), "RE_ZED15.0");
+}
+
+}  // namespace
+}  // namespace srdo
