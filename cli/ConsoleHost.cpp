@@ -1,14 +1,29 @@
 #include "cli/ConsoleHost.h"
 
+#include <algorithm>
+
 namespace srdo {
 
 MsgResult ConsoleHost::message(Msg id, std::string_view arg) {
     FakeHost::message(id, arg);
-    std::fprintf(err_, "%s\n", messageText(id, englishMode(), arg).c_str());
-    std::fflush(err_);
+    if (!quiet) {
+        std::FILE* to = resultMessages.contains(id) ? out_ : err_;
+        std::fprintf(to, "%s\n", messageText(id, englishMode(), arg).c_str());
+        std::fflush(to);
+    }
     // A script cannot answer Retry: a Retry/Cancel box is cancelled.
     return messageForm(id, englishMode()).buttons == Buttons::RetryCancel ? MsgResult::Cancel
                                                                           : MsgResult::Ok;
+}
+
+std::optional<Msg> ConsoleHost::lastMessageSince(std::size_t mark) const {
+    if (shown.size() <= mark) return std::nullopt;
+    return shown.back().id;
+}
+
+bool ConsoleHost::shownSince(std::size_t mark, Msg id) const {
+    return std::any_of(shown.begin() + static_cast<std::ptrdiff_t>(std::min(mark, shown.size())), shown.end(),
+                       [id](const Shown& s) { return s.id == id; });
 }
 
 void ConsoleHost::printProgress() {
@@ -26,8 +41,10 @@ void ConsoleHost::setPosition(Control c, int pos) {
 }
 
 void ConsoleHost::showWindow(Win w) {
+    const bool wasVisible = windowVisible(w);
     FakeHost::showWindow(w);
-    if (w == Win::Form_Progress) printProgress();
+    // A progress window shown again with new texts has printed its line at setPosition.
+    if (w == Win::Form_Progress && !wasVisible) printProgress();
 }
 
 void ConsoleHost::appendText(Control memo, std::string_view t) {

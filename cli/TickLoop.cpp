@@ -10,7 +10,10 @@ TickLoop::TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer)
 
 bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                         const std::atomic<bool>* stop) {
-    const auto deadline = Clock::now() + limit;
+    const auto start = Clock::now();
+    const auto deadline = limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start)
+                              ? Clock::time_point::max()
+                              : start + limit;
     for (;;) {
         if (done()) return true;
         if (stop && stop->load()) return false;

@@ -15,6 +15,8 @@ namespace srdo {
 class TickLoop {
 public:
     using Clock = std::chrono::steady_clock;
+    // A limit that never passes.
+    static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
     TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer);
 

@@ -1,0 +1,68 @@
+// The command line of srdo-cli: global options, then one command with its own options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace srdo {
+
+enum class Command { None, Read, Write, Monitor, Send, RegRead, RegWrite, RegDump, TxTest, Ber };
+
+enum class TxTestStep { Start, Freq, End };
+
+// Fields that a write changes; the others keep what the read found.
+struct WriteFields {
+    std::optional<int> channel;      // 1..8
+    std::optional<std::string> id;   // six digits
+    std::optional<int> serialBaud;   // row of the radio's baud list, 0..4
+    std::optional<int> serialParity; // 0 none, 1 odd, 2 even
+    std::optional<int> airRate;      // air data rate code, 0..4
+};
+
+struct CliOptions {
+    // Global options.
+    std::vector<std::string> ports;   // --port PATH, in order: COM1, COM2, ...
+    std::optional<int> baudIndex;     // --baud: row of the baud table, 0..7
+    std::optional<int> parityIndex;   // --parity: 0 none, 1 odd, 2 even
+    bool english = true;
+    bool help = false;
+
+    Command command = Command::None;
+    WriteFields write;
+    bool hex = false;                  // monitor, send
+    std::optional<double> seconds;     // monitor: how long; none runs until a signal
+    std::string period;                // send, ber: the send period text in ms
+    int count = 1;                     // send: how many times
+    std::string text;                  // send, ber
+    std::string registerText;          // reg read, reg write (hexadecimal, as typed)
+    std::string valueText;             // reg write
+    TxTestStep txTest = TxTestStep::Start;
+    bool record = false;               // ber: recording (true) or echoing station
+    std::optional<int> packets;        // ber: packets to score, or to echo
+
+    // Line settings for the commands that open the port themselves: given, or 9600-N-1.
+    int lineBaudIndex() const { return baudIndex.value_or(1); }
+    int lineParityIndex() const { return parityIndex.value_or(0); }
+};
+
+struct ParseResult {
+    CliOptions options;
+    std::string error;  // not empty: the command line was not understood
+};
+
+// args without the program name.
+ParseResult parseCliOptions(const std::vector<std::string>& args);
+
+// One line naming the shape of the command line, and the full --help text.
+const char* usageLine();
+const char* helpText();
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;       // the radio or the port said no; message on stderr
+inline constexpr int kExitUsage = 2;        // the command line was not understood
+inline constexpr int kExitInterrupted = 3;  // SIGINT or SIGTERM before the command finished
+
+}  // namespace srdo

@@ -1,0 +1,48 @@
+// One run of srdo-cli: the serial port, the port table, the console host and the
+// station that owns every behaviour class, driven by a tick loop. The commands click
+// the station's handlers and read the outcome from its state and the host's controls.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+#include "app/Station.h"
+#include "cli/CliOptions.h"
+#include "cli/ConsoleHost.h"
+#include "cli/TickLoop.h"
+#include "serial/PortTable.h"
+#include "serial/PosixSerialPort.h"
+
+namespace srdo {
+
+class Session {
+public:
+    // stop: set by SIGINT/SIGTERM; every wait ends when it is set. scanSystem: add the
+    // machine's serial devices after the --port paths, as srdo does.
+    Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem = true);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    // Open the first row of the port table at the line settings of the options, as the
+    // port settings dialog's OK button does. False (the message shown) when it failed.
+    bool openPort();
+    // Run the timers until done() or limit or a stop signal; true when done() came.
+    bool run(const std::function<bool()>& done, std::chrono::milliseconds limit = TickLoop::kForever);
+    bool interrupted() const { return stop_.load(); }
+
+    const CliOptions& options;
+    ConsoleHost host;
+    PosixSerialPort port;
+    PortTable table;
+    Station station;
+    // Called after every timer tick the station handled (commands watch progress here).
+    std::function<void(TimerId)> afterTick;
+
+private:
+    const std::atomic<bool>& stop_;
+    TickLoop loop_;
+};
+
+}  // namespace srdo
