@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include "protocol/Frames.h"
 #include "test_pty_child.h"
@@ -100,6 +102,34 @@ TEST(RadioSim, AfterAcknowledgingNewSerialSettingsItTalksAtThem) {
     ASSERT_TRUE(pc.isOpen());
     ASSERT_TRUE(pc.send(kIdentify));
     EXPECT_EQ(pc.receive(8, 2000).size(), 8u);
+}
+
+// A program that opened the port exclusively and went away (crashed, or closed without
+// clearing the mark) must not lock an ordinary user out of the simulated radio.
+TEST(RadioSim, AnExclusiveOpenEndsWhenTheProgramClosesThePort) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as an ordinary user";
+    SimChild sim({});
+    const std::string path = sim.line();
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) _exit(4);
+        ioctl(fd, TIOCEXCL);
+        close(fd);
+        // radio-sim clears the mark once it sees the close.
+        for (int i = 0; i < 100; ++i) {
+            fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) _exit(0);
+            poll(nullptr, 0, 10);
+        }
+        _exit(1);
+    }
+    int ws = 0;
+    ASSERT_EQ(waitpid(child, &ws, 0), child);
+    EXPECT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), 0);
 }
 
 class RadioSimLinkName : public ::testing::Test {
