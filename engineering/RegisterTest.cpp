@@ -47,8 +47,7 @@ void RegisterTest::Button4Click() {
 
 void RegisterTest::begin() {
     busy_ = true;
-    recDataWasOn_ = false;
-    trttDataWasOn_ = false;
+    heldOn_.fill(false);
     holdTimers();
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         buttonsEnabled_[i] = host_.enabled(kButtons[i]);
@@ -57,21 +56,19 @@ void RegisterTest::begin() {
 }
 
 // Called before every step: a timer that came on meanwhile (the main window's
-// activation switches the receive poll on) is switched off again and remembered.
+// activation switches the receive poll on, a click on Read starts an exchange) is
+// switched off again and remembered.
 void RegisterTest::holdTimers() {
-    if (host_.timerOn(TimerId::Timer_RecData)) {
-        recDataWasOn_ = true;
-        host_.setTimer(TimerId::Timer_RecData, false);
-    }
-    if (host_.timerOn(TimerId::Timer_TrttData)) {
-        trttDataWasOn_ = true;
-        host_.setTimer(TimerId::Timer_TrttData, false);
+    for (std::size_t i = 0; i < kPortTimers.size(); ++i) {
+        if (!host_.timerOn(kPortTimers[i])) continue;
+        heldOn_[i] = true;
+        host_.setTimer(kPortTimers[i], false);
     }
 }
 
 void RegisterTest::end() {
-    if (recDataWasOn_) host_.setTimer(TimerId::Timer_RecData, true);
-    if (trttDataWasOn_) host_.setTimer(TimerId::Timer_TrttData, true);
+    for (std::size_t i = 0; i < kPortTimers.size(); ++i)
+        if (heldOn_[i]) host_.setTimer(kPortTimers[i], true);
     for (std::size_t i = 0; i < kButtons.size(); ++i) host_.setEnabled(kButtons[i], buttonsEnabled_[i]);
     busy_ = false;
 }

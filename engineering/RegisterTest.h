@@ -4,8 +4,10 @@
 //
 // The waits do not block: each step continues through Host::after, so the windows stay
 // alive. While a request or a read-all runs, the window's six buttons are disabled
-// (a click then does nothing) and the data terminal's two timers are held off, so that
-// the receive poll cannot take the radio's reply; they are restored at the end.
+// (a click then does nothing) and the timers that use the port (the data terminal's two
+// and the parameter exchange's two) are held off, so that the receive poll cannot take
+// the radio's reply and an exchange cannot mix its frames with ours; those that were on,
+// or were switched on meanwhile, are switched on again at the end.
 #pragma once
 
 #include <array>
@@ -68,9 +70,10 @@ private:
     Host& host_;
     PortLink& link_;
     bool busy_ = false;
-    // Timers of the data terminal that were on, or were switched on, while we ran.
-    bool recDataWasOn_ = false;
-    bool trttDataWasOn_ = false;
+    // The port's timers that were on, or were switched on, while we ran.
+    static constexpr std::array<TimerId, 4> kPortTimers{TimerId::Timer_SdCmd, TimerId::Timer_RecCmd,
+                                                        TimerId::Timer_TrttData, TimerId::Timer_RecData};
+    std::array<bool, kPortTimers.size()> heldOn_{};
     std::array<bool, 6> buttonsEnabled_{};
     TestTemplate request_{};
     int register_ = 0;

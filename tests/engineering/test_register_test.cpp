@@ -219,15 +219,17 @@ INSTANTIATE_TEST_SUITE_P(BaudRows, RegisterWaits,
 
 // ---- busy: timers held, buttons disabled -------------------------------------
 
-TEST_F(RegisterWindow, WhileBusyTheTerminalTimersAreHeldAndClicksDoNothing) {
-    host.setTimer(TimerId::Timer_RecData, true);
+// The port's timers pause while the window works, as if the thread were held; the ones
+// that were on resume afterwards.
+TEST_F(RegisterWindow, WhileBusyThePortTimersAreHeldAndClicksDoNothing) {
+    const TimerId on[] = {TimerId::Timer_RecData, TimerId::Timer_SdCmd, TimerId::Timer_RecCmd};
+    for (TimerId t : on) host.setTimer(t, true);
     host.setTimer(TimerId::Timer_TrttData, false);
     radio.answer = [](const Bytes&) { return registerReply(1); };
 
     test.Button3Click();
     EXPECT_TRUE(test.busy());
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_TrttData));
+    for (TimerId t : on) EXPECT_FALSE(host.timerOn(t));
     EXPECT_FALSE(host.enabled(ctl::form_test::Button2));
     EXPECT_FALSE(host.enabled(ctl::form_test::Button6));
 
@@ -237,7 +239,7 @@ TEST_F(RegisterWindow, WhileBusyTheTerminalTimersAreHeldAndClicksDoNothing) {
 
     pass(test.singleWaitMs());
     EXPECT_FALSE(test.busy());
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    for (TimerId t : on) EXPECT_TRUE(host.timerOn(t));
     EXPECT_FALSE(host.timerOn(TimerId::Timer_TrttData));
     EXPECT_TRUE(buttonsEnabled());
 }
