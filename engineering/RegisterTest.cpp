@@ -91,7 +91,8 @@ void RegisterTest::sendRequest(TestTemplate& request) {
 }
 
 void RegisterTest::TestExchange(TestTemplate request) {
-    if (busy_) return;
+    // A frame longer than the buffer has no checksum place: such a request is not sent.
+    if (busy_ || FrameBytes(request.data()) > request.size()) return;
     begin();
     host_.setText(ctl::form_test::EditDis, " ");
     request_ = request;

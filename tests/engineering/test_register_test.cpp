@@ -175,6 +175,17 @@ TEST_F(RegisterWindow, EachReplyFlipsTheColourSoEqualRepliesAreToldApart) {
     }
 }
 
+TEST_F(RegisterWindow, ARequestWhoseLengthOverrunsItsBufferIsNotSent) {
+    TestTemplate r = ReadOneRequest;
+    r[2] = 7;  // 11 bytes would go out of a 10-byte buffer
+    test.TestExchange(r);
+    EXPECT_TRUE(dev.written.empty());
+    EXPECT_FALSE(test.busy());
+    r[2] = 6;  // exactly fills it
+    test.TestExchange(r);
+    EXPECT_EQ(dev.written.size(), 10u);
+}
+
 TEST_F(RegisterWindow, WithoutAPortASingleRequestSaysNoRespond) {
     link.ClosePort();
     test.Button1Click();
