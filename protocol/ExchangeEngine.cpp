@@ -208,11 +208,7 @@ void ExchangeEngine::StartWriteSequence() {
 
 bool ExchangeEngine::FinishReadStep() {
     if (!SendReady) return true;
-    if (StepIndex < ReadStepCount - 1) {
-        ++StepIndex;
-        host_.setPosition(ctl::progress::ProgressBar1, StepIndex);
-        return false;
-    }
+    if (nextStep(ReadStepCount)) return false;
     codec_.ShowRadioParams();
     endExchange();
     host_.message(Msg::ReadCorrect);
@@ -223,11 +219,7 @@ bool ExchangeEngine::FinishReadStep() {
 
 bool ExchangeEngine::FinishWriteStep() {
     if (!SendReady) return true;
-    if (StepIndex < WriteStepCount - 1) {
-        ++StepIndex;
-        host_.setPosition(ctl::progress::ProgressBar1, StepIndex);
-        return false;
-    }
+    if (nextStep(WriteStepCount)) return false;
     endExchange();
     host_.message(Msg::WriteCorrect);
 
@@ -242,6 +234,13 @@ bool ExchangeEngine::FinishWriteStep() {
     host_.setIndex(ctl::serial_form::ComboParity, written->parityIndex);
     if (link_.PortHandleValid()) link_.ApplyLineSettings();
     return false;
+}
+
+bool ExchangeEngine::nextStep(int stepCount) {
+    if (StepIndex >= stepCount - 1) return false;
+    ++StepIndex;
+    host_.setPosition(ctl::progress::ProgressBar1, StepIndex);
+    return true;  // SendReady stays set: the next send tick sends the next request
 }
 
 void ExchangeEngine::ReportExchangeFailure() {

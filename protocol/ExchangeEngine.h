@@ -61,6 +61,8 @@ private:
     // Stop at once: command timers off, data timers back, progress window closed.
     void endExchange();
     void giveUpConnect();
+    // After a good reply: move to the next of stepCount steps; false after the last.
+    bool nextStep(int stepCount);
     // Wait for the line to go quiet before the next request (see Timer_RecCmdTimer).
     void startSettling();
     void settleTick();
