@@ -163,11 +163,12 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             else if (v == "E" || v == "e") o.radio.parity = Parity::Even;
             else return bad("N, O or E");
             radioOption = true;
-        } else if (opt == "--delay") {
+        } else if (opt == "--delay" || opt == "--air-delay") {
             const auto n = integer(v, 0, 60000);
             if (!n) return bad("milliseconds 0..60000");
-            o.radio.replyDelayMs = static_cast<int>(*n);
-            radioOption = true;
+            const bool radioDelay = opt == "--delay";
+            (radioDelay ? o.radio.replyDelayMs : o.air.airDelayMs) = static_cast<int>(*n);
+            (radioDelay ? radioOption : airOption) = true;
         } else if (opt == "--fault") {
             bool found = false;
             for (const auto& f : kFaults)
@@ -184,11 +185,6 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             const auto p = probability(v);
             if (!p) return bad("a probability 0..1");
             (opt == "--loss" ? o.air.loss : o.air.corrupt) = *p;
-            airOption = true;
-        } else if (opt == "--air-delay") {
-            const auto n = integer(v, 0, 60000);
-            if (!n) return bad("milliseconds 0..60000");
-            o.air.airDelayMs = static_cast<int>(*n);
             airOption = true;
         } else if (opt == "--seed") {
             const auto n = integer(v, 0, std::numeric_limits<long long>::max());
