@@ -73,6 +73,13 @@ std::int64_t monitorHex(Session& s) {
     return s.station.terminal.monitor().RxByteCount;
 }
 
+// Says on stderr that the port is open and programmed: from now on nothing sent is lost.
+void announce(Session& s, const char* what) {
+    std::fprintf(stderr, "%s %s at %s\n", what, s.host.text(f::StatusPanel(1)).c_str(),
+                 s.host.text(f::StatusPanel(2)).c_str());
+    std::fflush(stderr);
+}
+
 // The error-rate test's four fields, as the strip shows them.
 void printScore(std::FILE* to, const ConsoleHost& h, const char* sep) {
     std::fprintf(to, "TX CNT: %s%sRX CNT: %s%sREC ERR: %s%sSUCESS: %s\n", h.text(f::Edit1).c_str(), sep,
@@ -127,9 +134,7 @@ int berEcho(Session& s) {
 
 int commandMonitor(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    std::fprintf(stderr, "Monitoring %s at %s\n", s.host.text(f::StatusPanel(1)).c_str(),
-                 s.host.text(f::StatusPanel(2)).c_str());
-    std::fflush(stderr);
+    announce(s, "Monitoring");
     const std::int64_t count = s.options.hex ? monitorHex(s) : monitorRaw(s);
     std::fprintf(stderr, "RX : %lld\n", static_cast<long long>(count));
     return s.station.link.PortHandleValid() ? kExitOk : kExitFailed;
@@ -170,6 +175,7 @@ int commandBer(Session& s) {
     if (!h.lowered(f::PanelTrttTest)) return kExitFailed;  // "Please input datas"
     // The start sets the period to 2000; the given one replaces it.
     h.setText(f::Edit_TrttPerio, s.options.period);
+    announce(s, "Testing");
     return s.options.record ? berRecord(s) : berEcho(s);
 }
 

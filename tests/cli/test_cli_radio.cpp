@@ -1,0 +1,189 @@
+// srdo-cli read, write, reg and txtest against radio-sim on a pty.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "CliChild.h"
+#include "serial/PortTable.h"
+
+namespace srdo {
+namespace {
+
+using namespace clitest;
+
+// The 'key: value' lines of a read.
+std::map<std::string, std::string> keyValues(const std::string& out) {
+    std::map<std::string, std::string> kv;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (const auto colon = line.find(": "); colon != std::string::npos)
+            kv[line.substr(0, colon)] = line.substr(colon + 2);
+    return kv;
+}
+
+CliRun cliOn(const RadioSim& sim, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", sim.device()});
+    return runCli(args);
+}
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> radio;  // radio-sim options
+    std::vector<std::string> pc;     // global options of srdo-cli
+    const char* serial;              // where it answered
+};
+
+class CliReadFinds : public ::testing::TestWithParam<FindCase> {};
+
+// Probing starts at 9600-N-1 (or the given settings) and walks parity, then baud rate.
+TEST_P(CliReadFinds, RadioAndPrintsItsParameters) {
+    const FindCase& c = GetParam();
+    std::vector<std::string> radio{"--model", "3", "--firmware", "0x1A", "--channel", "6", "--id", "024680", "--air-rate", "2"};
+    radio.insert(radio.end(), c.radio.begin(), c.radio.end());
+    RadioSim sim(radio);
+    ASSERT_FALSE(sim.device().empty());
+    std::vector<std::string> args = c.pc;
+    args.push_back("read");
+    const CliRun r = cliOn(sim, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto kv = keyValues(r.out);
+    EXPECT_EQ(kv.at("model"), "3");
+    EXPECT_EQ(kv.at("version"), "RE_ZED1.10");
+    EXPECT_EQ(kv.at("channel"), "6");
+    EXPECT_EQ(kv.at("id"), "024680");
+    EXPECT_EQ(kv.at("air_rate"), "2");
+    EXPECT_EQ(kv.at("serial"), c.serial);
+    EXPECT_EQ(kv.at("port"), "COM1 " + sim.device());
+    EXPECT_NE(r.err.find("Read correct!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probe, CliReadFinds,
+    ::testing::Values(FindCase{"AtOnce", {}, {}, "9600-N-1"},
+                      FindCase{"Probed1200Odd", {"--baud", "1200", "--parity", "O"}, {}, "1200-O-1"},
+                      FindCase{"FromGivenSettings", {"--baud", "2400", "--parity", "O"},
+                               {"--baud", "2400", "--parity", "O"}, "2400-O-1"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliRead, SilentRadioIsAConnectErrorAfterSixteenAttempts) {
+    RadioSim sim({"--fault", "silent"});
+    const CliRun r = cliOn(sim, {"read"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Connect: 15/16"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Connect error!"), std::string::npos) << r.err;
+}
+
+TEST(CliRead, NoPortAtAllIsNoIdlePort) {
+    if (!PortTable::scan().empty()) GTEST_SKIP() << "this machine has serial ports of its own";
+    const CliRun r = runCli({"--port", "/nonexistent/tty", "read"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No idle Port!"), std::string::npos) << r.err;
+}
+
+struct WriteCase {
+    const char* name;
+    std::vector<std::string> write;  // after the word write
+    std::map<std::string, std::string> after;  // what a following read finds
+};
+
+class CliWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(CliWrite, ChangesTheRadioAndTheLineFollows) {
+    const WriteCase& c = GetParam();
+    RadioSim sim({});
+    std::vector<std::string> args{"write"};
+    args.insert(args.end(), c.write.begin(), c.write.end());
+    const CliRun w = cliOn(sim, args);
+    ASSERT_EQ(w.status, 0) << w.err;
+    // The result on stdout; the PC side now runs at the radio's new settings.
+    EXPECT_EQ(w.out, "Write correct!\nserial: " + c.after.at("serial") + "\n");
+
+    const CliRun r = cliOn(sim, {"read"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto kv = keyValues(r.out);
+    for (const auto& [key, value] : c.after) EXPECT_EQ(kv.at(key), value) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CliWrite,
+    ::testing::Values(
+        WriteCase{"ChannelIdSerial",
+                  {"--channel", "5", "--id", "654321", "--radio-baud", "4800", "--radio-parity", "O"},
+                  {{"channel", "5"}, {"id", "654321"}, {"air_rate", "1"}, {"serial", "4800-O-1"}}},
+        // After the word write, --baud and --parity are the radio's.
+        WriteCase{"BaudParityAfterWrite",
+                  {"--baud", "2400", "--parity", "O", "--air-rate", "3"},
+                  {{"channel", "1"}, {"id", "123456"}, {"air_rate", "3"}, {"serial", "2400-O-1"}}},
+        WriteCase{"NothingChanged", {}, {{"channel", "1"}, {"id", "123456"}, {"serial", "9600-N-1"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliWrite, ValueTheRadioReportedButCannotTakeIsRefusedBeforeSending) {
+    // Air rate code 5 has no row in the list: the write would send nothing sensible.
+    RadioSim sim({"--air-rate", "5"});
+    const CliRun w = cliOn(sim, {"write", "--channel", "2"});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.out, "");
+    EXPECT_NE(w.err.find("Select an air rate before writing"), std::string::npos) << w.err;
+    const CliRun r = cliOn(sim, {"read"});
+    EXPECT_EQ(keyValues(r.out).at("channel"), "1");
+}
+
+TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
+    RadioSim sim({"--baud", "19200"});
+    const std::vector<std::string> pc{"--baud", "19200"};
+    auto reg = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), pc.begin(), pc.end());
+        return cliOn(sim, args);
+    };
+    const CliRun w = reg({"reg", "write", "1a", "7F"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "55 AA 02 20 00 22\n");  // the write acknowledgement
+
+    const CliRun r = reg({"reg", "read", "1A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "55 AA 03 99 7F 01 1B\n");
+
+    const CliRun d = reg({"reg", "dump"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::string expected;
+    for (int i = 0; i < 33; ++i) expected += i == 0x1A ? "7F " : "00 ";
+    expected.pop_back();
+    EXPECT_EQ(d.out, expected + "\n");
+    EXPECT_NE(d.err.find("Read End"), std::string::npos);
+}
+
+TEST(CliRegister, TransmitterTestStepsAreAcknowledged) {
+    RadioSim sim({});
+    for (const char* step : {"start", "freq", "end"}) {
+        const CliRun r = cliOn(sim, {"txtest", step});
+        EXPECT_EQ(r.status, 0) << step << r.err;
+        EXPECT_EQ(r.out, "55 AA 02 20 00 22\n") << step;
+    }
+}
+
+struct SilentCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class CliSilentRegister : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(CliSilentRegister, NoAnswerIsStatus1WithTheMessage) {
+    RadioSim sim({"--fault", "silent"});
+    const CliRun r = cliOn(sim, GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CliSilentRegister,
+    ::testing::Values(SilentCase{"English", {"reg", "read", "05"}, "No respond"},
+                      SilentCase{"Chinese", {"--language", "zh", "txtest", "start"}, "无响应"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace srdo

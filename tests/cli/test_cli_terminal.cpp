@@ -1,0 +1,139 @@
+// srdo-cli monitor and send on a pty whose master end the test works.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "CliChild.h"
+#include "terminal/HexText.h"
+
+namespace srdo {
+namespace {
+
+using namespace clitest;
+
+Bytes randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    // Make sure of the bytes a text path would lose or change.
+    b[0] = 0x00;
+    b[1] = '\r';
+    b[2] = '\n';
+    b[n - 1] = 0x00;
+    return b;
+}
+
+// Starts `monitor` on the pty's slave and waits until it has programmed the line.
+std::unique_ptr<Child> startMonitor(const PtyPair& pty, std::vector<std::string> extra) {
+    std::vector<std::string> args{"--port", pty.path(), "monitor"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto c = std::make_unique<Child>(kCli, args);
+    EXPECT_TRUE(c->waitForErr("Monitoring COM1 " + pty.path() + " at 9600-N-1", 5000)) << c->err();
+    return c;
+}
+
+TEST(CliMonitor, RawStreamOfOneMegabyteIsCopiedByteForByte) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const Bytes data = randomBytes(1 << 20, 1);
+    auto mon = startMonitor(pty, {"--seconds", "3"});
+    // The writer waits while the line is full; the monitor's output is collected meanwhile.
+    std::atomic<bool> written{false};
+    std::thread writer([&] { written = pty.write(data); });
+    const int status = mon->finish(0, 20000);
+    writer.join();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(status, 0) << mon->err();
+    ASSERT_EQ(mon->out().size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const std::uint8_t*>(mon->out().data())));
+    EXPECT_NE(mon->err().find("RX : 1048576\n"), std::string::npos) << mon->err();
+}
+
+TEST(CliMonitor, HexStreamIsTheHexTextOfEveryByte) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const Bytes data = randomBytes(20000, 2);  // several memo lines' worth
+    auto mon = startMonitor(pty, {"--hex", "--seconds", "1.5"});
+    ASSERT_TRUE(pty.write(data));
+    EXPECT_EQ(mon->finish(0, 10000), 0) << mon->err();
+    EXPECT_EQ(mon->out(), BytesToHexText(data.data(), data.size()) + "\n");
+    EXPECT_NE(mon->err().find("RX : 20000\n"), std::string::npos) << mon->err();
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    bool hex;
+};
+
+class CliMonitorSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// Without --seconds the monitor runs until a signal, then says what it received.
+TEST_P(CliMonitorSignal, EndsCleanlyWithTheCount) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    auto mon = startMonitor(pty, GetParam().hex ? std::vector<std::string>{"--hex"} : std::vector<std::string>{});
+    ASSERT_TRUE(pty.write(bytesOf("0123456789")));
+    const std::size_t shown = GetParam().hex ? 30 : 10;
+    ASSERT_TRUE(mon->waitFor([&] { return mon->out().size() >= shown; }, 5000));
+    EXPECT_EQ(mon->finish(GetParam().sig, 5000), 0);
+    EXPECT_NE(mon->err().find("RX : 10\n"), std::string::npos) << mon->err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliMonitorSignal,
+                         ::testing::Values(SignalCase{"IntRaw", SIGINT, false}, SignalCase{"TermRaw", SIGTERM, false},
+                                           SignalCase{"TermHex", SIGTERM, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliMonitor, PortThatCannotBeOpenedIsStatus1) {
+    const CliRun r = runCli({"--port", "/nonexistent/tty", "monitor", "--seconds", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Port open error!"), std::string::npos) << r.err;
+}
+
+struct SendCase {
+    const char* name;
+    std::vector<std::string> args;  // after the word send
+    Bytes wire;
+};
+
+class CliSend : public ::testing::TestWithParam<SendCase> {};
+
+TEST_P(CliSend, SendsTheBytesAndCountsThem) {
+    const SendCase& c = GetParam();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    std::vector<std::string> args{"--port", pty.path(), "send"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun r = runCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "TX : " + std::to_string(c.wire.size()) + "\n");
+    EXPECT_EQ(pty.read(c.wire.size() + 1, 300), c.wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CliSend,
+    ::testing::Values(SendCase{"Text", {"hello"}, bytesOf("hello")},
+                      SendCase{"Utf8", {"\xC3\xA9t\xC3\xA9"}, bytesOf("\xC3\xA9t\xC3\xA9")},
+                      SendCase{"TextStartingWithDash", {"--", "-x-"}, bytesOf("-x-")},
+                      SendCase{"Hex", {"--hex", "55 aa 0F 00"}, Bytes{0x55, 0xAA, 0x0F, 0x00}},
+                      // An unpaired digit at the end of the line is dropped.
+                      SendCase{"HexOddDigit", {"--hex", "12 3"}, Bytes{0x12}},
+                      SendCase{"Repeated", {"--count", "3", "--period", "0", "ab"}, bytesOf("ababab")},
+                      SendCase{"RepeatedHex", {"--hex", "--count", "2", "--period", "15", "00ff"},
+                               Bytes{0x00, 0xFF, 0x00, 0xFF}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliSend, EmptyTextIsRefusedByTheSender) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const CliRun r = runCli({"--port", pty.path(), "send", ""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("String is empty"), std::string::npos) << r.err;
+    EXPECT_TRUE(pty.read(1, 100).empty());
+}
+
+}  // namespace
+}  // namespace srdo
