@@ -80,10 +80,14 @@ void announce(Session& s, const char* what) {
     std::fflush(stderr);
 }
 
-// The error-rate test's four fields, as the strip shows them.
-void printScore(std::FILE* to, const ConsoleHost& h, const char* sep) {
+// The error-rate test's four fields, as the strip shows them. REC ERR is written first
+// by the first scoring; before it the count is 0.
+void printScore(std::FILE* to, const Session& s, const char* sep) {
+    const ConsoleHost& h = s.host;
+    std::string recErr = h.text(f::Edit4);
+    if (recErr.empty()) recErr = std::to_string(s.station.terminal.test().TestRecErrCount);
     std::fprintf(to, "TX CNT: %s%sRX CNT: %s%sREC ERR: %s%sSUCESS: %s\n", h.text(f::Edit1).c_str(), sep,
-                 h.text(f::Edit2).c_str(), sep, h.text(f::Edit4).c_str(), sep, h.text(f::Edit3).c_str());
+                 h.text(f::Edit2).c_str(), sep, recErr.c_str(), sep, h.text(f::Edit3).c_str());
     std::fflush(to);
 }
 
@@ -95,14 +99,14 @@ int berRecord(Session& s) {
     s.afterTick = [&](TimerId id) {
         // Each automatic send scores the reply to the packet before it; the first judges none.
         if (id == TimerId::Timer_TrttData && term.sender().AutoSendTicks == 0 && test.TestSentCount > 1)
-            printScore(stderr, h, "  ");
+            printScore(stderr, s, "  ");
     };
     // TestSentCount counts the scorings; after packet N has been judged it is N + 1.
     s.run([&] { return test.TestSentCount > packets || !h.timerOn(TimerId::Timer_TrttData); });
     s.afterTick = nullptr;
     const bool finished = test.TestSentCount > packets;
     s.station.terminal.PanelTrttTestClick();  // stop
-    printScore(stdout, h, "\n");
+    printScore(stdout, s, "\n");
     return finished ? kExitOk : unfinished(s);
 }
 

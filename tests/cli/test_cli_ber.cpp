@@ -90,6 +90,7 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
     const long long recErr = field(record.out(), "REC ERR");
     const long long echoed = field(echo.out(), "ECHOED");
 
+    SCOPED_TRACE(sim.out() + record.out() + echo.out());
     EXPECT_EQ(tx, kPackets);
     EXPECT_EQ(recErr, 0);
     EXPECT_EQ(ab.corrupted + ba.corrupted, 0);
@@ -113,6 +114,15 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
     for (auto at = record.err().find("TX CNT: "); at != std::string::npos; at = record.err().find("TX CNT: ", at + 1))
         ++progress;
     EXPECT_EQ(progress, kPackets);
+}
+
+TEST_F(CliBer, InterruptedRecorderPrintsTheScoreSoFar) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Child record(kCli, {"--port", pty.path(), "ber", "--record", "hello"});
+    ASSERT_TRUE(record.waitForErr("Testing COM1 " + pty.path(), 5000)) << record.err();
+    EXPECT_EQ(record.finish(SIGTERM, 5000), 3);
+    EXPECT_EQ(record.out(), "TX CNT: 0\nRX CNT: 0\nREC ERR: 0\nSUCESS: 0.0000\n");
 }
 
 TEST_F(CliBer, EmptyTextDoesNotStartTheTest) {

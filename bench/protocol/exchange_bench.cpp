@@ -1,0 +1,113 @@
+// A full read against radio-sim (the probe answered at once, then the four steps) at 9600
+// and at 1200 baud, as a ratio to the wire time of the bytes exchanged; and the longest
+// connect phase (a silent radio, all sixteen attempts) against its schedule of ticks.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "cli/Session.h"
+#include "tests/cli/CliChild.h"
+
+namespace {
+
+using namespace srdo;
+using Clock = std::chrono::steady_clock;
+
+// Bytes on the wire of a read: five requests of 7 bytes (the probe and four steps) and
+// their replies of 8, 8, 7, 7 and 9 bytes; ten bits a byte.
+constexpr int kReadBytes = 5 * 7 + 8 + 8 + 7 + 7 + 9;
+constexpr double kTickMs = 10.0;
+// Receive ticks after which a connect attempt has timed out: ReplyTimeoutBase + 26.
+constexpr int kConnectTimeoutExtra = 26;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::unique_ptr<Session> session(const std::string& device, std::optional<int> baudIndex, const std::atomic<bool>& stop,
+                                 CliOptions& opts) {
+    opts.ports = {device};
+    opts.baudIndex = baudIndex;
+    auto s = std::make_unique<Session>(opts, stop, false);
+    s->host.quiet = true;
+    return s;
+}
+
+// Times one read; negative when it did not end in "Read correct!".
+double timedRead(Session& s) {
+    const std::size_t mark = s.host.messageMark();
+    const auto t0 = Clock::now();
+    s.station.engine.Speed_RClick();
+    s.run([&] { return !s.station.engine.running(); }, std::chrono::seconds(30));
+    const double ms = msSince(t0);
+    return s.host.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
+}
+
+bool benchRead(const char* baud, int baudIndex, int reads) {
+    const std::atomic<bool> stop{false};
+    clitest::RadioSim sim({"--baud", baud});
+    if (sim.device().empty()) return false;
+    CliOptions opts;
+    // 9600 is where a fresh port starts probing; 1200 is programmed first, as --baud does.
+    auto s = session(sim.device(), baudIndex == 1 ? std::nullopt : std::optional(baudIndex), stop, opts);
+    if (opts.baudIndex && !s->openPort()) return false;
+    std::vector<double> times;
+    for (int i = 0; i < reads; ++i) {
+        const double ms = timedRead(*s);
+        if (ms < 0) return false;
+        times.push_back(ms);
+    }
+    const double wire = kReadBytes * 10.0 * 1000.0 / std::atof(baud);
+    const double t = median(times);
+    std::printf("read_%s_time: %.1f ms\n", baud, t);
+    std::printf("read_%s_wire_time: %.1f ms\n", baud, wire);
+    std::printf("read_%s_ratio: %.2f x\n", baud, t / wire);
+    return true;
+}
+
+bool benchSilentProbe() {
+    const std::atomic<bool> stop{false};
+    clitest::RadioSim sim({"--fault", "silent"});
+    if (sim.device().empty()) return false;
+    CliOptions opts;
+    auto s = session(sim.device(), std::nullopt, stop, opts);
+    const ExchangeEngine& engine = s->station.engine;
+    // The schedule: for every probe sent, its time-out under the line settings it went
+    // out with. The send shares its 10 ms slot with the first receive tick, so the
+    // next probe goes out one tick after the time-out tick.
+    int probes = 0;
+    double scheduleMs = 0;
+    s->afterTick = [&](TimerId id) {
+        if (id == TimerId::Timer_SdCmd && engine.ConnectPhase && engine.ReplyTicks == 0 && !engine.SendReady) {
+            ++probes;
+            scheduleMs += (s->station.link.ReplyTimeoutBase + kConnectTimeoutExtra) * kTickMs;
+        }
+    };
+    const std::size_t mark = s->host.messageMark();
+    const auto t0 = Clock::now();
+    s->station.engine.Speed_RClick();
+    s->run([&] { return !engine.running(); }, std::chrono::seconds(60));
+    const double ms = msSince(t0);
+    if (s->host.lastMessageSince(mark) != Msg::ConnectError) return false;
+    std::printf("probe_silent_attempts: %d probes\n", probes);
+    std::printf("probe_silent_time: %.0f ms\n", ms);
+    std::printf("probe_silent_schedule: %.0f ms\n", scheduleMs);
+    std::printf("probe_silent_ratio: %.3f x\n", ms / scheduleMs);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int reads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bool ok = benchRead("9600", 1, reads) && benchRead("1200", 4, reads) && benchSilentProbe();
+    if (!ok) std::fprintf(stderr, "bench_protocol: a read against radio-sim failed\n");
+    return ok ? 0 : 1;
+}
