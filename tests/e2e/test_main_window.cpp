@@ -49,11 +49,13 @@ protected:
         return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
     }
 
-    // The first visible window whose name matches the pattern, waiting up to 30 s.
+    QString pid() const { return QString::number(srdo_.processId()); }
+
+    // The first visible window of our srdo whose name matches the pattern, waiting up to 30 s.
     QString waitForWindow(const QString& pattern) {
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired() && srdo_.state() == QProcess::Running) {
-            const QString ids = xdotool({"search", "--onlyvisible", "--name", pattern});
+            const QString ids = xdotool({"search", "--all", "--pid", pid(), "--onlyvisible", "--name", pattern});
             if (!ids.isEmpty()) return ids.section('\n', 0, 0);
             QThread::msleep(100);
         }
@@ -63,7 +65,7 @@ protected:
     bool waitGone(const QString& pattern) {
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
-            if (xdotool({"search", "--onlyvisible", "--name", pattern}).isEmpty()) return true;
+            if (xdotool({"search", "--all", "--pid", pid(), "--onlyvisible", "--name", pattern}).isEmpty()) return true;
             QThread::msleep(100);
         }
         return false;
