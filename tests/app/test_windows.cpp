@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,6 +72,29 @@ TEST(Layouts, MatchTheLayoutDefaults) {
     }
     EXPECT_EQ(qt.maximum(ctl::progress::ProgressBar1), fake.maximum(ctl::progress::ProgressBar1));
     EXPECT_EQ(qt.position(ctl::progress::ProgressBar1), 0);
+}
+
+// Every control the behaviour classes can name (core/Control.h) is in its window.
+TEST(Layouts, EveryNamedControlExists) {
+    std::ifstream header(SRDO_SOURCE_DIR "/core/Control.h");
+    ASSERT_TRUE(header);
+    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    const std::map<std::string, Win> wins = {{"Form1", Win::Form1},         {"Form2", Win::Form2},
+                                             {"Serial_Form", Win::Serial_Form}, {"Form_Progress", Win::Form_Progress},
+                                             {"AboutBox", Win::AboutBox},   {"FormTest", Win::FormTest}};
+    Windows w;
+    QtHost qt(w, true);
+    const std::regex entry(R"(SRDO_CTL\((\w+), (\w+)\))");
+    std::deque<std::string> names;  // the host keeps the names it was asked for
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
+        const std::string win = (*it)[1];
+        if (win == "win") continue;  // the macro's own definition
+        ASSERT_TRUE(wins.count(win)) << win;
+        const std::string& name = names.emplace_back((*it)[2]);
+        EXPECT_NE(qt.find(Control{wins.at(win), name}), nullptr) << win << "." << name;
+    }
+    EXPECT_GE(names.size(), 100u);
+    for (int i = 0; i < 6; ++i) EXPECT_NE(qt.find(f1::StatusPanel(i)), nullptr) << i;
 }
 
 TEST(Layouts, EveryTranslatedControlExists) {
