@@ -1,0 +1,384 @@
+// What the fault tests share: a pseudo-terminal line whose far end can be hung up, a
+// simulated radio answering on that far end, one station (the behaviour classes of the
+// window) on the real termios port, a port that counts the calls reaching an open
+// device, the open descriptors of the process, and a tally that prints one summary line
+// per family of cases.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Station.h"
+#include "core/FakeHost.h"
+#include "serial/PosixSerialPort.h"
+#include "sim/FakeSerialPort.h"
+#include "sim/RadioModel.h"
+
+namespace srdo::faults {
+
+// Descriptors the process holds now.
+inline int openFdCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// CPU seconds (user and system) the process has used so far.
+inline double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// One pseudo-terminal: the PC opens the slave by its path; the test is the far end on
+// the master, and closing the master is a hang-up (a USB adapter pulled out).
+//
+// A pty hands bytes over asynchronously, while the tests run their ticks much faster
+// than real time: so every transfer waits (a bounded wait) until the other side has the
+// bytes. The slave descriptor from openpty is kept to see what waits for the PC.
+class PtyLine {
+public:
+    PtyLine() {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        path_ = name;
+        termios t{};
+        if (tcgetattr(slave_, &t) == 0) {
+            makeRaw(t);
+            tcsetattr(slave_, TCSANOW, &t);
+        }
+        for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyLine() { hangUp(); }
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool up() const { return master_ >= 0; }
+    void hangUp() {
+        for (int* fd : {&master_, &slave_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    // What the PC programmed: the baud and the odd-parity bit (a pty hides the enable bit).
+    LineSettings pcSettings() const {
+        termios t{};
+        if (master_ < 0 || tcgetattr(master_, &t) != 0) return {};
+        LineSettings s = fromTermios(t);
+        s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::None;
+        return s;
+    }
+    // What the PC wrote since the last call, once pcTotal bytes have come in all told.
+    std::vector<std::uint8_t> take(long pcTotal = -1) {
+        std::vector<std::uint8_t> out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            std::uint8_t buf[4096];
+            const ssize_t n = master_ >= 0 ? ::read(master_, buf, sizeof buf) : -1;
+            if (n > 0) {
+                out.insert(out.end(), buf, buf + n);
+                received_ += n;
+                continue;
+            }
+            if (received_ >= pcTotal || std::chrono::steady_clock::now() > until) return out;
+            usleep(20);
+        }
+    }
+    // Bytes towards the PC; gives how many the line took, once they wait for the PC.
+    std::size_t put(const std::uint8_t* data, std::size_t n) {
+        if (master_ < 0 || n == 0) return 0;
+        const int before = waitingForPc();
+        const ssize_t w = ::write(master_, data, n);
+        if (w <= 0) return 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (waitingForPc() < before + w && std::chrono::steady_clock::now() < until) usleep(20);
+        return static_cast<std::size_t>(w);
+    }
+    std::size_t put(const std::vector<std::uint8_t>& b) { return put(b.data(), b.size()); }
+
+private:
+    int waitingForPc() const {
+        int n = 0;
+        return slave_ >= 0 && ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    long received_ = 0;
+    std::string path_;
+};
+
+// A simulated radio on the far end of a PtyLine, on a clock of its own. Its replies go
+// out at most `chunk` bytes per pump, so that a hang-up can fall in the middle of one.
+class PtyRadio {
+public:
+    PtyRadio(PtyLine& line, RadioOptions opts) : line_(line), model_(opts) {
+        model_.options().matchOddBitOnly = true;
+    }
+
+    // pcTotal: the bytes the PC has written so far, all of which the radio hears first.
+    void pump(int ms, long pcTotal, std::size_t chunk = 4096) {
+        now_ += ms;
+        const std::vector<std::uint8_t> in = line_.take(pcTotal);
+        if (!in.empty()) model_.receive(in.data(), in.size(), line_.pcSettings(), now_);
+        const std::vector<std::uint8_t> due = model_.takeDue(now_);
+        out_.insert(out_.end(), due.begin(), due.end());
+        const std::vector<std::uint8_t> next(out_.begin(),
+                                             out_.begin() + static_cast<std::ptrdiff_t>(std::min(chunk, out_.size())));
+        const std::size_t sent = line_.put(next);
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(sent));
+    }
+    RadioModel& model() { return model_; }
+
+private:
+    PtyLine& line_;
+    RadioModel model_;
+    std::deque<std::uint8_t> out_;
+    long long now_ = 0;
+};
+
+// The termios port, counting the calls that reach an open device.
+class CountingPort : public SerialPort {
+public:
+    OpenError open(const std::string& device) override { return inner.open(device); }
+    bool isOpen() const override { return inner.isOpen(); }
+    bool getSettings(LineSettings& out) override { return count(), inner.getSettings(out); }
+    bool setSettings(const LineSettings& s) override { return count(), inner.setSettings(s); }
+    bool purge(int flags) override { return count(), inner.purge(flags); }
+    CommStatus poll() override { return count(), inner.poll(); }
+    std::size_t read(std::uint8_t* buf, std::size_t n) override { return count(), inner.read(buf, n); }
+    bool write(const std::uint8_t* data, std::size_t n) override {
+        count();
+        const bool ok = inner.write(data, n);
+        if (ok) bytesWritten += static_cast<long>(n);
+        return ok;
+    }
+    void close() override { inner.close(); }
+    bool lost() const override { return inner.lost(); }
+
+    PosixSerialPort inner{200};
+    long callsOnOpenPort = 0;
+    long bytesWritten = 0;  // every byte of the writes the device took
+
+private:
+    void count() {
+        if (inner.isOpen()) ++callsOnOpenPort;
+    }
+};
+
+// The behaviour classes of one window (a Station) on a port of type Port, with COM1
+// behind `device`, ticked as the window's timers would tick them: every 10 ms the
+// command timers and the automatic send, every 50 ms the receive poll, and the deferred
+// calls of the host.
+template <class Port>
+class StationOn {
+public:
+    template <class... PortArgs>
+    explicit StationOn(const std::string& device, PortArgs&&... portArgs)
+        : port(std::forward<PortArgs>(portArgs)...), table({device}, false), station(host, port, table) {
+        host.loadLayoutDefaults();
+        station.link.fillPortList();
+        host.onClick(ctl::form1::Check_AutoTrtt, [this] { station.terminal.Check_AutoTrttClick(); });
+    }
+
+    // One 10 ms tick of every timer that is on.
+    void tick() {
+        for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData})
+            if (host.timerOn(id)) station.onTimer(id);
+        if (ticks_ % 5 == 0 && host.timerOn(TimerId::Timer_RecData)) station.onTimer(TimerId::Timer_RecData);
+        host.advance(10);
+        ++ticks_;
+    }
+    // One tick of every handler, on or off: what a timer left running by mistake would do.
+    void tickEverything() {
+        for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData,
+                           TimerId::Timer_RecData})
+            station.onTimer(id);
+        host.advance(10);
+    }
+
+    // The port dialog's OK on COM1 with the given rows.
+    void openWithDialog(int baudRow, int parityRow) {
+        host.setIndex(ctl::serial_form::Comb_ComNo, 0);
+        host.setIndex(ctl::serial_form::ComboBaudRate, baudRow);
+        host.setIndex(ctl::serial_form::ComboParity, parityRow);
+        station.dialog.Button1Click();
+    }
+    // Values a write takes: channel 3, air rate 9600, radio 9600 N, ID 123456.
+    void setWriteValues() {
+        host.setIndex(ctl::form1::ComboChnn, 2);
+        host.setIndex(ctl::form1::ComboAirBaud, 1);
+        host.setIndex(ctl::form1::ComboRadioSerBaud, 1);
+        host.setIndex(ctl::form1::ComboRadioParity, 0);
+        host.setText(ctl::form1::EditID, "123456");
+    }
+
+    int count(Msg id) const {
+        int n = 0;
+        for (const auto& s : host.shown) n += s.id == id;
+        return n;
+    }
+
+    FakeHost host;
+    Port port;
+    PortTable table;
+    Station station;
+
+private:
+    long long ticks_ = 0;
+};
+
+using PtyStation = StationOn<CountingPort>;
+
+// The simulated radio at the far end of the in-process fake port, with what a line can
+// do to its replies: bytes sent before each reply, and the bytes of a reply spaced out.
+// Like RadioPeer, a reply at another baud arrives as zeros with framing errors and at
+// another parity with parity errors.
+class LineRadio : public FakeDevice::Peer {
+public:
+    explicit LineRadio(RadioOptions opts = {}) : model(opts) {}
+
+    void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
+        model.receive(data, n, dev.settings, now_);
+    }
+    void advance(FakeDevice& dev, int ms) override {
+        now_ += ms;
+        for (RadioModel::Sent& s : model.takeDueReplies(now_)) {
+            std::uint32_t errors = s.errors;
+            if (s.at.baud != dev.settings.baud) {
+                std::fill(s.bytes.begin(), s.bytes.end(), std::uint8_t{0});
+                errors |= CE_FRAME;
+            } else if (s.at.parity != dev.settings.parity) {
+                errors |= CE_RXPARITY;
+            }
+            std::vector<std::uint8_t> bytes = prefix;
+            bytes.insert(bytes.end(), s.bytes.begin(), s.bytes.end());
+            long long at = std::max(now_, lastAt_);
+            for (std::uint8_t b : bytes) {
+                line_.push_back({at, b, errors});
+                at += gapMs;
+            }
+            lastAt_ = at;
+        }
+        std::vector<std::uint8_t> due;
+        while (!line_.empty() && line_.front().at <= now_) {
+            due.push_back(line_.front().byte);
+            dev.pendingErrors |= line_.front().errors;
+            line_.pop_front();
+        }
+        dev.deliver(due);
+    }
+
+    RadioModel model;
+    std::vector<std::uint8_t> prefix;  // before every reply
+    int gapMs = 0;                     // between the bytes of a reply
+
+private:
+    struct Byte {
+        long long at;
+        std::uint8_t byte;
+        std::uint32_t errors;
+    };
+    std::deque<Byte> line_;
+    long long now_ = 0;
+    long long lastAt_ = 0;
+};
+
+// The in-process line: a fake device with the radio at its far end.
+struct FakeLine {
+    FakeLine() { dev.peer = &radio; }
+    FakeLine(const FakeLine&) = delete;
+    FakeLine& operator=(const FakeLine&) = delete;
+
+    static constexpr const char* kDevice = "/dev/fake0";
+    FakeBus bus;
+    FakeDevice& dev = bus.add(kDevice);
+    LineRadio radio;
+};
+
+// A station on the in-process line; each tick lets 10 ms pass on the line first.
+class FakeStation : public FakeLine, public StationOn<FakeSerialPort> {
+public:
+    FakeStation() : StationOn<FakeSerialPort>(kDevice, bus) {}
+    void tick() {
+        dev.advance(10);
+        StationOn<FakeSerialPort>::tick();
+    }
+};
+
+// A symbolic link that names COM1's device, pointed at one pty after another.
+class DeviceName {
+public:
+    DeviceName() {
+        char tmpl[] = "/tmp/srdo-faults-XXXXXX";
+        dir_ = mkdtemp(tmpl) ? tmpl : "";
+        path_ = dir_ + "/com1";
+    }
+    ~DeviceName() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& path() const { return path_; }
+    void pointAt(const std::string& target) {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+        std::filesystem::create_symlink(target, path_, ec);
+    }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+// Cases tried and passed in one family; prints "family: N cases, M passed" and fails
+// the test with the reasons of the failed cases.
+class Tally {
+public:
+    Tally(std::string family, std::string unit = "cases") : family_(std::move(family)), unit_(std::move(unit)) {}
+    ~Tally() {
+        std::printf("%s: %d %s, %d passed\n", family_.c_str(), tried_, unit_.c_str(), passed_);
+        std::fflush(stdout);
+        std::string why;
+        for (std::size_t i = 0; i < failures_.size() && i < 10; ++i) why += "\n  " + failures_[i];
+        EXPECT_EQ(passed_, tried_) << family_ << why;
+    }
+    // An empty failure text means the case passed.
+    void add(const std::string& name, const std::string& failure) {
+        ++tried_;
+        if (failure.empty())
+            ++passed_;
+        else
+            failures_.push_back(name + ": " + failure);
+    }
+
+private:
+    std::string family_;
+    std::string unit_;
+    int tried_ = 0;
+    int passed_ = 0;
+    std::vector<std::string> failures_;
+};
+
+}  // namespace srdo::faults
