@@ -24,6 +24,7 @@ struct Scenario {
     const char* name;
     Traffic traffic;
 };
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 // One cycle's far end: a radio, and whatever else the traffic needs on the line.
 struct FarEnd {

@@ -1,0 +1,238 @@
+// Bad input in every field a user types into or picks from: the radio ID, the parameter
+// lists left empty, the send period, hex send text, the register number and value, and
+// the port dialog with no row selected. Each must give the outcome the rules give (or
+// the mended one: a write with a value the radio cannot take is refused by name), and
+// the line must carry exactly what that outcome sends: nothing wrong, nothing more.
+#include <sstream>
+
+#include "tests/faults/FaultRig.h"
+#include "tests/fuzz/RequestRules.h"
+
+namespace srdo::faults {
+namespace {
+
+namespace f1 = ctl::form1;
+namespace ft = ctl::form_test;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char buf[4];
+    for (std::uint8_t x : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", x);
+        s += buf;
+    }
+    return s;
+}
+
+std::string sentDiffers(const Bytes& sent, const Bytes& expected) {
+    return sent == expected ? "" : "sent " + hex(sent) + "instead of " + hex(expected) + "; ";
+}
+
+// A write with one field spoilt: refused by name before anything goes out, or, for a
+// valid value, written through to the radio.
+struct WriteCase {
+    std::string name;
+    Control field;
+    int row;           // for a list
+    std::string text;  // for the ID
+    std::optional<Msg> refusal;
+};
+
+std::string runWrite(const WriteCase& c) {
+    FakeStation st;
+    st.setWriteValues();
+    if (c.field == f1::EditID)
+        st.host.setText(f1::EditID, c.text);
+    else
+        st.host.setIndex(c.field, c.row);
+    st.station.engine.Speed_WClick();
+    std::ostringstream why;
+    if (c.refusal) {
+        if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
+            why << "not refused with \"" << messageText(*c.refusal, true) << "\"; ";
+        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress)) why << "the write started; ";
+        for (int i = 0; i < 100; ++i) st.tick();
+        why << sentDiffers(st.dev.written, {});
+        return why.str();
+    }
+    for (int i = 0; i < 300 && st.count(Msg::WriteCorrect) == 0; ++i) st.tick();
+    if (st.count(Msg::WriteCorrect) != 1) why << "the write did not succeed; ";
+    if (!rules::onlyEngineRequests(st.dev.written)) why << "an invalid request was sent; ";
+    const auto& id = st.radio.model.options().id;
+    const std::string written = std::to_string(id[0] >> 4) + std::to_string(id[0] & 15) + std::to_string(id[1] >> 4) +
+                                std::to_string(id[1] & 15) + std::to_string(id[2] >> 4) + std::to_string(id[2] & 15);
+    if (c.field == f1::EditID && written != c.text) why << "the radio's ID is " << written << "; ";
+    return why.str();
+}
+
+TEST(BadInput, AWriteSendsOnlyValuesTheRadioTakes) {
+    Tally tally("bad input: write fields");
+    std::vector<WriteCase> cases;
+    for (const char* id : {"", "12345", "1234567", "12a456", "12 456", "-12345", " 12345", "12345\n", "1A3456",
+                           "\xEF\xBC\x91\xEF\xBC\x92", "12:456"})
+        cases.push_back({std::string("ID \"") + id + "\"", f1::EditID, 0, id, Msg::InvalidId});
+    for (const char* id : {"000000", "999999", "090807"})
+        cases.push_back({std::string("ID \"") + id + "\"", f1::EditID, 0, id, std::nullopt});
+    cases.push_back({"no channel", f1::ComboChnn, -1, "", Msg::InvalidChannel});
+    cases.push_back({"no air rate", f1::ComboAirBaud, -1, "", Msg::InvalidAirRate});
+    cases.push_back({"no radio baud", f1::ComboRadioSerBaud, -1, "", Msg::InvalidSerialBaud});
+    cases.push_back({"no radio parity", f1::ComboRadioParity, -1, "", Msg::InvalidSerialParity});
+    cases.push_back({"channel 8", f1::ComboChnn, 7, "", std::nullopt});
+    for (const WriteCase& c : cases) tally.add(c.name, runWrite(c));
+}
+
+// The send period: a text that is no integer is reported once and sends nothing; an
+// integer P sends every (P div 15) + 1 ticks, every tick for P below 15.
+struct PeriodCase {
+    std::string text;
+    std::optional<int> everyTicks;  // nothing: not an integer
+};
+
+std::string runPeriod(const PeriodCase& c) {
+    FakeStation st;
+    st.openWithDialog(1, 0);
+    st.host.setText(f1::Memo_Trtt, "A");
+    st.host.setText(f1::Edit_TrttPerio, c.text);
+    st.host.click(f1::Check_AutoTrtt);
+    constexpr int kTicks = 200;
+    for (int i = 0; i < kTicks; ++i) st.tick();
+    std::ostringstream why;
+    const std::size_t sends = st.dev.written.size();
+    if (c.everyTicks) {
+        if (sends != static_cast<std::size_t>(kTicks / *c.everyTicks)) why << sends << " sends in " << kTicks << " ticks; ";
+        if (!st.host.shown.empty()) why << "a message was shown; ";
+        return why.str();
+    }
+    if (sends != 0) why << sends << " sends with an invalid period; ";
+    if (st.count(Msg::InvalidPeriod) != 1) why << st.count(Msg::InvalidPeriod) << " messages about the period; ";
+    // Corrected, it sends again from the next tick on.
+    st.host.setText(f1::Edit_TrttPerio, "0");
+    st.tick();
+    if (st.dev.written.size() != 1) why << "no send after the period was corrected; ";
+    return why.str();
+}
+
+TEST(BadInput, APeriodThatIsNoIntegerSendsNothingAndIsReportedOnce) {
+    Tally tally("bad input: send period");
+    const PeriodCase cases[] = {
+        {"", {}},         {"abc", {}},       {"12x", {}},      {"1e3", {}},      {"15 ", {}},
+        {"2147483648", {}}, {"99999999999", {}}, {"$", {}},     {"0x", {}},       {"--5", {}},
+        {"1000", 67},     {" 15", 2},        {"+15", 2},       {"14", 1},        {"-5", 1},
+        {"-2147483648", 1}, {"$F", 2},       {"0x10", 2},      {"x10", 2},       {"$FFFFFFFF", 1},
+    };
+    for (const PeriodCase& c : cases) tally.add("period \"" + c.text + "\"", runPeriod(c));
+}
+
+// Hex send: the digits of each typed line pair up, everything else is skipped, a digit
+// left over at a line's end is dropped, and every byte is sent (no cut at 1024).
+std::string runHexSend(const std::string& memo, const Bytes& expected) {
+    FakeStation st;
+    st.openWithDialog(1, 0);
+    st.host.setChecked(f1::Check_TrttHex, true);
+    st.host.setText(f1::Memo_Trtt, memo);
+    st.station.terminal.Button_ManulTrttClick();
+    std::ostringstream why;
+    why << sentDiffers(st.dev.written, expected);
+    if (st.station.terminal.sender().TxByteCount != static_cast<std::int64_t>(expected.size()))
+        why << "counted " << st.station.terminal.sender().TxByteCount << "; ";
+    if (!st.host.shown.empty()) why << "a message was shown; ";
+    return why.str();
+}
+
+TEST(BadInput, HexSendSendsWhatTheDigitsSpell) {
+    Tally tally("bad input: hex send text");
+    const struct {
+        std::string memo;
+        Bytes expected;
+    } cases[] = {
+        {"zz", {}},
+        {"5", {}},
+        {"0x1F", {0x01}},
+        {"G1 H2", {0x12}},
+        {"55 AA\r\n01 02", {0x55, 0xAA, 0x01, 0x02}},
+        {"123\r\n45", {0x12, 0x45}},
+        {"\xC3\x84\xC3\x96 ab", {0xAB}},
+        {"hello", {}},
+        {" ", {}},
+        {std::string(2050, 'A'), Bytes(1025, 0xAA)},
+    };
+    for (const auto& c : cases) tally.add("hex \"" + c.memo.substr(0, 16) + "\"", runHexSend(c.memo, c.expected));
+}
+
+// The register fields fold every character into the byte, the last two deciding: the
+// request goes out with that byte, stamped, and nothing else.
+Bytes registerRequest(std::uint8_t code, const Bytes& data) {
+    Bytes f(data.size() + 6);
+    f[0] = frame::Header0;
+    f[1] = frame::Header1;
+    f[2] = static_cast<std::uint8_t>(data.size() + 2);
+    f[3] = code;
+    std::copy(data.begin(), data.end(), f.begin() + frame::DataOffset);
+    StampChecksum(f.data());
+    return f;
+}
+
+std::string runRegister(bool write, const std::string& reg, const std::string& value, const Bytes& expected) {
+    FakeStation st;
+    st.openWithDialog(1, 0);
+    st.host.setText(write ? ft::Edit3 : ft::Edit2, reg);
+    st.host.setText(ft::Edit4, value);
+    if (write)
+        st.station.registerTest.Button4Click();
+    else
+        st.station.registerTest.Button3Click();
+    for (int i = 0; i < 20; ++i) st.tick();
+    std::ostringstream why;
+    why << sentDiffers(st.dev.written, expected);
+    if (st.host.text(ft::EditDis).size() < 3) why << "no reply shown; ";
+    return why.str();
+}
+
+TEST(BadInput, RegisterFieldsFoldEveryCharacterIntoTheByteSent) {
+    Tally tally("bad input: register fields");
+    const struct {
+        std::string text;
+        std::uint8_t byte;
+    } folds[] = {{"", 0x00}, {"1A", 0x1A}, {"1a", 0x1A}, {"zz", 0x1A}, {"123", 0x23}, {"G", 0x47},
+                 {" 5", 0x05}, {"5 ", 0x70}, {"ff", 0xFF}, {"0x", 0x78}};
+    for (const auto& f : folds) {
+        tally.add("read register \"" + f.text + "\"",
+                  runRegister(false, f.text, "", registerRequest(cmd::ReadRegister, {f.byte})));
+        tally.add("write register \"" + f.text + "\" value \"" + f.text + "\"",
+                  runRegister(true, f.text, f.text, registerRequest(cmd::WriteRegister, {f.byte, f.byte})));
+    }
+}
+
+// The port dialog with lists left empty: no port row opens "COM0", which is no port; no
+// baud or parity row programs 9600 without parity.
+TEST(BadInput, PortDialogWithoutSelectionOpensNothingOrTheDefaults) {
+    Tally tally("bad input: port dialog");
+    {
+        FakeStation st;
+        st.host.showWindow(Win::Serial_Form);
+        st.host.setIndex(ctl::serial_form::Comb_ComNo, -1);
+        st.station.dialog.Button1Click();
+        std::ostringstream why;
+        if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError) why << "no \"Port open error!\"; ";
+        if (st.port.isOpen() || st.station.link.PortNumber != 0) why << "a port is open or recorded; ";
+        if (!st.host.windowVisible(Win::Serial_Form)) why << "the dialog closed; ";
+        tally.add("no port row", why.str());
+    }
+    {
+        FakeStation st;
+        st.openWithDialog(-1, -1);
+        std::ostringstream why;
+        const LineSettings& s = st.dev.settings;
+        if (!st.port.isOpen()) why << "the port did not open; ";
+        if (s.baud != 9600 || s.parity != Parity::None || s.parityCheck) why << "not programmed 9600 without parity; ";
+        if (st.host.text(f1::StatusPanel(2)) != "9600-N-1") why << "panel 2 reads " << st.host.text(f1::StatusPanel(2)) << "; ";
+        if (st.station.link.ReplyTimeoutBase != 4) why << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase) << "; ";
+        if (st.station.registerTest.singleWaitMs() != 70) why << "register wait " << st.station.registerTest.singleWaitMs() << " ms; ";
+        if (!st.host.shown.empty()) why << "a message was shown; ";
+        tally.add("no baud or parity row", why.str());
+    }
+}
+
+}  // namespace
+}  // namespace srdo::faults

@@ -1,0 +1,189 @@
+// A garbage flood: something on the line sends random bytes at 115200 baud without a
+// pause for 60 s (simulated: 6000 ticks of 10 ms). A PC port at that rate receives
+// 11 520 bytes a second; at another rate its UART still frames about baud / 10 bytes a
+// second of junk, with framing errors. Whatever runs must not crash, must keep what it
+// holds bounded, and must end as the timing rules say.
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "tests/faults/FaultRig.h"
+
+namespace srdo::faults {
+namespace {
+
+namespace f1 = ctl::form1;
+
+constexpr int kFloodTicks = 6000;
+constexpr std::uint32_t kFloodBaud = 115200;
+
+// Resident memory of the process, in kB.
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The flood's share of one 10 ms tick, at the rate the PC's port is set to.
+class Flood {
+public:
+    void tick(FakeDevice& dev) {
+        const std::uint32_t baud = dev.settings.baud ? dev.settings.baud : 9600;
+        owed_ += baud / 1000.0;  // 10 bits a byte, 10 ms
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(owed_));
+        owed_ -= static_cast<double>(junk.size());
+        for (std::uint8_t& b : junk) b = static_cast<std::uint8_t>(rng_());
+        dev.deliver(junk);
+        if (baud != kFloodBaud) dev.pendingErrors |= CE_FRAME;
+        sent += static_cast<long>(junk.size());
+    }
+    long sent = 0;
+
+private:
+    std::mt19937 rng_{7};
+    double owed_ = 0;
+};
+
+struct Run {
+    std::optional<Msg> outcome;  // the first outcome message, if any
+    int outcomeTick = -1;
+    std::size_t mostQueued = 0;
+    std::size_t mostMemo = 0;
+    long rssGrowthKb = 0;
+};
+
+constexpr Msg kOutcomes[] = {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError, Msg::WriteCorrect,
+                             Msg::WriteError};
+
+// Ticks `ticks` times with the flood on (while flooding) and records what matters.
+void drive(FakeStation& st, Flood& flood, int ticks, bool flooding, Run& run, int& tickNo) {
+    for (int i = 0; i < ticks; ++i, ++tickNo) {
+        if (flooding) flood.tick(st.dev);
+        st.tick();
+        run.mostQueued = std::max(run.mostQueued, st.dev.rx.size());
+        if (tickNo % 50 == 0) run.mostMemo = std::max(run.mostMemo, st.host.text(f1::Memo_Rec).size());
+        if (run.outcome) continue;
+        for (const auto& s : st.host.shown)
+            for (Msg m : kOutcomes)
+                if (s.id == m && !run.outcome) {
+                    run.outcome = m;
+                    run.outcomeTick = tickNo;
+                }
+    }
+}
+
+std::string expectBounded(const Run& run) {
+    std::ostringstream why;
+    // The engine discards more than 100 waiting bytes, the monitor reads everything.
+    if (run.mostQueued > 4096) why << run.mostQueued << " bytes were left waiting; ";
+    if (run.mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2)) why << "the memo grew to " << run.mostMemo << "; ";
+    if (run.rssGrowthKb > 64 * 1024) why << "resident memory grew by " << run.rssGrowthKb << " kB; ";
+    return why.str();
+}
+
+// An exchange started into the flood. From a closed port the scan opens 9600 N, where
+// the junk (about 10 bytes a tick) makes every probe reply bad at once: "Connect
+// error!" long before the flood ends. From a port the dialog opened at 115200 the probe
+// keeps that rate: every receive tick finds more than 100 bytes and discards them
+// without testing the time-out, so the exchange waits out the flood and then probes on
+// to the radio at 9600 N.
+struct ExchangeCase {
+    std::string name;
+    bool write;
+    bool openAt115200;
+    Msg expect;
+    bool endsDuringFlood;
+};
+
+std::string runExchange(const ExchangeCase& c) {
+    FakeStation st;
+    Flood flood;
+    Run run;
+    int tickNo = 0;
+    const long rss0 = residentKb();
+    if (c.openAt115200) st.openWithDialog(7, 0);
+    if (c.write) st.setWriteValues();
+    if (c.write)
+        st.station.engine.Speed_WClick();
+    else
+        st.station.engine.Speed_RClick();
+    drive(st, flood, kFloodTicks, true, run, tickNo);
+    const bool endedDuringFlood = run.outcome.has_value();
+    drive(st, flood, 2000, false, run, tickNo);
+    run.rssGrowthKb = residentKb() - rss0;
+
+    std::ostringstream why;
+    if (!run.outcome)
+        why << "the exchange never ended; ";
+    else if (*run.outcome != c.expect)
+        why << "ended with \"" << messageText(*run.outcome, true) << "\"; ";
+    if (endedDuringFlood != c.endsDuringFlood)
+        why << (endedDuringFlood ? "ended during the flood, at tick " + std::to_string(run.outcomeTick)
+                                 : std::string("did not end during the flood"))
+            << "; ";
+    if (st.station.engine.running()) why << "still running; ";
+    std::printf("flood %s: ended at tick %d, %ld junk bytes, at most %zu waiting\n", c.name.c_str(), run.outcomeTick,
+                flood.sent, run.mostQueued);
+    return why.str() + expectBounded(run);
+}
+
+TEST(Flood, AnExchangeEndsAsTheTimingRulesSay) {
+    Tally tally("flood during an exchange");
+    const ExchangeCase cases[] = {
+        {"read from a closed port", false, false, Msg::ConnectError, true},
+        {"write from a closed port", true, false, Msg::ConnectError, true},
+        {"read from a port at 115200", false, true, Msg::ReadCorrect, false},
+        {"write from a port at 115200", true, true, Msg::WriteCorrect, false},
+    };
+    for (const ExchangeCase& c : cases) tally.add(c.name, runExchange(c));
+}
+
+// The receive monitor at 115200 in the flood: every byte is read, shown and counted,
+// and the memo keeps to its line bound.
+struct MonitorCase {
+    std::string name;
+    bool hex;
+    bool autoClear;
+};
+
+std::string runMonitor(const MonitorCase& c) {
+    FakeStation st;
+    Flood flood;
+    Run run;
+    int tickNo = 0;
+    const long rss0 = residentKb();
+    st.openWithDialog(7, 0);
+    st.host.setChecked(f1::Check_RecHex, c.hex);
+    st.host.setChecked(f1::Check_AutoClr, c.autoClear);
+    drive(st, flood, kFloodTicks, true, run, tickNo);
+    drive(st, flood, 10, false, run, tickNo);  // the last bytes are polled
+    run.rssGrowthKb = residentKb() - rss0;
+
+    std::ostringstream why;
+    if (st.station.terminal.monitor().RxByteCount != flood.sent)
+        why << "counted " << st.station.terminal.monitor().RxByteCount << " of " << flood.sent << " bytes; ";
+    const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;
+    if (st.host.lineCount(f1::Memo_Rec) > limit) why << st.host.lineCount(f1::Memo_Rec) << " lines kept; ";
+    if (!st.host.shown.empty()) why << "a message was shown; ";
+    std::printf("flood monitor %s: %ld bytes counted, memo at most %zu characters, resident memory +%ld kB\n",
+                c.name.c_str(), static_cast<long>(st.station.terminal.monitor().RxByteCount), run.mostMemo,
+                run.rssGrowthKb);
+    return why.str() + expectBounded(run);
+}
+
+TEST(Flood, TheMonitorTakesEverythingAndStaysBounded) {
+    Tally tally("flood during monitoring");
+    const MonitorCase cases[] = {
+        {"hex, Auto Cls", true, true},
+        {"hex, 1000 lines", true, false},
+        {"text, Auto Cls", false, true},
+        {"text, 1000 lines", false, false},
+    };
+    for (const MonitorCase& c : cases) tally.add(c.name, runMonitor(c));
+}
+
+}  // namespace
+}  // namespace srdo::faults
