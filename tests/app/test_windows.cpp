@@ -4,12 +4,12 @@
 #include <deque>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -84,13 +84,14 @@ TEST(Layouts, EveryNamedControlExists) {
                                              {"AboutBox", Win::AboutBox},   {"FormTest", Win::FormTest}};
     Windows w;
     QtHost qt(w, true);
-    const std::regex entry(R"(SRDO_CTL\((\w+), (\w+)\))");
+    const QRegularExpression entry(QStringLiteral(R"(SRDO_CTL\((\w+), (\w+)\))"));
     std::deque<std::string> names;  // the host keeps the names it was asked for
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
-        const std::string win = (*it)[1];
+    for (auto it = entry.globalMatch(QString::fromStdString(text)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const std::string win = m.captured(1).toStdString();
         if (win == "win") continue;  // the macro's own definition
         ASSERT_TRUE(wins.count(win)) << win;
-        const std::string& name = names.emplace_back((*it)[2]);
+        const std::string& name = names.emplace_back(m.captured(2).toStdString());
         EXPECT_NE(qt.find(Control{wins.at(win), name}), nullptr) << win << "." << name;
     }
     EXPECT_GE(names.size(), 100u);
