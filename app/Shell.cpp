@@ -35,14 +35,20 @@ Shell::~Shell() {
 }
 
 void Shell::guarded(const std::function<void()>& fn) {
+    QString what;
     try {
         fn();
+        return;
     } catch (const std::exception& e) {
-        QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
-                              QString::fromUtf8(e.what()));
+        what = QString::fromUtf8(e.what());
     } catch (...) {
-        QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), QString());
     }
+    // One box at a time: a timer handler that keeps failing must not pile boxes up
+    // inside each other while the first one waits for the user.
+    if (showingError_) return;
+    showingError_ = true;
+    QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), what);
+    showingError_ = false;
 }
 
 void Shell::wire() {

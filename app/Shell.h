@@ -32,6 +32,10 @@ public:
     // process with status 1, without a prompt.
     void ExitSequence();
 
+    // Runs a handler as the windows do: an exception that escapes it is shown in an
+    // error box and the program goes on.
+    void guarded(const std::function<void()>& fn);
+
     // How the process ends; tests replace it.
     std::function<void(int)> exitProcess;
 
@@ -47,14 +51,13 @@ private:
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
-    // Runs a handler; an exception that escapes it is shown and the program goes on.
-    void guarded(const std::function<void()>& fn);
 
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<Station> station_;
     QPointer<QObject> lastActive_;  // the application window that last held activation
     bool ending_ = false;
+    bool showingError_ = false;  // an exception box is up
 };
 
 }  // namespace srdo

@@ -4,6 +4,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -271,6 +272,26 @@ TEST_F(WindowsTest, TypingNeverChangesTheModelField) {
     QTest::keyClicks(model, "xyz");
     QTest::keyClick(model, Qt::Key_Backspace);
     EXPECT_EQ(model->text(), "RE_ZED1.2");
+}
+
+TEST_F(WindowsTest, AnEscapingExceptionIsShownOnceAndTheProgramGoesOn) {
+    shell().start();
+    int boxes = 0;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        // A second failure while the box is up opens no second box.
+        shell().guarded([] { throw std::runtime_error("again"); });
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++boxes;
+        box->button(QMessageBox::Ok)->click();
+    });
+    shell().guarded([] { throw std::runtime_error("'x' is not a valid integer value"); });
+    EXPECT_EQ(text, "'x' is not a valid integer value");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(windows().Form1->isVisible());
 }
 
 TEST_F(WindowsTest, EveryExitPathClosesThePortAndEndsWithStatus1) {
