@@ -1,0 +1,260 @@
+// A user at the X display of SRDO_TEST_DISPLAY: the programs they start (srdo, radio-sim,
+// srdo-cli), the mouse and keyboard through xdotool, and a screenshot after every step
+// into the build folder, each checked not to be blank. Control places are those of the
+// window layouts in ui/ (the main window's controls sit below its menu bar).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace srdo::e2e {
+
+const QString kMainCaption = QStringLiteral("QL-7705M TRANSCEIVER TEST SOFTWARE");
+// The main window's client area below the menu bar: the bounding box of its visible
+// controls, the test strip (Panel2) hidden.
+constexpr int kClientHeight = 485;
+
+struct Point {
+    int x;
+    int y;
+};
+struct Area {
+    int x, y, w, h;
+};
+
+// Places in the main window's client area (below the menu bar).
+namespace form1 {
+constexpr Point EditID{68, 149};
+constexpr Point ComboChnn{68, 255};
+constexpr Point ComboRadioParity{67, 415};
+constexpr Point Memo_Trtt{484, 360};
+constexpr Point Button_ManulTrtt{208, 371};
+constexpr Point Panel10{638, 473};
+constexpr Point Panel11{684, 473};
+constexpr Point PanelTrttTest{40, 507};
+constexpr Point CheckTrtt{82, 507};
+constexpr Area EditIDArea{18, 141, 101, 17};
+constexpr Area EditModelVerArea{18, 86, 101, 17};
+constexpr Area Memo_RecArea{274, 62, 400, 225};
+constexpr Area StatusPanel5{452, 461, 146, 22};
+constexpr Area Edit1Area{194, 499, 61, 17};  // TX CNT on the test strip
+constexpr Area Edit2Area{322, 499, 69, 17};  // RX CNT
+}  // namespace form1
+// Places in the port settings dialog and the register test window.
+namespace serial_form {
+constexpr Point Comb_ComNo{124, 44};
+constexpr Point Button1{51, 220};
+}  // namespace serial_form
+namespace form_test {
+constexpr Point Button3{68, 120};
+constexpr Area EditDisArea{26, 166, 333, 20};
+}  // namespace form_test
+
+class UserSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = qEnvironmentVariable("SRDO_TEST_DISPLAY");
+        if (display_.isEmpty()) GTEST_SKIP() << "SRDO_TEST_DISPLAY is not set (scripts/test sets it)";
+        shots_ = QStringLiteral(SRDO_BIN_DIR "/../e2e-screenshots");
+        QDir().mkpath(shots_);
+        ASSERT_TRUE(tmp_.isValid());
+    }
+    void TearDown() override {
+        for (auto it = programs_.rbegin(); it != programs_.rend(); ++it) stop(**it);
+    }
+
+    QProcessEnvironment env() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DISPLAY", display_);
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        e.remove("SRDO_TEST_EXIT");
+        return e;
+    }
+    QString path(const QString& name) const { return tmp_.filePath(name); }
+
+    // A program of the build, its output kept for reading.
+    QProcess& start(const QString& program, const QStringList& args) {
+        programs_.push_back(std::make_unique<QProcess>());
+        QProcess& p = *programs_.back();
+        p.setProcessEnvironment(env());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
+        EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
+        return p;
+    }
+    // Ends a program as a user closing it would (SIGTERM), then for certain.
+    static QString stop(QProcess& p) {
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(5000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+        return QString::fromUtf8(p.readAll());
+    }
+    // Output of a program until it contains `text` (bounded wait); true when it came.
+    static bool waitForOutput(QProcess& p, QString& seen, const QString& text, int ms = 10000) {
+        const QDeadlineTimer deadline(ms);
+        while (!seen.contains(text) && !deadline.hasExpired()) {
+            p.waitForReadyRead(100);
+            seen += QString::fromUtf8(p.readAll());
+        }
+        return seen.contains(text);
+    }
+    // radio-sim with args; gives the device it prints first.
+    QString startRadio(const QStringList& args) {
+        QProcess& sim = start("radio-sim", args);
+        QString out;
+        waitForOutput(sim, out, "\n");
+        return out.section('\n', 0, 0).trimmed();
+    }
+    // A srdo-cli run to its end: exit code and output.
+    std::pair<int, QString> cli(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(SRDO_BIN_DIR "/srdo-cli"), args);
+        if (!p.waitForFinished(30000)) p.kill();
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
+    }
+
+    QString xdotool(const QStringList& args) const {
+        QProcess x;
+        x.setProcessEnvironment(env());
+        x.start(QStringLiteral("xdotool"), args);
+        if (!x.waitForFinished(10000)) return {};
+        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+    }
+    // The first visible window of process p whose name matches, waiting up to 30 s.
+    QString waitForWindow(const QProcess& p, const QString& pattern, int ms = 30000) const {
+        const QDeadlineTimer deadline(ms);
+        const QString pid = QString::number(p.processId());
+        while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+            const QString ids = xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern});
+            if (!ids.isEmpty()) return ids.section('\n', 0, 0);
+            QThread::msleep(50);
+        }
+        return {};
+    }
+    bool waitUntil(const std::function<bool()>& done, int ms = 10000) const {
+        const QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+    bool waitGone(const QProcess& p, const QString& pattern) const {
+        const QString pid = QString::number(p.processId());
+        return waitUntil([&] {
+            return xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern}).isEmpty();
+        });
+    }
+
+    // Window size (width, height).
+    Point size(const QString& window) const {
+        const QString g = xdotool({"getwindowgeometry", window});
+        const QRegularExpressionMatch m = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(g);
+        return m.hasMatch() ? Point{m.captured(1).toInt(), m.captured(2).toInt()} : Point{0, 0};
+    }
+    // The height of the main window's menu bar, from its size before the strip shows.
+    int menuBar(const QString& main) const { return size(main).y - kClientHeight; }
+
+    void focus(const QString& window) const {
+        xdotool({"windowraise", window});
+        xdotool({"windowfocus", "--sync", window});
+    }
+    void click(const QString& window, Point at, int dy = 0) const {
+        focus(window);
+        xdotool({"mousemove", "--window", window, QString::number(at.x), QString::number(at.y + dy), "click", "1"});
+    }
+    void keys(const QString& window, const QStringList& combos) const {
+        focus(window);
+        for (const QString& k : combos) xdotool({"key", "--clearmodifiers", k});
+    }
+    void type(const QString& window, const QString& text) const {
+        focus(window);
+        xdotool({"type", "--delay", "20", text});
+    }
+    // Answers the result box of our program p (titled "srdo") with Enter; gives whether one came.
+    bool acknowledgeBox(const QProcess& p) const {
+        const QString box = waitForWindow(p, "^srdo$", 15000);
+        if (box.isEmpty()) return false;
+        keys(box, {"Return"});
+        return waitGone(p, "^srdo$");
+    }
+
+    // A screenshot of the whole display, checked not to be blank; gives its path.
+    QString screenshot(const QString& step) {
+        const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                                 .arg(shots_, QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                                 .arg(++shotNo_, 2, 10, QChar('0'))
+                                 .arg(step);
+        QProcess imp;
+        imp.setProcessEnvironment(env());
+        imp.start("import", {"-window", "root", name});
+        EXPECT_TRUE(imp.waitForFinished(20000) && imp.exitCode() == 0) << "import failed for " << name.toStdString();
+        EXPECT_GT(colours(name), 16) << name.toStdString() << " looks blank";
+        return name;
+    }
+    // Distinct colours in an image, or in an area of it (screen coordinates).
+    int colours(const QString& image, const Area* a = nullptr) const {
+        QStringList args{image};
+        if (a) args << "-crop" << QStringLiteral("%1x%2+%3+%4").arg(a->w).arg(a->h).arg(a->x).arg(a->y) << "+repage";
+        args << "-format" << "%k" << "info:";
+        QProcess c;
+        c.start("convert", args);
+        c.waitForFinished(20000);
+        return QString::fromUtf8(c.readAllStandardOutput()).trimmed().toInt();
+    }
+    // An area of a window in screen coordinates.
+    Area onScreen(const QString& window, Area a, int dy = 0) const {
+        const QString g = xdotool({"getwindowgeometry", window});
+        const QRegularExpressionMatch m = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(g);
+        return {a.x + m.captured(1).toInt(), a.y + dy + m.captured(2).toInt(), a.w, a.h};
+    }
+    // A picture of an area of a window as it is now.
+    QString grab(const QString& window, Area a, int dy = 0) {
+        const QString shot = tmp_.filePath(QStringLiteral("grab-%1.png").arg(++grabNo_));
+        QProcess imp;
+        imp.setProcessEnvironment(env());
+        const Area s = onScreen(window, a, dy);
+        imp.start("import", {"-window", "root", "-crop", QStringLiteral("%1x%2+%3+%4").arg(s.w).arg(s.h).arg(s.x).arg(s.y),
+                             "+repage", shot});
+        imp.waitForFinished(20000);
+        return shot;
+    }
+    // Pixels that differ between two pictures of the same size.
+    static int differingPixels(const QString& a, const QString& b) {
+        QProcess c;
+        c.start("compare", {"-metric", "AE", a, b, "null:"});
+        c.waitForFinished(20000);
+        return QString::fromUtf8(c.readAllStandardError()).trimmed().section(' ', 0, 0).toInt();
+    }
+    // Whether an area of a window now looks other than in the picture `before`.
+    bool changed(const QString& window, Area a, int dy, const QString& before) {
+        return differingPixels(before, grab(window, a, dy)) > 0;
+    }
+
+    QString display_;
+
+private:
+    QString shots_;
+    QTemporaryDir tmp_;
+    int shotNo_ = 0;
+    int grabNo_ = 0;
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
+
+}  // namespace srdo::e2e
