@@ -16,21 +16,10 @@ TEST_F(UserEngineering, UnlocksTheTestFunctionsAndReadsARegister) {
     const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
-    const int heightBefore = size(main).y;
-
-    // The gesture: Panel11, then Panel10 within 300 ms, in the first eight seconds.
-    focus(main);
-    xdotool({"mousemove", "--window", main, QString::number(form1::Panel11.x), QString::number(form1::Panel11.y + bar),
-             "click", "1", "mousemove", "--window", main, QString::number(form1::Panel10.x),
-             QString::number(form1::Panel10.y + bar), "click", "1"});
-    EXPECT_TRUE(waitUntil([&] { return size(main).y > heightBefore; })) << "the test strip did not appear";
+    EXPECT_TRUE(unlock(main, bar)) << "the test strip did not appear";
     screenshot("unlocked");
 
-    keys(main, {"alt+e", "o"});
-    const QString dialog = waitForWindow(srdo, "^Port Property$");
-    ASSERT_FALSE(dialog.isEmpty());
-    click(dialog, serial_form::Button1);
-    ASSERT_TRUE(waitGone(srdo, "^Port Property$"));
+    ASSERT_TRUE(openPortWithDialog(srdo, main));
 
     // Test is the menu bar's last item, right of Help.
     keys(main, {"alt+h", "Right", "Return"});
@@ -44,9 +33,7 @@ TEST_F(UserEngineering, UnlocksTheTestFunctionsAndReadsARegister) {
     EXPECT_TRUE(waitForWindow(srdo, "^srdo$", 500).isEmpty()) << "a message box came up (No respond?)";
     screenshot("register-read");
 
-    keys(main, {"alt+f", "x"});
-    ASSERT_TRUE(srdo.waitForFinished(15000));
-    EXPECT_EQ(srdo.exitCode(), 1);
+    exitByMenu(srdo, main);
 }
 
 }  // namespace

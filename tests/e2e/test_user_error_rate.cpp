@@ -24,17 +24,8 @@ protected:
         if (s.main.isEmpty()) return s;
         s.bar = menuBar(s.main);
         xdotool({"windowmove", "--sync", s.main, QString::number(x), QString::number(y)});
-        const int height = size(s.main).y;
-        focus(s.main);
-        xdotool({"mousemove", "--window", s.main, QString::number(form1::Panel11.x),
-                 QString::number(form1::Panel11.y + s.bar), "click", "1", "mousemove", "--window", s.main,
-                 QString::number(form1::Panel10.x), QString::number(form1::Panel10.y + s.bar), "click", "1"});
-        EXPECT_TRUE(waitUntil([&] { return size(s.main).y > height; })) << "the test strip did not appear";
-        keys(s.main, {"alt+e", "o"});
-        const QString dialog = waitForWindow(*s.srdo, "^Port Property$");
-        EXPECT_FALSE(dialog.isEmpty());
-        click(dialog, serial_form::Button1);
-        EXPECT_TRUE(waitGone(*s.srdo, "^Port Property$"));
+        EXPECT_TRUE(unlock(s.main, s.bar)) << "the test strip did not appear";
+        EXPECT_TRUE(openPortWithDialog(*s.srdo, s.main));
         click(s.main, form1::Memo_Trtt, s.bar);
         type(s.main, "PING 0123456789");
         return s;
@@ -68,11 +59,7 @@ TEST_F(UserErrorRate, TwoWindowsRunTheTestOverTheAirLink) {
     click(echo.main, form1::PanelTrttTest, echo.bar);
     screenshot("stopped");
 
-    for (const Station* s : {&recorder, &echo}) {
-        keys(s->main, {"alt+f", "x"});
-        EXPECT_TRUE(s->srdo->waitForFinished(15000));
-        EXPECT_EQ(s->srdo->exitCode(), 1);
-    }
+    for (const Station* s : {&recorder, &echo}) exitByMenu(*s->srdo, s->main);
     // The air link's ground truth: messages carried each way.
     said += stop(air);
     const QRegularExpression carried("(A->B|B->A) carried: (\\d+)");

@@ -51,9 +51,7 @@ TEST_F(UserRadio, PicksThePortReadsChangesAndWritesTheRadio) {
     ASSERT_TRUE(acknowledgeBox(srdo)) << "no result box after Write";
     screenshot("written");
 
-    keys(main, {"alt+f", "x"});
-    ASSERT_TRUE(srdo.waitForFinished(15000));
-    EXPECT_EQ(srdo.exitCode(), 1);
+    exitByMenu(srdo, main);
 
     // The radio's side: what srdo-cli reads now.
     const auto [code, out] = cli({"--port", device, "read"});

@@ -195,6 +195,31 @@ protected:
         return waitGone(p, "^srdo$");
     }
 
+    // Edit > Open Port, then OK with the rows as they are; gives whether the dialog went.
+    bool openPortWithDialog(const QProcess& srdo, const QString& main) {
+        keys(main, {"alt+e", "o"});
+        const QString dialog = waitForWindow(srdo, "^Port Property$");
+        if (dialog.isEmpty()) return false;
+        click(dialog, serial_form::Button1);
+        return waitGone(srdo, "^Port Property$");
+    }
+    // The unlock gesture: Panel11, then Panel10 at once (within 300 ms), in the first
+    // seconds after start; gives whether the window grew to take in the test strip.
+    bool unlock(const QString& main, int bar) const {
+        const int height = size(main).y;
+        focus(main);
+        xdotool({"mousemove", "--window", main, QString::number(form1::Panel11.x), QString::number(form1::Panel11.y + bar),
+                 "click", "1", "mousemove", "--window", main, QString::number(form1::Panel10.x),
+                 QString::number(form1::Panel10.y + bar), "click", "1"});
+        return waitUntil([&] { return size(main).y > height; });
+    }
+    // File > Exit: srdo ends with status 1.
+    void exitByMenu(QProcess& srdo, const QString& main) {
+        keys(main, {"alt+f", "x"});
+        EXPECT_TRUE(srdo.waitForFinished(15000));
+        EXPECT_EQ(srdo.exitCode(), 1);
+    }
+
     // A screenshot of the whole display, checked not to be blank; gives its path.
     QString screenshot(const QString& step) {
         const QString name = QStringLiteral("%1/%2-%3-%4.png")

@@ -14,11 +14,7 @@ TEST_F(UserTerminal, TypesAndSendsTextAndSeesWhatArrives) {
     const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
-    keys(main, {"alt+e", "o"});
-    const QString dialog = waitForWindow(srdo, "^Port Property$");
-    ASSERT_FALSE(dialog.isEmpty());
-    click(dialog, serial_form::Button1);
-    ASSERT_TRUE(waitGone(srdo, "^Port Property$"));
+    ASSERT_TRUE(openPortWithDialog(srdo, main));
 
     // The other station listens.
     QProcess& other = start("srdo-cli", {"--port", path("b"), "monitor", "--seconds", "30"});
@@ -43,9 +39,7 @@ TEST_F(UserTerminal, TypesAndSendsTextAndSeesWhatArrives) {
     EXPECT_TRUE(changed(main, form1::StatusPanel5, bar, countBefore)) << "the RX count did not change";
     screenshot("received");
 
-    keys(main, {"alt+f", "x"});
-    ASSERT_TRUE(srdo.waitForFinished(15000));
-    EXPECT_EQ(srdo.exitCode(), 1);
+    exitByMenu(srdo, main);
 }
 
 }  // namespace

@@ -47,42 +47,46 @@ private:
     double owed_ = 0;
 };
 
-struct Run {
-    std::optional<Msg> outcome;  // the first outcome message, if any
-    int outcomeTick = -1;
-    std::size_t mostQueued = 0;
-    std::size_t mostMemo = 0;
-    long rssGrowthKb = 0;
-};
-
 constexpr Msg kOutcomes[] = {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError, Msg::WriteCorrect,
                              Msg::WriteError};
 
-// Ticks `ticks` times with the flood on (while flooding) and records what matters.
-void drive(FakeStation& st, Flood& flood, int ticks, bool flooding, Run& run, int& tickNo) {
-    for (int i = 0; i < ticks; ++i, ++tickNo) {
-        if (flooding) flood.tick(st.dev);
-        st.tick();
-        run.mostQueued = std::max(run.mostQueued, st.dev.rx.size());
-        if (tickNo % 50 == 0) run.mostMemo = std::max(run.mostMemo, st.host.text(f1::Memo_Rec).size());
-        if (run.outcome) continue;
-        for (const auto& s : st.host.shown)
-            for (Msg m : kOutcomes)
-                if (s.id == m && !run.outcome) {
-                    run.outcome = m;
-                    run.outcomeTick = tickNo;
-                }
-    }
-}
+// A station in the flood, and what the run has shown so far.
+struct FloodRun {
+    FakeStation st;
+    Flood flood;
+    std::optional<Msg> outcome;  // the first outcome message, if any
+    int outcomeTick = -1;
+    std::size_t mostQueued = 0;  // bytes left waiting after a tick
+    std::size_t mostMemo = 0;
+    long rss0 = residentKb();
+    int tickNo = 0;
 
-std::string expectBounded(const Run& run) {
-    std::ostringstream why;
-    // The engine discards more than 100 waiting bytes, the monitor reads everything.
-    if (run.mostQueued > 4096) why << run.mostQueued << " bytes were left waiting; ";
-    if (run.mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2)) why << "the memo grew to " << run.mostMemo << "; ";
-    if (run.rssGrowthKb > 64 * 1024) why << "resident memory grew by " << run.rssGrowthKb << " kB; ";
-    return why.str();
-}
+    // Ticks `ticks` times, with the flood on while flooding.
+    void drive(int ticks, bool flooding) {
+        for (int i = 0; i < ticks; ++i, ++tickNo) {
+            if (flooding) flood.tick(st.dev);
+            st.tick();
+            mostQueued = std::max(mostQueued, st.dev.rx.size());
+            if (tickNo % 50 == 0) mostMemo = std::max(mostMemo, st.host.text(f1::Memo_Rec).size());
+            for (std::size_t k = 0; k < st.host.shown.size() && !outcome; ++k)
+                for (Msg m : kOutcomes)
+                    if (st.host.shown[k].id == m) {
+                        outcome = m;
+                        outcomeTick = tickNo;
+                    }
+        }
+    }
+    long rssGrowthKb() const { return residentKb() - rss0; }
+
+    std::string bounded() const {
+        std::ostringstream why;
+        // The engine discards more than 100 waiting bytes, the monitor reads everything.
+        if (mostQueued > 4096) why << mostQueued << " bytes were left waiting; ";
+        if (mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2)) why << "the memo grew to " << mostMemo << "; ";
+        if (rssGrowthKb() > 64 * 1024) why << "resident memory grew by " << rssGrowthKb() << " kB; ";
+        return why.str();
+    }
+};
 
 // An exchange started into the flood. From a closed port the scan opens 9600 N, where
 // the junk (about 10 bytes a tick) makes every probe reply bad at once: "Connect
@@ -99,35 +103,30 @@ struct ExchangeCase {
 };
 
 std::string runExchange(const ExchangeCase& c) {
-    FakeStation st;
-    Flood flood;
-    Run run;
-    int tickNo = 0;
-    const long rss0 = residentKb();
-    if (c.openAt115200) st.openWithDialog(7, 0);
-    if (c.write) st.setWriteValues();
+    FloodRun r;
+    if (c.openAt115200) r.st.openWithDialog(7, 0);
+    if (c.write) r.st.setWriteValues();
     if (c.write)
-        st.station.engine.Speed_WClick();
+        r.st.station.engine.Speed_WClick();
     else
-        st.station.engine.Speed_RClick();
-    drive(st, flood, kFloodTicks, true, run, tickNo);
-    const bool endedDuringFlood = run.outcome.has_value();
-    drive(st, flood, 2000, false, run, tickNo);
-    run.rssGrowthKb = residentKb() - rss0;
+        r.st.station.engine.Speed_RClick();
+    r.drive(kFloodTicks, true);
+    const bool endedDuringFlood = r.outcome.has_value();
+    r.drive(2000, false);
 
     std::ostringstream why;
-    if (!run.outcome)
+    if (!r.outcome)
         why << "the exchange never ended; ";
-    else if (*run.outcome != c.expect)
-        why << "ended with \"" << messageText(*run.outcome, true) << "\"; ";
+    else if (*r.outcome != c.expect)
+        why << "ended with \"" << messageText(*r.outcome, true) << "\"; ";
     if (endedDuringFlood != c.endsDuringFlood)
-        why << (endedDuringFlood ? "ended during the flood, at tick " + std::to_string(run.outcomeTick)
+        why << (endedDuringFlood ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
                                  : std::string("did not end during the flood"))
             << "; ";
-    if (st.station.engine.running()) why << "still running; ";
-    std::printf("flood %s: ended at tick %d, %ld junk bytes, at most %zu waiting\n", c.name.c_str(), run.outcomeTick,
-                flood.sent, run.mostQueued);
-    return why.str() + expectBounded(run);
+    if (r.st.station.engine.running()) why << "still running; ";
+    std::printf("flood %s: ended at tick %d, %ld junk bytes, at most %zu left waiting after a tick\n", c.name.c_str(),
+                r.outcomeTick, r.flood.sent, r.mostQueued);
+    return why.str() + r.bounded();
 }
 
 TEST(Flood, AnExchangeEndsAsTheTimingRulesSay) {
@@ -150,28 +149,23 @@ struct MonitorCase {
 };
 
 std::string runMonitor(const MonitorCase& c) {
-    FakeStation st;
-    Flood flood;
-    Run run;
-    int tickNo = 0;
-    const long rss0 = residentKb();
+    FloodRun r;
+    FakeStation& st = r.st;
     st.openWithDialog(7, 0);
     st.host.setChecked(f1::Check_RecHex, c.hex);
     st.host.setChecked(f1::Check_AutoClr, c.autoClear);
-    drive(st, flood, kFloodTicks, true, run, tickNo);
-    drive(st, flood, 10, false, run, tickNo);  // the last bytes are polled
-    run.rssGrowthKb = residentKb() - rss0;
+    r.drive(kFloodTicks, true);
+    r.drive(10, false);  // the last bytes are polled
 
     std::ostringstream why;
-    if (st.station.terminal.monitor().RxByteCount != flood.sent)
-        why << "counted " << st.station.terminal.monitor().RxByteCount << " of " << flood.sent << " bytes; ";
+    const std::int64_t counted = st.station.terminal.monitor().RxByteCount;
+    if (counted != r.flood.sent) why << "counted " << counted << " of " << r.flood.sent << " bytes; ";
     const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;
     if (st.host.lineCount(f1::Memo_Rec) > limit) why << st.host.lineCount(f1::Memo_Rec) << " lines kept; ";
     if (!st.host.shown.empty()) why << "a message was shown; ";
     std::printf("flood monitor %s: %ld bytes counted, memo at most %zu characters, resident memory +%ld kB\n",
-                c.name.c_str(), static_cast<long>(st.station.terminal.monitor().RxByteCount), run.mostMemo,
-                run.rssGrowthKb);
-    return why.str() + expectBounded(run);
+                c.name.c_str(), static_cast<long>(counted), r.mostMemo, r.rssGrowthKb());
+    return why.str() + r.bounded();
 }
 
 TEST(Flood, TheMonitorTakesEverythingAndStaysBounded) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Texts.h"
+
 namespace srdo::fuzz {
 
 [[noreturn]] inline void checkFailed(const char* what, const char* file, int line) {
@@ -55,6 +57,46 @@ public:
 private:
     const std::uint8_t* p_;
     std::size_t left_;
+};
+
+// Steps of a user and of the line, taken in turns as the input says. While a message is
+// open only the line acts (the timers keep running, the user is held off by the modal
+// message): call messageShown from the host's onMessage.
+class Driver {
+public:
+    explicit Driver(FuzzInput& in) : in_(in) {}
+    virtual ~Driver() = default;
+
+    void run() {
+        while (!in_.empty()) {
+            if (in_.flag())
+                userStep();
+            else
+                lineStep();
+            afterStep();
+        }
+    }
+
+protected:
+    virtual void userStep() = 0;
+    virtual void lineStep() = 0;
+    virtual void afterStep() {}
+
+    void messageShown(Msg id) {
+        if (id == Msg::PortLost) ++portLost_;
+        if (inMessage_) return;
+        inMessage_ = true;
+        for (unsigned i = in_.pick(4); i > 0 && !in_.empty(); --i, ++nested_) lineStep();
+        inMessage_ = false;
+    }
+
+    FuzzInput& in_;
+    int nested_ = 0;    // steps taken inside messages so far
+    int portLost_ = 0;  // "Port lost" messages
+    int hangUps_ = 0;   // hang-ups of an open port
+
+private:
+    bool inMessage_ = false;
 };
 
 }  // namespace srdo::fuzz

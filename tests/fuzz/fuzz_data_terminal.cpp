@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FakeHost.h"
-#include "serial/PortLink.h"
-#include "sim/FakeSerialPort.h"
-#include "terminal/DataTerminal.h"
 #include "terminal/HexText.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/terminal/TerminalStation.h"
 
 namespace {
 
@@ -51,31 +48,10 @@ std::string withoutLineBreaks(std::string s) {
     return s;
 }
 
-class Rig {
+class Rig : TerminalStation, public fuzz::Driver {
 public:
-    explicit Rig(FuzzInput& in) : in_(in) {
-        host.loadLayoutDefaults();
-        host.onClick(f1::Check_AutoTrtt, [this] { term.Check_AutoTrttClick(); });
-        host.onMessage = [this](Msg id, std::string_view) {
-            if (id == Msg::PortLost) ++portLost_;
-            if (inMessage_) return;
-            inMessage_ = true;
-            for (unsigned i = in_.pick(4); i > 0 && !in_.empty(); --i, ++nested_) lineStep();
-            inMessage_ = false;
-        };
-        link.OpenPortNumber(1);
-        host.setTimer(TimerId::Timer_RecData, true);
-    }
-
-    void run() {
-        while (!in_.empty()) {
-            if (in_.flag())
-                userStep();
-            else
-                lineStep();
-            FUZZ_CHECK(portLost_ <= hangUps_);
-            if (!link.PortHandleValid()) FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
-        }
+    explicit Rig(FuzzInput& in) : Driver(in) {
+        host.onMessage = [this](Msg id, std::string_view) { messageShown(id); };
     }
 
 private:
@@ -124,7 +100,7 @@ private:
         if (host.timerOn(TimerId::Timer_TrttData)) send([this] { term.Timer_TrttDataTimer(); });
     }
 
-    void lineStep() {
+    void lineStep() override {
         switch (in_.pick(LineOpCount)) {
         case Deliver: dev.deliver(in_.run(64)); break;
         case Flood: {
@@ -150,7 +126,7 @@ private:
         }
     }
 
-    void userStep() {
+    void userStep() override {
         switch (in_.pick(UserOpCount)) {
         case Toggle: {
             static constexpr Control boxes[] = {f1::Check_RecHex, f1::Check_AutoClr, f1::Check_TrttHex,
@@ -184,18 +160,10 @@ private:
         }
     }
 
-    FuzzInput& in_;
-    FakeBus bus;
-    FakeDevice& dev = bus.add("/dev/fake0");
-    FakeSerialPort port{bus};
-    PortTable table{{"/dev/fake0"}, false};
-    FakeHost host;
-    PortLink link{host, port, table};
-    DataTerminal term{host, link};
-    bool inMessage_ = false;
-    int nested_ = 0;  // steps run inside messages so far
-    int hangUps_ = 0;
-    int portLost_ = 0;
+    void afterStep() override {
+        FUZZ_CHECK(portLost_ <= hangUps_);
+        if (!link.PortHandleValid()) FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
+    }
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The parameter exchange on the in-process fake port, driven by the input: Read and
-// Write clicks, send and receive ticks in any order and number, reply bytes of any kind
+// Write clicks, send and receive ticks and receive polls in any order and number, reply bytes of any kind
 // (raw, well-formed frames, acknowledgements) in any split, error flags, hang-ups, the
 // port closed or reopened from the dialog, control values, language and the answers to
 // messages. Ticks and line events also happen while a message is open, as the window's
@@ -12,14 +12,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortDialog.h"
-#include "serial/PortLink.h"
-#include "sim/FakeSerialPort.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/RequestRules.h"
+#include "tests/terminal/TerminalStation.h"
 
 namespace {
 
@@ -28,6 +26,7 @@ using fuzz::FuzzInput;
 
 // What happens on the line and in time: these also happen while a message is open.
 enum LineOp : unsigned {
+    ReceivePoll,
     SendTick,
     ReceiveTick,
     Ticks,
@@ -42,29 +41,12 @@ enum LineOp : unsigned {
 // What the user does; a modal message keeps these away until it is closed.
 enum UserOp : unsigned { Read, Write, ClosePort, DialogOk, SetControl, Language, Answer, UserOpCount };
 
-class Rig {
+// The station starts with its port open and the receive poll on, as after the dialog.
+class Rig : TerminalStation, public fuzz::Driver {
 public:
-    explicit Rig(FuzzInput& in) : in_(in) {
-        host.loadLayoutDefaults();
+    explicit Rig(FuzzInput& in) : Driver(in) {
         link.fillPortList();
-        // Timers keep ticking while a message is open: run a few steps inside it.
-        host.onMessage = [this](Msg id, std::string_view) {
-            if (id == Msg::PortLost) ++portLost_;
-            if (inMessage_) return;
-            inMessage_ = true;
-            for (unsigned i = in_.pick(4); i > 0 && !in_.empty(); --i) lineStep();
-            inMessage_ = false;
-        };
-    }
-
-    void run() {
-        while (!in_.empty()) {
-            if (in_.flag())
-                userStep();
-            else
-                lineStep();
-            checkInvariants();
-        }
+        host.onMessage = [this](Msg id, std::string_view) { messageShown(id); };
     }
 
 private:
@@ -76,7 +58,7 @@ private:
             engine.Timer_RecCmdTimer();
     }
 
-    void userStep() {
+    void userStep() override {
         switch (in_.pick(UserOpCount)) {
         case Read: engine.Speed_RClick(); break;
         case Write: engine.Speed_WClick(); break;
@@ -105,8 +87,11 @@ private:
         }
     }
 
-    void lineStep() {
+    void lineStep() override {
         switch (in_.pick(LineOpCount)) {
+        case ReceivePoll:
+            if (host.timerOn(TimerId::Timer_RecData)) term.Timer_RecDataTimer();
+            break;
         case SendTick: tick(TimerId::Timer_SdCmd); break;
         case ReceiveTick: tick(TimerId::Timer_RecCmd); break;
         case Ticks: {
@@ -147,7 +132,7 @@ private:
         }
     }
 
-    void checkInvariants() {
+    void afterStep() override {
         const bool running = engine.running();
         if (!running) {
             FUZZ_CHECK(!host.timerOn(TimerId::Timer_SdCmd) && !host.timerOn(TimerId::Timer_RecCmd));
@@ -161,19 +146,9 @@ private:
         FUZZ_CHECK(portLost_ <= hangUps_);
     }
 
-    FuzzInput& in_;
-    FakeBus bus;
-    FakeDevice& dev = bus.add("/dev/fake0");
-    FakeSerialPort port{bus};
-    PortTable table{{"/dev/fake0"}, false};
-    FakeHost host;
-    PortLink link{host, port, table};
     PortDialog dialog{host, link};
     RadioCodec codec{host, link};
     ExchangeEngine engine{host, link, codec};
-    bool inMessage_ = false;
-    int hangUps_ = 0;
-    int portLost_ = 0;
 };
 
 }  // namespace
