@@ -193,6 +193,7 @@ void QtHost::setText(Control c, std::string_view t) {
         cb->setCurrentText(q);
     } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
         e->setText(q);
+        e->setCursorPosition(0);  // a narrow field shows the text's beginning
     } else if (auto* pm = qobject_cast<QPlainTextEdit*>(o)) {
         QString plain = q;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
