@@ -16,6 +16,12 @@ namespace {
 namespace f1 = ctl::form1;
 
 constexpr int kFloodTicks = 6000;
+// AddressSanitizer holds freed memory in quarantine: resident memory tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMeaningful = false;
+#else
+constexpr bool kResidentMeaningful = true;
+#endif
 constexpr std::uint32_t kFloodBaud = 115200;
 
 // Resident memory of the process, in kB.
@@ -83,7 +89,7 @@ struct FloodRun {
         // The engine discards more than 100 waiting bytes, the monitor reads everything.
         if (mostQueued > 4096) why << mostQueued << " bytes were left waiting; ";
         if (mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2)) why << "the memo grew to " << mostMemo << "; ";
-        if (rssGrowthKb() > 64 * 1024) why << "resident memory grew by " << rssGrowthKb() << " kB; ";
+        if (kResidentMeaningful && rssGrowthKb() > 64 * 1024) why << "resident memory grew by " << rssGrowthKb() << " kB; ";
         return why.str();
     }
 };
