@@ -197,7 +197,10 @@ void QtHost::setText(Control c, std::string_view t) {
     } else if (auto* pm = qobject_cast<QPlainTextEdit*>(o)) {
         QString plain = q;
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        // setPlainText switches the edit history back on; a memo fed from code keeps none.
+        const bool history = pm->isUndoRedoEnabled();
         pm->setPlainText(plain);
+        pm->setUndoRedoEnabled(history);
         tails_.erase(c);
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
         g->setTitle(q);

@@ -45,6 +45,9 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     // The layout's place on the screen; its size follows the controls.
     move(270, 124);
     ui_->EditModelVer->installEventFilter(this);
+    // The receive memo is fed for as long as a port is open: an edit history would keep
+    // every byte ever shown (the layout's own text setting switched it back on).
+    ui_->Memo_Rec->setUndoRedoEnabled(false);
     fitToControls();
     FormCreate();
 }
