@@ -79,6 +79,14 @@ void PortLink::Speed_CClick() {
     if (port_.isOpen()) ClosePort();
 }
 
+// The port name of the list's current row ("COM3"), without the device behind it: the
+// panel is 100 pixels wide.
+std::string PortLink::portListName() const {
+    std::string row = host_.text(ctl::serial_form::Comb_ComNo);
+    if (auto space = row.find(' '); space != std::string::npos) row.resize(space);
+    return row;
+}
+
 void PortLink::ApplyLineSettings() {
     port_.getSettings(LineSettings);
     LineSettings.dataBits = 8;
@@ -89,7 +97,7 @@ void PortLink::ApplyLineSettings() {
     const ParityRow& row = kParities[ParityIndex <= 2 ? ParityIndex : 0];
     setParity(LineSettings, row);
     // The panels show the requested settings even when programming fails.
-    host_.setText(ctl::form1::StatusPanel(1), host_.text(ctl::serial_form::Comb_ComNo));
+    host_.setText(ctl::form1::StatusPanel(1), portListName());
     host_.setText(ctl::form1::StatusPanel(2), std::to_string(rate) + "-" + row.letter + "-1");
 
     if (port_.setSettings(LineSettings)) {
@@ -127,7 +135,7 @@ void PortLink::ApplyProbeSettings() {
     host_.setIndex(ctl::serial_form::ComboBaudRate, BaudIndex);
     host_.setIndex(ctl::serial_form::ComboParity, ParityIndex);
     const bool english = host_.englishMode();
-    host_.setText(ctl::form1::StatusPanel(1), host_.text(ctl::serial_form::Comb_ComNo));
+    host_.setText(ctl::form1::StatusPanel(1), portListName());
     host_.setText(ctl::form1::StatusPanel(2), probeBaudText_ + "-" + probeParityLetter_ + "-1");
     host_.setText(ctl::form1::StatusPanel(3), text(Txt::Connecting, english));
 

@@ -59,6 +59,7 @@ public:
     SerialPort& port() { return port_; }
 
 private:
+    std::string portListName() const;
     // Close the handle (no panel or timer change) and tell the close listeners.
     void closeHandle();
     // Purge everything and close, before another port is opened.

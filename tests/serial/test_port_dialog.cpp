@@ -41,7 +41,7 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
     EXPECT_EQ(link.ParityIndex, 1);
     EXPECT_EQ(link.ReplyTimeoutBase, 7);
     EXPECT_EQ(com(3).settings, (LineSettings{4800, true, Parity::Odd, 8, 1}));
-    EXPECT_EQ(panel(1), "COM3 /dev/ttyUSB2");
+    EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), "4800-O-1");
     EXPECT_EQ(panel(3), "Connect...");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));

@@ -164,7 +164,7 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
 
     EXPECT_EQ(com(3).settings, c.programmed);
     EXPECT_EQ(com(3).purgeLog, std::vector<int>{12});
-    EXPECT_EQ(panel(1), "COM3 /dev/ttyUSB2");
+    EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), c.panel2);
     EXPECT_EQ(link.ReplyTimeoutBase, c.replyTimeoutBase);
     EXPECT_TRUE(link.PortHandleValid());
@@ -197,7 +197,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_EQ(link.PortNumber, 0);
     EXPECT_EQ(closeEvents, 1);
     // The panels keep the requested settings; no timer changes.
-    EXPECT_EQ(panel(1), "COM2 /dev/ttyUSB1");
+    EXPECT_EQ(panel(1), "COM2");
     EXPECT_EQ(panel(2), "2400-E-1");
     EXPECT_EQ(panel(3), "Connect...");
     EXPECT_EQ(link.ReplyTimeoutBase, 8);
@@ -263,7 +263,7 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     EXPECT_EQ(link.BaudIndex, c.baudAfter);
     EXPECT_EQ(link.ParityIndex, c.parityAfter);
     EXPECT_EQ(link.ReplyTimeoutBase, c.replyTimeoutBase);
-    EXPECT_EQ(panel(1), "COM2 /dev/ttyUSB1");
+    EXPECT_EQ(panel(1), "COM2");
     EXPECT_EQ(panel(2), c.panel2);
     EXPECT_EQ(host.index(Comb_ComNo), 1);
 }

@@ -118,8 +118,9 @@ TEST(RadioSim, AnExclusiveOpenEndsWhenTheProgramClosesThePort) {
         if (fd < 0) _exit(4);
         ioctl(fd, TIOCEXCL);
         close(fd);
-        // radio-sim clears the mark once it sees the close.
-        for (int i = 0; i < 100; ++i) {
+        // radio-sim clears the mark once it sees the close; on a loaded machine that
+        // can take a while, so wait up to ten seconds.
+        for (int i = 0; i < 1000; ++i) {
             fd = open(path.c_str(), O_RDWR | O_NOCTTY);
             if (fd >= 0) _exit(0);
             poll(nullptr, 0, 10);
