@@ -11,16 +11,21 @@ void RadioPeer::onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n
 void RadioPeer::advance(FakeDevice& dev, int ms) {
     nowMs_ += std::max(ms, 0);
     for (RadioModel::Sent& s : model_.takeDueReplies(nowMs_)) {
-        std::uint32_t errors = s.errors;
-        if (s.at.baud != dev.settings.baud) {
-            std::fill(s.bytes.begin(), s.bytes.end(), std::uint8_t{0});
-            errors |= CE_FRAME;
-        } else if (s.at.parity != dev.settings.parity) {
-            errors |= CE_RXPARITY;
-        }
+        const std::uint32_t errors = arrive(s, dev.settings);
         dev.deliver(s.bytes);
         dev.pendingErrors |= errors;
     }
+}
+
+std::uint32_t RadioPeer::arrive(RadioModel::Sent& sent, const LineSettings& pc) {
+    std::uint32_t errors = sent.errors;
+    if (sent.at.baud != pc.baud) {
+        std::fill(sent.bytes.begin(), sent.bytes.end(), std::uint8_t{0});
+        errors |= CE_FRAME;
+    } else if (sent.at.parity != pc.parity) {
+        errors |= CE_RXPARITY;
+    }
+    return errors;
 }
 
 }  // namespace srdo

@@ -21,6 +21,10 @@ public:
     void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override;
     void advance(FakeDevice& dev, int ms) override;
 
+    // How a reply sent at the radio's settings arrives at a port set to pc: its bytes
+    // (zeroed at another rate) and the error flags the port reports with them.
+    static std::uint32_t arrive(RadioModel::Sent& sent, const LineSettings& pc);
+
     RadioModel& model() { return model_; }
     const RadioModel& model() const { return model_; }
     long long now() const { return nowMs_; }

@@ -29,51 +29,14 @@
 #include <vector>
 
 #include "app/Shell.h"
-#include "serial/PortTable.h"
-#include "serial/PosixSerialPort.h"
+#include "bench/common/WindowOnPty.h"
 
 namespace {
 
 using namespace srdo;
 
-constexpr long kBytesPerSecond = 11520;  // 115200 baud, ten bits a byte
+constexpr long kBytesPerSecond = bench::kBytesPerSecond115200;
 constexpr int kPollMs = 50;
-
-double residentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-double processCpu() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The writer: after the fork only system calls, since the parent runs Qt.
-[[noreturn]] void writePaced(int fd, const std::vector<char>& data) {
-    timespec t0{};
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long ms = (now.tv_sec - t0.tv_sec) * 1000 + (now.tv_nsec - t0.tv_nsec) / 1000000;
-        const std::size_t due = std::min(data.size(), static_cast<std::size_t>(ms * kBytesPerSecond / 1000));
-        while (done < due) {
-            const ssize_t n = write(fd, data.data() + done, due - done);
-            if (n <= 0) _exit(1);
-            done += static_cast<std::size_t>(n);
-        }
-        const timespec pause{0, 2'000'000};
-        nanosleep(&pause, nullptr);
-    }
-    _exit(0);
-}
 
 // Turns the hex text the memo was given back into bytes, as it comes.
 class ShownBytes {
@@ -120,27 +83,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: stream_soak [seconds]\n");
         return 2;
     }
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        std::perror("stream_soak: openpty");
-        return 1;
-    }
-    const std::string device = ttyname(slave);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenByDefault();
     QApplication app(argc, argv);
-    PosixSerialPort port;
-    const PortTable table({device}, false);
-    Shell shell(true, port, table);
-    shell.start();
-    QtHost& host = shell.host();
-    host.setIndex(ctl::serial_form::Comb_ComNo, 0);
-    host.setIndex(ctl::serial_form::ComboBaudRate, 7);  // 115200
-    host.setIndex(ctl::serial_form::ComboParity, 0);
-    shell.station().dialog.Button1Click();
-    if (!shell.station().link.PortHandleValid()) {
+    bench::WindowOnPty window;
+    if (!window.ok()) {
         std::fprintf(stderr, "stream_soak: the pty could not be opened\n");
         return 1;
     }
+    Shell& shell = window.shell();
+    QtHost& host = window.host();
+    const int master = window.master;
     host.setChecked(ctl::form1::Check_RecHex, true);
 
     // What the memo is given to show, read back as the document changes.
@@ -174,16 +126,15 @@ int main(int argc, char** argv) {
     const QByteArray sentSha =
         QCryptographicHash::hash(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())), QCryptographicHash::Sha256).toHex();
 
-    const double rss0 = residentMb();
-    const double cpu0 = processCpu();
-    const pid_t writer = fork();
-    if (writer == 0) writePaced(master, data);
+    const double rss0 = bench::residentMb();
+    const double cpu0 = bench::cpuSeconds();
+    const pid_t writer = bench::startPacedWriter(master, data, kBytesPerSecond);
     QEventLoop loop;
     QTimer watch;
     bool writerDone = false;
     // Resident memory at half time: growth after it is not warm-up.
     double rssHalf = 0;
-    QTimer::singleShot(static_cast<int>(seconds * 500), [&] { rssHalf = residentMb(); });
+    QTimer::singleShot(static_cast<int>(seconds * 500), [&] { rssHalf = bench::residentMb(); });
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!writerDone && waitpid(writer, nullptr, WNOHANG) == writer) writerDone = true;
         // The writer has ended and the last bytes have been polled.
@@ -196,8 +147,8 @@ int main(int argc, char** argv) {
         kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
     }
-    const double cpu = processCpu() - cpu0;
-    const double rss1 = residentMb();
+    const double cpu = bench::cpuSeconds() - cpu0;
+    const double rss1 = bench::residentMb();
     const long received = static_cast<long>(shell.station().terminal.monitor().RxByteCount);
 
     std::printf("stream_soak_seconds: %.0f s\n", seconds);
@@ -218,8 +169,6 @@ int main(int argc, char** argv) {
     std::printf("stream_soak_poll_lateness_p99: %.2f ms\n", percentile(lateness, 0.99));
     std::printf("stream_soak_poll_lateness_max: %.2f ms\n", percentile(lateness, 1.0));
     shell.station().ExitSequence();
-    close(master);
-    close(slave);
     const bool ok = sentSha == shown.sha256() && received == static_cast<long>(data.size());
     return ok ? 0 : 1;
 }

@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "app/Shell.h"
-#include "serial/PortTable.h"
-#include "serial/PosixSerialPort.h"
+#include "bench/common/WindowOnPty.h"
 #include "terminal/HexText.h"
 
 namespace {
@@ -33,8 +32,7 @@ namespace {
 using namespace srdo;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kBytesPerSecond = 11520.0;  // 115200 baud, 10 bits a byte
-constexpr int kBaud115200Row = 7;
+constexpr double kBytesPerSecond = bench::kBytesPerSecond115200;
 
 // Printable text in lines of 64 characters and CR LF, as a device's log would come.
 std::vector<char> streamText(std::size_t n) {
@@ -43,45 +41,6 @@ std::vector<char> streamText(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         s[i] = i % 66 == 64 ? '\r' : i % 66 == 65 ? '\n' : static_cast<char>(' ' + rng() % 95);
     return s;
-}
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return sec(u.ru_utime) + sec(u.ru_stime);
-}
-
-double peakResidentMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// A child process that writes data to fd at the line's pace, then ends. Only system
-// calls after the fork: the parent runs Qt's threads.
-pid_t startWriter(int fd, const std::vector<char>& data) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double elapsed = static_cast<double>(now.tv_sec - start.tv_sec) +
-                               static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
-        std::size_t due = static_cast<std::size_t>(elapsed * kBytesPerSecond);
-        if (due > data.size()) due = data.size();
-        while (sent < due) {
-            const ssize_t n = write(fd, data.data() + sent, due - sent);
-            if (n <= 0) _exit(1);
-            sent += static_cast<std::size_t>(n);
-        }
-        const timespec tick{0, 5'000'000};
-        nanosleep(&tick, nullptr);
-    }
-    _exit(0);
 }
 
 // Runs the event loop until done() (checked every 20 ms) or limitMs.
@@ -109,8 +68,8 @@ StreamResult streamInto(Shell& shell, int master, bool hex, double seconds) {
     term.Button_ClrRecMemoClick();
 
     const std::vector<char> data = streamText(static_cast<std::size_t>(seconds * kBytesPerSecond));
-    const double cpu0 = cpuSeconds();
-    const pid_t writer = startWriter(master, data);
+    const double cpu0 = bench::cpuSeconds();
+    const pid_t writer = bench::startPacedWriter(master, data, bench::kBytesPerSecond115200);
     bool writerDone = false;
     auto received = [&] { return term.monitor().RxByteCount; };
     runEvents([&] { return waitpid(writer, nullptr, WNOHANG) == writer && (writerDone = true); },
@@ -121,7 +80,7 @@ StreamResult streamInto(Shell& shell, int master, bool hex, double seconds) {
     }
     // What is still in the line arrives within a few polls.
     runEvents([&] { return received() >= static_cast<long long>(data.size()); }, 2000);
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     return {static_cast<long long>(data.size()) - received(), cpu / seconds};
 }
 
@@ -164,28 +123,16 @@ int main(int argc, char** argv) {
     benchHexConversions();
     std::fflush(stdout);
 
-    int master = -1;
-    int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-        std::perror("bench_terminal: openpty");
-        return 1;
-    }
-    const std::string device = ttyname(slave);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenByDefault();
     QApplication app(argc, argv);
-    PosixSerialPort port;
-    const PortTable table({device}, false);
-    Shell shell(true, port, table);
-    shell.start();
-    QtHost& host = shell.host();
-    host.setIndex(ctl::serial_form::Comb_ComNo, 0);
-    host.setIndex(ctl::serial_form::ComboBaudRate, kBaud115200Row);
-    host.setIndex(ctl::serial_form::ComboParity, 0);
-    shell.station().dialog.Button1Click();
-    if (!shell.station().link.PortHandleValid()) {
+    bench::WindowOnPty window;
+    if (!window.ok()) {
         std::fprintf(stderr, "bench_terminal: the pty could not be opened\n");
         return 1;
     }
+    Shell& shell = window.shell();
+    QtHost& host = window.host();
+    const int master = window.master;
     host.setChecked(ctl::form1::Check_AutoClr, false);
 
     for (const bool hex : {true, false}) {
@@ -193,7 +140,7 @@ int main(int argc, char** argv) {
         const char* name = hex ? "monitor_hex" : "monitor_text";
         std::printf("%s_bytes_lost: %lld bytes (limit 0)\n", name, r.lost);
         std::printf("%s_cpu: %.4f s/s\n", name, r.cpuPerSecond);
-        std::printf("%s_peak_rss: %.1f MB\n", name, peakResidentMb());
+        std::printf("%s_peak_rss: %.1f MB\n", name, bench::peakResidentMb());
         std::fflush(stdout);
     }
     shell.station().ExitSequence();
@@ -204,7 +151,5 @@ int main(int argc, char** argv) {
         std::printf("cutecom: not installed\n");
     else
         std::printf("cutecom: installed, not measured (its port is chosen in its own window)\n");
-    close(master);
-    close(slave);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
+#include "sim/RadioPeer.h"
 
 namespace srdo::faults {
 
@@ -266,13 +267,7 @@ public:
     void advance(FakeDevice& dev, int ms) override {
         now_ += ms;
         for (RadioModel::Sent& s : model.takeDueReplies(now_)) {
-            std::uint32_t errors = s.errors;
-            if (s.at.baud != dev.settings.baud) {
-                std::fill(s.bytes.begin(), s.bytes.end(), std::uint8_t{0});
-                errors |= CE_FRAME;
-            } else if (s.at.parity != dev.settings.parity) {
-                errors |= CE_RXPARITY;
-            }
+            const std::uint32_t errors = RadioPeer::arrive(s, dev.settings);
             std::vector<std::uint8_t> bytes = prefix;
             bytes.insert(bytes.end(), s.bytes.begin(), s.bytes.end());
             long long at = std::max(now_, lastAt_);
