@@ -22,7 +22,8 @@ bool readRadio(Session& s) {
 void printParams(Session& s) {
     const ConsoleHost& h = s.host;
     const RadioParams& p = s.station.codec.RadioParams;
-    std::printf("port: %s\n", h.text(f::StatusPanel(1)).c_str());
+    // The port list's row: the port name and the device behind it.
+    std::printf("port: %s\n", h.text(ctl::serial_form::Comb_ComNo).c_str());
     std::printf("model: %u\n", p.ModelCode);
     std::printf("version: %s\n", h.text(f::EditModelVer).c_str());
     std::printf("channel: %u\n", p.ChannelNumber);

@@ -75,7 +75,7 @@ std::int64_t monitorHex(Session& s) {
 
 // Says on stderr that the port is open and programmed: from now on nothing sent is lost.
 void announce(Session& s, const char* what) {
-    std::fprintf(stderr, "%s %s at %s\n", what, s.host.text(f::StatusPanel(1)).c_str(),
+    std::fprintf(stderr, "%s %s at %s\n", what, s.host.text(ctl::serial_form::Comb_ComNo).c_str(),
                  s.host.text(f::StatusPanel(2)).c_str());
     std::fflush(stderr);
 }
