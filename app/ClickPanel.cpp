@@ -17,7 +17,8 @@ void ClickPanel::mousePressEvent(QMouseEvent* e) {
 
 void ClickPanel::mouseReleaseEvent(QMouseEvent* e) {
     // A click is a press and a release of the left button over the panel.
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    const bool click =
+        pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(e);
     if (click) emit clicked();

@@ -65,8 +65,8 @@ constexpr std::array kEnglishTexts{
 
 // English, part 2, after the main window's parity list.
 constexpr std::array kEnglishHints{
-    WindowText{Hint(f1::Speed_R), "Read Para"},  WindowText{Hint(f1::Speed_W), "Write Para"},
-    WindowText{Hint(f1::Speed_O), "Open Port"},  WindowText{Hint(f1::Speed_C), "Close Port"},
+    WindowText{Hint(f1::Speed_R), "Read Para"}, WindowText{Hint(f1::Speed_W), "Write Para"},
+    WindowText{Hint(f1::Speed_O), "Open Port"}, WindowText{Hint(f1::Speed_C), "Close Port"},
     WindowText{Hint(f1::Speed_E), "Exit"},
 };
 
@@ -105,8 +105,12 @@ void rebuildParityList(Host& host, Control list) {
 
 }  // namespace
 
-std::span<const WindowText> englishWindowTexts() { return allEnglish(); }
-std::span<const WindowText> chineseWindowTexts() { return kChineseTexts; }
+std::span<const WindowText> englishWindowTexts() {
+    return allEnglish();
+}
+std::span<const WindowText> chineseWindowTexts() {
+    return kChineseTexts;
+}
 
 void ApplyLanguageTexts(Host& host, const ShellState& state) {
     if (!host.englishMode()) {

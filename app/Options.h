@@ -12,7 +12,7 @@ struct Options {
     bool simulate = false;           // --simulate: a simulated radio on COM1
     bool help = false;
     bool version = false;
-    std::string error;               // not empty: the command line was not understood
+    std::string error;  // not empty: the command line was not understood
 };
 
 Options parseOptions(const std::vector<std::string>& args);

@@ -21,8 +21,12 @@ namespace srdo {
 
 namespace {
 
-QString qs(std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); }
-std::string ss(const QString& t) { return t.toStdString(); }
+QString qs(std::string_view t) {
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+std::string ss(const QString& t) {
+    return t.toStdString();
+}
 
 // Menus are reached through their action in the menu bar.
 QAction* actionOf(QObject* o) {
@@ -101,7 +105,9 @@ QString decodeReceived(std::string_view bytes, std::string& partial, bool& lastW
             break;
         }
         char32_t cp = b & (0x7F >> len);
-        for (int j = 1; j < len; ++j) cp = (cp << 6) | (static_cast<unsigned char>(buf[i + static_cast<std::size_t>(j)]) & 0x3F);
+        for (int j = 1; j < len; ++j)
+            cp = (cp << 6) |
+                 (static_cast<unsigned char>(buf[i + static_cast<std::size_t>(j)]) & 0x3F);
         out += QString::fromUcs4(&cp, 1);
         i += static_cast<std::size_t>(len);
     }
@@ -147,7 +153,9 @@ void QtHost::setTimer(TimerId id, bool on) {
         t->stop();
 }
 
-bool QtHost::timerOn(TimerId id) const { return timers_.at(static_cast<std::size_t>(id))->isActive(); }
+bool QtHost::timerOn(TimerId id) const {
+    return timers_.at(static_cast<std::size_t>(id))->isActive();
+}
 
 std::string QtHost::text(Control c) const {
     QObject* o = find(c);
@@ -162,7 +170,8 @@ std::string QtHost::text(Control c) const {
     if (auto* a = qobject_cast<QAction*>(o)) return ss(a->text());
     if (auto* cb = qobject_cast<QComboBox*>(o)) return ss(cb->currentText());
     if (auto* e = qobject_cast<QLineEdit*>(o)) return ss(e->text());
-    if (auto* m = qobject_cast<QPlainTextEdit*>(o)) return ss(m->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    if (auto* m = qobject_cast<QPlainTextEdit*>(o))
+        return ss(m->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
     if (auto* g = qobject_cast<QGroupBox*>(o)) return ss(g->title());
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return ss(b->text());
     if (auto* l = qobject_cast<QLabel*>(o)) return ss(l->text());
@@ -278,8 +287,7 @@ void QtHost::setEnabled(Control c, bool on) {
     if (QAction* a = actionOf(o)) {
         a->setEnabled(on);
         o->setProperty(kEnabledProperty, on);
-    }
-    else if (auto* w = qobject_cast<QWidget*>(o))
+    } else if (auto* w = qobject_cast<QWidget*>(o))
         w->setEnabled(on);
 }
 
@@ -309,7 +317,8 @@ bool QtHost::lowered(Control c) const {
 }
 
 void QtHost::setLowered(Control c, bool on) {
-    if (auto* f = qobject_cast<QFrame*>(find(c))) f->setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
+    if (auto* f = qobject_cast<QFrame*>(find(c)))
+        f->setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
 }
 
 Colour QtHost::colour(Control c) const {
@@ -322,9 +331,15 @@ void QtHost::setColour(Control c, Colour col) {
     if (!w) return;
     w->setProperty(kColourProperty, static_cast<int>(col));
     switch (col) {
-    case Colour::WindowText: w->setStyleSheet(QString()); break;
-    case Colour::Red: w->setStyleSheet(QStringLiteral("color: #ff0000;")); break;
-    case Colour::HotLight: w->setStyleSheet(QStringLiteral("color: #0066cc;")); break;
+        case Colour::WindowText:
+            w->setStyleSheet(QString());
+            break;
+        case Colour::Red:
+            w->setStyleSheet(QStringLiteral("color: #ff0000;"));
+            break;
+        case Colour::HotLight:
+            w->setStyleSheet(QStringLiteral("color: #0066cc;"));
+            break;
     }
 }
 
@@ -347,7 +362,8 @@ std::vector<std::string> QtHost::lines(Control memo) const {
     std::vector<std::string> out;
     auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
     if (!m) return out;
-    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next()) out.push_back(ss(b.text()));
+    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next())
+        out.push_back(ss(b.text()));
     // A final break opens no line of its own.
     if (!out.empty() && out.back().empty()) out.pop_back();
     return out;
@@ -379,7 +395,8 @@ void QtHost::removeFirstLines(Control memo, int n) {
     if (!m || n <= 0) return;
     QTextCursor cur(m->document());
     cur.movePosition(QTextCursor::Start);
-    if (!cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, n)) cur.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (!cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, n))
+        cur.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cur.removeSelectedText();
 }
 
@@ -439,7 +456,8 @@ MsgResult QtHost::message(Msg id, std::string_view arg) {
     }
     // A nested event loop: the timers go on ticking while the box is up.
     const int r = box.exec();
-    if (form.buttons == Buttons::RetryCancel) return r == QMessageBox::Retry ? MsgResult::Retry : MsgResult::Cancel;
+    if (form.buttons == Buttons::RetryCancel)
+        return r == QMessageBox::Retry ? MsgResult::Retry : MsgResult::Cancel;
     return MsgResult::Ok;
 }
 

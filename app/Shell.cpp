@@ -81,17 +81,21 @@ void Shell::wire() {
     // Data terminal. A check box's handler runs on every change of its state, also
     // when code sets it.
     on(f1.Button1, &QPushButton::clicked, [&st] { st.terminal.Button1Click(); });
-    on(f1.Button_ClrRecMemo, &QPushButton::clicked, [&st] { st.terminal.Button_ClrRecMemoClick(); });
+    on(f1.Button_ClrRecMemo, &QPushButton::clicked,
+       [&st] { st.terminal.Button_ClrRecMemoClick(); });
     on(f1.Button3, &QPushButton::clicked, [&st] { st.terminal.Button3Click(); });
     on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal.Button_ManulTrttClick(); });
-    on(f1.Button_ClrTrttMemo, &QPushButton::clicked, [&st] { st.terminal.Button_ClrTrttMemoClick(); });
+    on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
+       [&st] { st.terminal.Button_ClrTrttMemoClick(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled, [&st] { st.terminal.Check_AutoTrttClick(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [&st] { st.terminal.PanelTrttTestClick(); });
 
     // Port settings dialog.
     auto* sf = windows_->Serial_Form.get();
-    on(sf->findChild<QPushButton*>("Button1"), &QPushButton::clicked, [&st] { st.dialog.Button1Click(); });
-    on(sf->findChild<QPushButton*>("Button2"), &QPushButton::clicked, [&st] { st.dialog.Button2Click(); });
+    on(sf->findChild<QPushButton*>("Button1"), &QPushButton::clicked,
+       [&st] { st.dialog.Button1Click(); });
+    on(sf->findChild<QPushButton*>("Button2"), &QPushButton::clicked,
+       [&st] { st.dialog.Button2Click(); });
 
     // Register test window.
     const std::pair<const char*, void (RegisterTest::*)()> registerButtons[] = {

@@ -16,17 +16,29 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
 
 void Station::onTimer(TimerId id) {
     switch (id) {
-    case TimerId::Timer_SdCmd: engine.Timer_SdCmdTimer(); break;
-    case TimerId::Timer_RecCmd: engine.Timer_RecCmdTimer(); break;
-    case TimerId::Timer_TrttData: terminal.Timer_TrttDataTimer(); break;
-    case TimerId::Timer_RecData: terminal.Timer_RecDataTimer(); break;
-    case TimerId::Timer1: unlock.Timer1Timer(); break;
-    case TimerId::Count_: break;
+        case TimerId::Timer_SdCmd:
+            engine.Timer_SdCmdTimer();
+            break;
+        case TimerId::Timer_RecCmd:
+            engine.Timer_RecCmdTimer();
+            break;
+        case TimerId::Timer_TrttData:
+            terminal.Timer_TrttDataTimer();
+            break;
+        case TimerId::Timer_RecData:
+            terminal.Timer_RecDataTimer();
+            break;
+        case TimerId::Timer1:
+            unlock.Timer1Timer();
+            break;
+        case TimerId::Count_:
+            break;
     }
 }
 
 ShellState Station::shellState() const {
-    return ShellState{.portOpen = link.PortHandleValid(), .displayStopped = terminal.monitor().DisplayStopped};
+    return ShellState{.portOpen = link.PortHandleValid(),
+                      .displayStopped = terminal.monitor().DisplayStopped};
 }
 
 void Station::FormActivate() {

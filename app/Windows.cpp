@@ -14,7 +14,9 @@
 #include "ui_Serial_Form.h"
 
 // The icons and pictures of the layouts, compiled into this library.
-static void initLayoutResources() { Q_INIT_RESOURCE(icons); }
+static void initLayoutResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace srdo {
 
@@ -154,7 +156,8 @@ Windows::Windows() {
     Form_Progress = std::make_unique<ProgressWindow>();
     AboutBox = std::make_unique<AboutWindow>();
     FormTest = std::make_unique<TestWindow>();
-    order_ = {Form1.get(), Form2.get(), Serial_Form.get(), Form_Progress.get(), AboutBox.get(), FormTest.get()};
+    order_ = {Form1.get(),         Form2.get(),    Serial_Form.get(),
+              Form_Progress.get(), AboutBox.get(), FormTest.get()};
 }
 
 Windows::~Windows() {
@@ -169,12 +172,18 @@ Windows::~Windows() {
 
 QWidget* Windows::window(Win w) const {
     switch (w) {
-    case Win::Form1: return Form1.get();
-    case Win::Form2: return Form2.get();
-    case Win::Serial_Form: return Serial_Form.get();
-    case Win::Form_Progress: return Form_Progress.get();
-    case Win::AboutBox: return AboutBox.get();
-    case Win::FormTest: return FormTest.get();
+        case Win::Form1:
+            return Form1.get();
+        case Win::Form2:
+            return Form2.get();
+        case Win::Serial_Form:
+            return Serial_Form.get();
+        case Win::Form_Progress:
+            return Form_Progress.get();
+        case Win::AboutBox:
+            return AboutBox.get();
+        case Win::FormTest:
+            return FormTest.get();
     }
     return nullptr;
 }

@@ -9,8 +9,8 @@
 #include "app/Options.h"
 #include "app/Shell.h"
 #include "app/Simulator.h"
-#include "serial/PosixSerialPort.h"
 #include "serial/PortTable.h"
+#include "serial/PosixSerialPort.h"
 #include "ui_Form1.h"
 
 namespace {
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     } catch (const std::exception& e) {
         // Start-up failed: say why; the process ends with status 0.
-        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(e.what()));
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QString::fromUtf8(e.what()));
     } catch (...) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
     }

@@ -10,7 +10,7 @@ namespace srdo {
 namespace {
 
 // Rows of the PC's baud table and of the radio's own baud list.
-constexpr std::array<std::string_view, 8> kPcBauds{"19200", "9600", "4800", "2400",
+constexpr std::array<std::string_view, 8> kPcBauds{"19200", "9600",  "4800",  "2400",
                                                    "1200",  "38400", "57600", "115200"};
 constexpr std::size_t kRadioBauds = 5;  // the first five rows
 
@@ -42,7 +42,8 @@ bool sixDigits(const std::string& v) {
 
 // A register or value field: one or two hexadecimal digits.
 bool hexByte(const std::string& v) {
-    return !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    return !v.empty() && v.size() <= 2 &&
+           v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
 class Parser {
@@ -57,14 +58,22 @@ public:
             return result();
         }
         const std::string word = args_[i_++];
-        if (word == "read") commandRead();
-        else if (word == "write") commandWrite();
-        else if (word == "monitor") commandMonitor();
-        else if (word == "send") commandSend();
-        else if (word == "reg") commandReg();
-        else if (word == "txtest") commandTxTest();
-        else if (word == "ber") commandBer();
-        else fail("unknown command '" + word + "'");
+        if (word == "read")
+            commandRead();
+        else if (word == "write")
+            commandWrite();
+        else if (word == "monitor")
+            commandMonitor();
+        else if (word == "send")
+            commandSend();
+        else if (word == "reg")
+            commandReg();
+        else if (word == "txtest")
+            commandTxTest();
+        else if (word == "ber")
+            commandBer();
+        else
+            fail("unknown command '" + word + "'");
         return result();
     }
 
@@ -107,8 +116,8 @@ private:
         return !inline_;
     }
     template <typename T>
-    void set(std::optional<T>& field, std::optional<T> v, const std::string& name, const std::string& raw,
-             const char* expected) {
+    void set(std::optional<T>& field, std::optional<T> v, const std::string& name,
+             const std::string& raw, const char* expected) {
         if (!v) fail("bad value '" + raw + "' for " + name + ": expected " + expected);
         field = v;
     }
@@ -131,8 +140,10 @@ private:
             } else if (name == "--parity") {
                 set(o().parityIndex, parityRow(*v), name, *v, "N, O or E");
             } else if (name == "--language") {
-                if (*v == "en" || *v == "zh") o().english = *v == "en";
-                else fail("bad value '" + *v + "' for --language: expected en or zh");
+                if (*v == "en" || *v == "zh")
+                    o().english = *v == "en";
+                else
+                    fail("bad value '" + *v + "' for --language: expected en or zh");
             } else {
                 fail("unknown option " + name);
             }
@@ -163,8 +174,10 @@ private:
         }
     }
     void wantWords(const std::vector<std::string>& words, std::size_t n, const char* what) {
-        if (words.size() < n) fail(std::string("missing ") + what);
-        else if (words.size() > n) fail("unexpected argument '" + words[n] + "'");
+        if (words.size() < n)
+            fail(std::string("missing ") + what);
+        else if (words.size() > n)
+            fail("unexpected argument '" + words[n] + "'");
     }
 
     void commandRead() {
@@ -185,14 +198,18 @@ private:
             if (!known) return false;
             const auto v = value(name);
             if (!v) return true;
-            if (name == "--channel") set(w.channel, integer(*v, 1, 8), name, *v, "a channel 1..8");
-            else if (name == "--air-rate") set(w.airRate, integer(*v, 0, 4), name, *v, "an air rate code 0..4");
+            if (name == "--channel")
+                set(w.channel, integer(*v, 1, 8), name, *v, "a channel 1..8");
+            else if (name == "--air-rate")
+                set(w.airRate, integer(*v, 0, 4), name, *v, "an air rate code 0..4");
             else if (name == "--radio-parity" || name == "--parity")
                 set(w.serialParity, parityRow(*v), name, *v, "N, O or E");
             else if (name == "--id")
-                set(w.id, sixDigits(*v) ? std::optional<std::string>(*v) : std::nullopt, name, *v, "six digits");
+                set(w.id, sixDigits(*v) ? std::optional<std::string>(*v) : std::nullopt, name, *v,
+                    "six digits");
             else
-                set(w.serialBaud, row(*v, kRadioBauds), name, *v, "19200, 9600, 4800, 2400 or 1200");
+                set(w.serialBaud, row(*v, kRadioBauds), name, *v,
+                    "19200, 9600, 4800, 2400 or 1200");
             return true;
         });
         wantWords(words, 0, "");
@@ -212,7 +229,8 @@ private:
                 errno = 0;
                 const double s = std::strtod(v->c_str(), &end);
                 const bool ok = !v->empty() && *end == '\0' && errno == 0 && s > 0 && s <= 1e7;
-                set(o().seconds, ok ? std::optional<double>(s) : std::nullopt, name, *v, "a number of seconds above 0");
+                set(o().seconds, ok ? std::optional<double>(s) : std::nullopt, name, *v,
+                    "a number of seconds above 0");
             }
             return true;
         });
@@ -276,10 +294,12 @@ private:
         wantWords(words, write ? 2 : 1, write ? "register R and value V" : "register R");
         if (failed()) return;
         o().registerText = words[0];
-        if (!hexByte(words[0])) fail("bad register '" + words[0] + "': expected one or two hexadecimal digits");
+        if (!hexByte(words[0]))
+            fail("bad register '" + words[0] + "': expected one or two hexadecimal digits");
         if (!write) return;
         o().valueText = words[1];
-        if (!hexByte(words[1])) fail("bad value '" + words[1] + "': expected one or two hexadecimal digits");
+        if (!hexByte(words[1]))
+            fail("bad value '" + words[1] + "': expected one or two hexadecimal digits");
     }
 
     void commandTxTest() {
@@ -288,10 +308,14 @@ private:
         commandArgs(words, [](const std::string&) { return false; });
         wantWords(words, 1, "start, freq or end");
         if (failed()) return;
-        if (words[0] == "start") o().txTest = TxTestStep::Start;
-        else if (words[0] == "freq") o().txTest = TxTestStep::Freq;
-        else if (words[0] == "end") o().txTest = TxTestStep::End;
-        else fail("unknown txtest step '" + words[0] + "': expected start, freq or end");
+        if (words[0] == "start")
+            o().txTest = TxTestStep::Start;
+        else if (words[0] == "freq")
+            o().txTest = TxTestStep::Freq;
+        else if (words[0] == "end")
+            o().txTest = TxTestStep::End;
+        else
+            fail("unknown txtest step '" + words[0] + "': expected start, freq or end");
     }
 
     void commandBer() {
@@ -307,7 +331,8 @@ private:
                 return true;
             }
             if (name == "--packets") {
-                if (const auto v = value(name)) set(o().packets, integer(*v, 1, 100'000'000), name, *v, "a count of 1 or more");
+                if (const auto v = value(name))
+                    set(o().packets, integer(*v, 1, 100'000'000), name, *v, "a count of 1 or more");
                 return true;
             }
             return periodOption(name);
@@ -325,20 +350,25 @@ private:
 
 }  // namespace
 
-ParseResult parseCliOptions(const std::vector<std::string>& args) { return Parser(args).run(); }
+ParseResult parseCliOptions(const std::vector<std::string>& args) {
+    return Parser(args).run();
+}
 
 const char* usageLine() {
-    return "Usage: srdo-cli [--port PATH]... [--baud B] [--parity N|O|E] [--language en|zh] COMMAND [ARGS]";
+    return "Usage: srdo-cli [--port PATH]... [--baud B] [--parity N|O|E] [--language en|zh] "
+           "COMMAND [ARGS]";
 }
 
 const char* helpText() {
-    return "Usage: srdo-cli [--port PATH]... [--baud B] [--parity N|O|E] [--language en|zh] COMMAND [ARGS]\n"
+    return "Usage: srdo-cli [--port PATH]... [--baud B] [--parity N|O|E] [--language en|zh] "
+           "COMMAND [ARGS]\n"
            "Read, set and use a serial data radio from the console. Progress and messages go to\n"
            "stderr, results to stdout.\n"
            "\n"
            "Global options (before the command):\n"
            "  --port PATH        a serial device; repeat for COM2, COM3 ... The devices found on\n"
-           "                     the system follow, as in srdo. Commands other than read and write\n"
+           "                     the system follow, as in srdo. Commands other than read and "
+           "write\n"
            "                     use the first row (COM1).\n"
            "  --baud B           the PC line's baud rate: 19200, 9600, 4800, 2400, 1200, 38400,\n"
            "                     57600 or 115200 (default 9600)\n"
@@ -347,38 +377,49 @@ const char* helpText() {
            "  --help             this text\n"
            "\n"
            "Commands:\n"
-           "  read               find the radio like the Read button and print its parameters, one\n"
+           "  read               find the radio like the Read button and print its parameters, "
+           "one\n"
            "                     'key: value' line each: port, model, version, channel, id,\n"
            "                     air_rate, serial (the PC line settings under which it answered).\n"
-           "                     Probing starts at 9600-N-1 on the first free port; with --baud or\n"
+           "                     Probing starts at 9600-N-1 on the first free port; with --baud "
+           "or\n"
            "                     --parity the first port is opened at those settings and probing\n"
            "                     starts from them.\n"
            "  write [--channel 1-8] [--id DDDDDD] [--radio-baud B] [--radio-parity N|O|E]\n"
            "        [--air-rate 0-4]\n"
            "                     read, change the given fields, then write them like the Write\n"
-           "                     button and print the result; the PC line then follows the radio's\n"
-           "                     new serial settings (printed as 'serial: ...'). The radio's rates\n"
+           "                     button and print the result; the PC line then follows the "
+           "radio's\n"
+           "                     new serial settings (printed as 'serial: ...'). The radio's "
+           "rates\n"
            "                     are 19200, 9600, 4800, 2400 and 1200. After the word write,\n"
            "                     --baud and --parity are the radio's new settings (the same as\n"
            "                     --radio-baud and --radio-parity); before it they are the PC's.\n"
            "  monitor [--hex] [--seconds S]\n"
            "                     open the port and copy every received byte to stdout, raw and\n"
            "                     byte-exact, or with --hex as hex text ('55 AA 0F '), until S\n"
-           "                     seconds have passed or SIGINT/SIGTERM; 'RX : n' to stderr at the end\n"
+           "                     seconds have passed or SIGINT/SIGTERM; 'RX : n' to stderr at the "
+           "end\n"
            "  send [--hex] [--period MS] [--count N] TEXT\n"
-           "                     send TEXT (its UTF-8 bytes, or with --hex the bytes its hex digits\n"
-           "                     spell) once, or N times: the first at once, then Auto Send with the\n"
-           "                     period MS (default 1000; a send every MS div 15 + 1 ticks of 10 ms,\n"
+           "                     send TEXT (its UTF-8 bytes, or with --hex the bytes its hex "
+           "digits\n"
+           "                     spell) once, or N times: the first at once, then Auto Send with "
+           "the\n"
+           "                     period MS (default 1000; a send every MS div 15 + 1 ticks of 10 "
+           "ms,\n"
            "                     as in the window); prints 'TX : n'\n"
            "  reg read R         read register R (hexadecimal, e.g. 1A); prints the reply as hex\n"
            "  reg write R V      write value V (hexadecimal) to register R; prints the reply\n"
            "  reg dump           read registers 0 to 32; prints 33 values ('--' for no answer)\n"
            "  txtest start|freq|end\n"
-           "                     start the transmitter test, the transmit-frequency test, or end it\n"
+           "                     start the transmitter test, the transmit-frequency test, or end "
+           "it\n"
            "  ber --record|--echo [--packets N] [--period MS] TEXT\n"
-           "                     the link error-rate test. --record sends TEXT, scores each echo and\n"
+           "                     the link error-rate test. --record sends TEXT, scores each echo "
+           "and\n"
            "                     ends once N packets are scored (default 100), printing TX CNT,\n"
-           "                     RX CNT, REC ERR and SUCESS; a progress line per packet on stderr.\n"
+           "                     RX CNT, REC ERR and SUCESS; a progress line per packet on "
+           "stderr.\n"
            "                     --echo sends back what it receives until interrupted, or until N\n"
            "                     packets are echoed, and prints ECHOED. MS: the send period\n"
            "                     (default 2000).\n"
@@ -387,9 +428,11 @@ const char* helpText() {
            "\n"
            "Exit status:\n"
            "  0  done\n"
-           "  1  failed: no port, no radio, no answer, or the radio refused; the message is on stderr\n"
+           "  1  failed: no port, no radio, no answer, or the radio refused; the message is on "
+           "stderr\n"
            "  2  usage error\n"
-           "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is printed.\n"
+           "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is "
+           "printed.\n"
            "     For monitor and ber --echo an interruption is the normal end (0).\n";
 }
 

@@ -14,33 +14,33 @@ enum class TxTestStep { Start, Freq, End };
 
 // Fields that a write changes; the others keep what the read found.
 struct WriteFields {
-    std::optional<int> channel;      // 1..8
-    std::optional<std::string> id;   // six digits
-    std::optional<int> serialBaud;   // row of the radio's baud list, 0..4
-    std::optional<int> serialParity; // 0 none, 1 odd, 2 even
-    std::optional<int> airRate;      // air data rate code, 0..4
+    std::optional<int> channel;       // 1..8
+    std::optional<std::string> id;    // six digits
+    std::optional<int> serialBaud;    // row of the radio's baud list, 0..4
+    std::optional<int> serialParity;  // 0 none, 1 odd, 2 even
+    std::optional<int> airRate;       // air data rate code, 0..4
 };
 
 struct CliOptions {
     // Global options.
-    std::vector<std::string> ports;   // --port PATH, in order: COM1, COM2, ...
-    std::optional<int> baudIndex;     // --baud: row of the baud table, 0..7
-    std::optional<int> parityIndex;   // --parity: 0 none, 1 odd, 2 even
+    std::vector<std::string> ports;  // --port PATH, in order: COM1, COM2, ...
+    std::optional<int> baudIndex;    // --baud: row of the baud table, 0..7
+    std::optional<int> parityIndex;  // --parity: 0 none, 1 odd, 2 even
     bool english = true;
     bool help = false;
 
     Command command = Command::None;
     WriteFields write;
-    bool hex = false;                  // monitor, send
-    std::optional<double> seconds;     // monitor: how long; none runs until a signal
-    std::string period;                // send, ber: the send period text in ms
-    int count = 1;                     // send: how many times
-    std::string text;                  // send, ber
-    std::string registerText;          // reg read, reg write (hexadecimal, as typed)
-    std::string valueText;             // reg write
+    bool hex = false;               // monitor, send
+    std::optional<double> seconds;  // monitor: how long; none runs until a signal
+    std::string period;             // send, ber: the send period text in ms
+    int count = 1;                  // send: how many times
+    std::string text;               // send, ber
+    std::string registerText;       // reg read, reg write (hexadecimal, as typed)
+    std::string valueText;          // reg write
     TxTestStep txTest = TxTestStep::Start;
-    bool record = false;               // ber: recording (true) or echoing station
-    std::optional<int> packets;        // ber: packets to score, or to echo
+    bool record = false;         // ber: recording (true) or echoing station
+    std::optional<int> packets;  // ber: packets to score, or to echo
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
     int lineBaudIndex() const { return baudIndex.value_or(1); }

@@ -17,6 +17,8 @@ int commandBer(Session& s);
 int commandRegister(Session& s);
 
 // The status of a command that did not finish: interrupted, or failed.
-inline int unfinished(const Session& s) { return s.interrupted() ? kExitInterrupted : kExitFailed; }
+inline int unfinished(const Session& s) {
+    return s.interrupted() ? kExitInterrupted : kExitFailed;
+}
 
 }  // namespace srdo

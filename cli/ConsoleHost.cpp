@@ -22,8 +22,8 @@ std::optional<Msg> ConsoleHost::lastMessageSince(std::size_t mark) const {
 }
 
 bool ConsoleHost::shownSince(std::size_t mark, Msg id) const {
-    return std::any_of(shown.begin() + static_cast<std::ptrdiff_t>(std::min(mark, shown.size())), shown.end(),
-                       [id](const Shown& s) { return s.id == id; });
+    return std::any_of(shown.begin() + static_cast<std::ptrdiff_t>(std::min(mark, shown.size())),
+                       shown.end(), [id](const Shown& s) { return s.id == id; });
 }
 
 void ConsoleHost::printProgress() {

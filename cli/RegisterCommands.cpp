@@ -19,25 +19,31 @@ std::string trimmed(std::string s) {
 
 void click(RegisterTest& reg, ConsoleHost& h, const CliOptions& o) {
     switch (o.command) {
-    case Command::RegRead:
-        h.setText(t::Edit2, o.registerText);
-        reg.Button3Click();
-        break;
-    case Command::RegWrite:
-        h.setText(t::Edit3, o.registerText);
-        h.setText(t::Edit4, o.valueText);
-        reg.Button4Click();
-        break;
-    case Command::RegDump:
-        reg.Button2Click();
-        break;
-    default:
-        switch (o.txTest) {
-        case TxTestStep::Start: reg.Button1Click(); break;
-        case TxTestStep::Freq: reg.Button6Click(); break;
-        case TxTestStep::End: reg.Button5Click(); break;
-        }
-        break;
+        case Command::RegRead:
+            h.setText(t::Edit2, o.registerText);
+            reg.Button3Click();
+            break;
+        case Command::RegWrite:
+            h.setText(t::Edit3, o.registerText);
+            h.setText(t::Edit4, o.valueText);
+            reg.Button4Click();
+            break;
+        case Command::RegDump:
+            reg.Button2Click();
+            break;
+        default:
+            switch (o.txTest) {
+                case TxTestStep::Start:
+                    reg.Button1Click();
+                    break;
+                case TxTestStep::Freq:
+                    reg.Button6Click();
+                    break;
+                case TxTestStep::End:
+                    reg.Button5Click();
+                    break;
+            }
+            break;
     }
 }
 

@@ -29,7 +29,8 @@ public:
     // port settings dialog's OK button does. False (the message shown) when it failed.
     bool openPort();
     // Run the timers until done() or limit or a stop signal; true when done() came.
-    bool run(const std::function<bool()>& done, std::chrono::milliseconds limit = TickLoop::kForever);
+    bool run(const std::function<bool()>& done,
+             std::chrono::milliseconds limit = TickLoop::kForever);
     bool interrupted() const { return stop_.load(); }
 
     const CliOptions& options;

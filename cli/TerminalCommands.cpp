@@ -32,7 +32,8 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
     for (;;) {
         link.Poll();
         if (link.InQueueCount == 0) return true;
-        const std::size_t got = link.Read(buf.data(), std::min<std::size_t>(link.InQueueCount, buf.size()));
+        const std::size_t got =
+            link.Read(buf.data(), std::min<std::size_t>(link.InQueueCount, buf.size()));
         if (got == 0) return true;
         count += static_cast<std::int64_t>(got);
         if (!writeOut(buf.data(), got)) return false;
@@ -62,7 +63,8 @@ std::int64_t monitorHex(Session& s) {
         // The memo breaks long lines; the stream carries the hex text alone.
         std::string hex;
         hex.reserve(shown.size());
-        std::copy_if(shown.begin(), shown.end(), std::back_inserter(hex), [](char c) { return c != '\r' && c != '\n'; });
+        std::copy_if(shown.begin(), shown.end(), std::back_inserter(hex),
+                     [](char c) { return c != '\r' && c != '\n'; });
         outOk = outOk && writeOut(hex.data(), hex.size());
         wrote = true;
     };
@@ -86,8 +88,8 @@ void printScore(std::FILE* to, const Session& s, const char* sep) {
     const ConsoleHost& h = s.host;
     std::string recErr = h.text(f::Edit4);
     if (recErr.empty()) recErr = std::to_string(s.station.terminal.test().TestRecErrCount);
-    std::fprintf(to, "TX CNT: %s%sRX CNT: %s%sREC ERR: %s%sSUCESS: %s\n", h.text(f::Edit1).c_str(), sep,
-                 h.text(f::Edit2).c_str(), sep, recErr.c_str(), sep, h.text(f::Edit3).c_str());
+    std::fprintf(to, "TX CNT: %s%sRX CNT: %s%sREC ERR: %s%sSUCESS: %s\n", h.text(f::Edit1).c_str(),
+                 sep, h.text(f::Edit2).c_str(), sep, recErr.c_str(), sep, h.text(f::Edit3).c_str());
     std::fflush(to);
 }
 
@@ -98,7 +100,8 @@ int berRecord(Session& s) {
     const std::int64_t packets = s.options.packets.value_or(100);
     s.afterTick = [&](TimerId id) {
         // Each automatic send scores the reply to the packet before it; the first judges none.
-        if (id == TimerId::Timer_TrttData && term.sender().AutoSendTicks == 0 && test.TestSentCount > 1)
+        if (id == TimerId::Timer_TrttData && term.sender().AutoSendTicks == 0 &&
+            test.TestSentCount > 1)
             printScore(stderr, s, "  ");
     };
     // TestSentCount counts the scorings; after packet N has been judged it is N + 1.
@@ -119,7 +122,8 @@ int berEcho(Session& s) {
         // On the echoing station only the echo empties what was collected.
         if (collected > 0 && test.EchoBuffer.empty()) {
             ++echoed;
-            std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed), collected);
+            std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed),
+                         collected);
             std::fflush(stderr);
         }
         collected = test.EchoBuffer.size();

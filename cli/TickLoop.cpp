@@ -11,7 +11,8 @@ TickLoop::TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer)
 bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                         const std::atomic<bool>* stop) {
     const auto start = Clock::now();
-    const auto deadline = limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - start)
+    const auto deadline = limit >= std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       Clock::time_point::max() - start)
                               ? Clock::time_point::max()
                               : start + limit;
     for (;;) {
@@ -48,7 +49,8 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             if (scheduled_[i]) wake = std::min(wake, next_[i]);
         }
         if (host_.pendingCalls() > 0) wake = std::min(wake, now + std::chrono::milliseconds(1));
-        if (wake > now) std::this_thread::sleep_until(std::min(wake, now + std::chrono::milliseconds(5)));
+        if (wake > now)
+            std::this_thread::sleep_until(std::min(wake, now + std::chrono::milliseconds(5)));
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void onStopSignal(int) { stopRequested.store(true); }
+extern "C" void onStopSignal(int) {
+    stopRequested.store(true);
+}
 
 void installSignals() {
     struct sigaction sa {};
@@ -28,9 +30,11 @@ void installSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const srdo::ParseResult parsed = srdo::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const srdo::ParseResult parsed =
+        srdo::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "srdo-cli: %s\n%s\nTry 'srdo-cli --help'.\n", parsed.error.c_str(), srdo::usageLine());
+        std::fprintf(stderr, "srdo-cli: %s\n%s\nTry 'srdo-cli --help'.\n", parsed.error.c_str(),
+                     srdo::usageLine());
         return srdo::kExitUsage;
     }
     if (parsed.options.help) {

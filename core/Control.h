@@ -92,7 +92,9 @@ SRDO_CTL(Form1, Help_U_M)
 SRDO_CTL(Form1, Help_A_M)
 SRDO_CTL(Form1, Test_M)
 // Status bar panels 0..5.
-constexpr Control StatusPanel(int n) { return Control{Win::Form1, "StatusBar1", n}; }
+constexpr Control StatusPanel(int n) {
+    return Control{Win::Form1, "StatusBar1", n};
+}
 }  // namespace form1
 
 namespace serial_form {

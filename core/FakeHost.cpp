@@ -33,7 +33,9 @@ std::string joinLines(const std::vector<std::string>& ls, bool trailingBreak) {
 }
 }  // namespace
 
-FakeHost::FakeHost() { timers[static_cast<std::size_t>(TimerId::Timer1)] = true; }
+FakeHost::FakeHost() {
+    timers[static_cast<std::size_t>(TimerId::Timer1)] = true;
+}
 
 const FakeHost::ControlState& FakeHost::get(Control c) const {
     static const ControlState none;
@@ -46,7 +48,9 @@ void FakeHost::setTimer(TimerId id, bool on) {
     if (timers[i] != on) ++timerSwitches[i];
     timers[i] = on;
 }
-bool FakeHost::timerOn(TimerId id) const { return timers[static_cast<std::size_t>(id)]; }
+bool FakeHost::timerOn(TimerId id) const {
+    return timers[static_cast<std::size_t>(id)];
+}
 
 std::string FakeHost::text(Control c) const {
     const ControlState& s = get(c);
@@ -54,8 +58,12 @@ std::string FakeHost::text(Control c) const {
         return s.items[static_cast<std::size_t>(s.index)];
     return s.text;
 }
-void FakeHost::setText(Control c, std::string_view t) { controls[c].text = std::string(t); }
-int FakeHost::index(Control c) const { return get(c).index; }
+void FakeHost::setText(Control c, std::string_view t) {
+    controls[c].text = std::string(t);
+}
+int FakeHost::index(Control c) const {
+    return get(c).index;
+}
 void FakeHost::setIndex(Control c, int row) {
     ControlState& s = controls[c];
     s.index = (row >= 0 && row < static_cast<int>(s.items.size())) ? row : -1;
@@ -67,8 +75,12 @@ void FakeHost::setItems(Control c, const std::vector<std::string>& items) {
     s.index = -1;
     s.text.clear();
 }
-std::vector<std::string> FakeHost::items(Control c) const { return get(c).items; }
-bool FakeHost::checked(Control c) const { return get(c).checked; }
+std::vector<std::string> FakeHost::items(Control c) const {
+    return get(c).items;
+}
+bool FakeHost::checked(Control c) const {
+    return get(c).checked;
+}
 void FakeHost::setChecked(Control c, bool on) {
     ControlState& s = controls[c];
     if (s.checked == on) return;
@@ -78,22 +90,52 @@ void FakeHost::setChecked(Control c, bool on) {
         handler();
     }
 }
-bool FakeHost::enabled(Control c) const { return get(c).enabled; }
-void FakeHost::setEnabled(Control c, bool on) { controls[c].enabled = on; }
-bool FakeHost::visible(Control c) const { return get(c).visible; }
-void FakeHost::setVisible(Control c, bool on) { controls[c].visible = on; }
-bool FakeHost::lowered(Control c) const { return get(c).lowered; }
-void FakeHost::setLowered(Control c, bool on) { controls[c].lowered = on; }
-Colour FakeHost::colour(Control c) const { return get(c).colour; }
-void FakeHost::setColour(Control c, Colour col) { controls[c].colour = col; }
-void FakeHost::setMaximum(Control c, int max) { controls[c].maximum = max; }
-int FakeHost::maximum(Control c) const { return get(c).maximum; }
-void FakeHost::setPosition(Control c, int pos) { controls[c].position = pos; }
-int FakeHost::position(Control c) const { return get(c).position; }
+bool FakeHost::enabled(Control c) const {
+    return get(c).enabled;
+}
+void FakeHost::setEnabled(Control c, bool on) {
+    controls[c].enabled = on;
+}
+bool FakeHost::visible(Control c) const {
+    return get(c).visible;
+}
+void FakeHost::setVisible(Control c, bool on) {
+    controls[c].visible = on;
+}
+bool FakeHost::lowered(Control c) const {
+    return get(c).lowered;
+}
+void FakeHost::setLowered(Control c, bool on) {
+    controls[c].lowered = on;
+}
+Colour FakeHost::colour(Control c) const {
+    return get(c).colour;
+}
+void FakeHost::setColour(Control c, Colour col) {
+    controls[c].colour = col;
+}
+void FakeHost::setMaximum(Control c, int max) {
+    controls[c].maximum = max;
+}
+int FakeHost::maximum(Control c) const {
+    return get(c).maximum;
+}
+void FakeHost::setPosition(Control c, int pos) {
+    controls[c].position = pos;
+}
+int FakeHost::position(Control c) const {
+    return get(c).position;
+}
 
-std::vector<std::string> FakeHost::lines(Control memo) const { return splitLines(get(memo).text); }
-void FakeHost::appendText(Control memo, std::string_view t) { controls[memo].text.append(t); }
-int FakeHost::lineCount(Control memo) const { return static_cast<int>(lines(memo).size()); }
+std::vector<std::string> FakeHost::lines(Control memo) const {
+    return splitLines(get(memo).text);
+}
+void FakeHost::appendText(Control memo, std::string_view t) {
+    controls[memo].text.append(t);
+}
+int FakeHost::lineCount(Control memo) const {
+    return static_cast<int>(lines(memo).size());
+}
 void FakeHost::removeFirstLines(Control memo, int n) {
     ControlState& s = controls[memo];
     bool trailing = !s.text.empty() && s.text.back() == '\n';
@@ -103,13 +145,19 @@ void FakeHost::removeFirstLines(Control memo, int n) {
     s.text = joinLines(ls, trailing);
 }
 
-void FakeHost::showWindow(Win w) { windows[w] = true; }
-void FakeHost::hideWindow(Win w) { windows[w] = false; }
+void FakeHost::showWindow(Win w) {
+    windows[w] = true;
+}
+void FakeHost::hideWindow(Win w) {
+    windows[w] = false;
+}
 bool FakeHost::windowVisible(Win w) const {
     auto it = windows.find(w);
     return it == windows.end() ? w == Win::Form1 : it->second;
 }
-void FakeHost::fitWindow(Win w) { ++fitCount[w]; }
+void FakeHost::fitWindow(Win w) {
+    ++fitCount[w];
+}
 
 MsgResult FakeHost::message(Msg id, std::string_view arg) {
     shown.push_back({id, std::string(arg)});
@@ -127,9 +175,10 @@ void FakeHost::after(int ms, std::function<void()> fn) {
 void FakeHost::advance(int ms) {
     const long long until = now + std::max(ms, 0);
     for (;;) {
-        auto due = std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-        });
+        auto due =
+            std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+                return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+            });
         if (due == pending.end() || due->due > until) break;
         now = due->due;
         auto fn = std::move(due->fn);

@@ -73,7 +73,9 @@ public:
     // Set the initial texts, lists and states of the window layouts.
     void loadLayoutDefaults();
     // Run the click handler of a check box when its state changes (from code or a click).
-    void onClick(Control c, std::function<void()> handler) { clickHandlers[c] = std::move(handler); }
+    void onClick(Control c, std::function<void()> handler) {
+        clickHandlers[c] = std::move(handler);
+    }
     // A user click on a check box: flips the state and runs the handler.
     void click(Control c) { setChecked(c, !checked(c)); }
     // Let ms milliseconds pass for the deferred calls; runs those that fall due, in order.
@@ -82,8 +84,8 @@ public:
     ControlState& state(Control c) { return controls[c]; }
 
     bool english = true;
-    std::vector<Shown> shown;             // every message, in order
-    std::deque<MsgResult> replies;        // answers to the next messages (default Ok)
+    std::vector<Shown> shown;       // every message, in order
+    std::deque<MsgResult> replies;  // answers to the next messages (default Ok)
     std::function<void(Msg, std::string_view)> onMessage;  // called while a message is "open"
     std::array<int, static_cast<std::size_t>(TimerId::Count_)> timerSwitches{};  // on/off changes
     std::map<Win, int> fitCount;

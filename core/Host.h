@@ -20,9 +20,12 @@ enum class TimerId { Timer_SdCmd, Timer_RecCmd, Timer_TrttData, Timer_RecData, T
 // Interval of each timer, in milliseconds.
 constexpr int timerInterval(TimerId id) {
     switch (id) {
-    case TimerId::Timer_RecData: return 50;
-    case TimerId::Timer1: return 100;
-    default: return 10;
+        case TimerId::Timer_RecData:
+            return 50;
+        case TimerId::Timer1:
+            return 100;
+        default:
+            return 10;
     }
 }
 

@@ -16,9 +16,10 @@ struct MessagePair {
     MessageForm zh;
 };
 
-constexpr MessageForm dialog(std::string_view t) { return {t, Show::Dialog, {}, Buttons::Ok}; }
-constexpr MessageForm box(std::string_view t, std::string_view caption,
-                          Buttons b = Buttons::Ok) {
+constexpr MessageForm dialog(std::string_view t) {
+    return {t, Show::Dialog, {}, Buttons::Ok};
+}
+constexpr MessageForm box(std::string_view t, std::string_view caption, Buttons b = Buttons::Ok) {
     return {t, Show::SystemBox, caption, b};
 }
 

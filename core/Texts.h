@@ -10,27 +10,27 @@ namespace srdo {
 
 // Texts written into controls, status panels and the progress window.
 enum class Txt {
-    Disconnect,           // status panel 3 after ClosePort
-    Connecting,           // status panel 3 while probing or after the dialog opened a port
-    ConnectCaption,       // progress window
+    Disconnect,      // status panel 3 after ClosePort
+    Connecting,      // status panel 3 while probing or after the dialog opened a port
+    ConnectCaption,  // progress window
     ConnectLabel,
     ReadCaption,
     ReadLabel,
     WriteCaption,
     WriteLabel,
-    StopDisplsy,          // Button1 while the receive display runs (after a click)
-    Continue,             // Button1 while the receive display is stopped
-    StopDisplay,          // Button1 at start-up and after every text application
-    PeriodInvalid,        // status text beside an invalid send period
+    StopDisplsy,    // Button1 while the receive display runs (after a click)
+    Continue,       // Button1 while the receive display is stopped
+    StopDisplay,    // Button1 at start-up and after every text application
+    PeriodInvalid,  // status text beside an invalid send period
 };
 
 // Messages shown in a dialog or the system box.
 enum class Msg {
     NoIdlePort,
-    PortSetError,         // programming the port failed
-    PortOpenError,        // the port chosen in the dialog could not be opened
-    PortLost,             // the open device vanished
-    PermissionDenied,     // %1: the device path
+    PortSetError,      // programming the port failed
+    PortOpenError,     // the port chosen in the dialog could not be opened
+    PortLost,          // the open device vanished
+    PermissionDenied,  // %1: the device path
     ConnectError,
     ReadCorrect,
     WriteCorrect,
@@ -42,13 +42,13 @@ enum class Msg {
     PleaseInputDatas,
     NoRespond,
     ReadEnd,
-    ReadErrorAll,         // "Read Error" of the register read-all
-    InvalidChannel,       // a write needs every value it sends to be valid
+    ReadErrorAll,    // "Read Error" of the register read-all
+    InvalidChannel,  // a write needs every value it sends to be valid
     InvalidAirRate,
     InvalidSerialBaud,
     InvalidSerialParity,
     InvalidId,
-    InvalidPeriod,        // %1: the period text
+    InvalidPeriod,  // %1: the period text
     Count_
 };
 
@@ -56,7 +56,7 @@ enum class Show { Dialog, SystemBox };
 enum class Buttons { Ok, RetryCancel };
 
 struct MessageForm {
-    std::string_view text;     // may hold %1 for the message's argument
+    std::string_view text;  // may hold %1 for the message's argument
     Show show = Show::Dialog;
     std::string_view caption;  // system box caption; a dialog carries the application title
     Buttons buttons = Buttons::Ok;

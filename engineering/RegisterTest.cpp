@@ -17,20 +17,34 @@ constexpr std::size_t kRegisterByte = frame::DataOffset;
 constexpr std::size_t kValueByte = frame::DataOffset + 1;
 
 // Rows 0..7 of the baud table; anything else (255: no row selected) as 9600.
-int baudRow(std::uint8_t baudIndex) { return baudIndex < 8 ? baudIndex : 1; }
+int baudRow(std::uint8_t baudIndex) {
+    return baudIndex < 8 ? baudIndex : 1;
+}
 
 }  // namespace
 
 RegisterTest::RegisterTest(Host& host, PortLink& link) : host_(host), link_(link) {}
 
-RegisterTest::~RegisterTest() { *alive_ = false; }
+RegisterTest::~RegisterTest() {
+    *alive_ = false;
+}
 
-int RegisterTest::singleWaitMs() const { return baudRow(link_.BaudIndex) * 50 + 20; }
-int RegisterTest::readAllWaitMs() const { return (baudRow(link_.BaudIndex) + 2) * 50; }
+int RegisterTest::singleWaitMs() const {
+    return baudRow(link_.BaudIndex) * 50 + 20;
+}
+int RegisterTest::readAllWaitMs() const {
+    return (baudRow(link_.BaudIndex) + 2) * 50;
+}
 
-void RegisterTest::Button1Click() { TestExchange(StartTestRequest); }
-void RegisterTest::Button5Click() { TestExchange(EndTestRequest); }
-void RegisterTest::Button6Click() { TestExchange(TxFreqRequest); }
+void RegisterTest::Button1Click() {
+    TestExchange(StartTestRequest);
+}
+void RegisterTest::Button5Click() {
+    TestExchange(EndTestRequest);
+}
+void RegisterTest::Button6Click() {
+    TestExchange(TxFreqRequest);
+}
 
 void RegisterTest::Button3Click() {
     TestTemplate r = ReadOneRequest;
@@ -69,7 +83,8 @@ void RegisterTest::holdTimers() {
 void RegisterTest::end() {
     for (std::size_t i = 0; i < kPortTimers.size(); ++i)
         if (heldOn_[i]) host_.setTimer(kPortTimers[i], true);
-    for (std::size_t i = 0; i < kButtons.size(); ++i) host_.setEnabled(kButtons[i], buttonsEnabled_[i]);
+    for (std::size_t i = 0; i < kButtons.size(); ++i)
+        host_.setEnabled(kButtons[i], buttonsEnabled_[i]);
     busy_ = false;
 }
 
@@ -154,7 +169,8 @@ void RegisterTest::readAllCollect() {
     } else if (waiting > 0) {
         std::array<std::uint8_t, kReadAllReplyLimit> reply{};
         const std::size_t got = link_.Read(reply.data(), waiting);
-        if (ValidateFrame(reply.data(), got)) slots_[static_cast<std::size_t>(register_)] = reply[frame::DataOffset];
+        if (ValidateFrame(reply.data(), got))
+            slots_[static_cast<std::size_t>(register_)] = reply[frame::DataOffset];
     }
     if (++register_ < RegisterCount) {
         readAllSend();

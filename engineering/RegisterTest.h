@@ -72,7 +72,8 @@ private:
     bool busy_ = false;
     // The port's timers that were on, or were switched on, while we ran.
     static constexpr std::array<TimerId, 4> kPortTimers{TimerId::Timer_SdCmd, TimerId::Timer_RecCmd,
-                                                        TimerId::Timer_TrttData, TimerId::Timer_RecData};
+                                                        TimerId::Timer_TrttData,
+                                                        TimerId::Timer_RecData};
     std::array<bool, kPortTimers.size()> heldOn_{};
     std::array<bool, 6> buttonsEnabled_{};
     TestTemplate request_{};

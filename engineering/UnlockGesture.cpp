@@ -31,7 +31,9 @@ void UnlockGesture::Panel10Click() {
     }
 }
 
-void UnlockGesture::SpeedButton2Click() { revealTestFunctions(); }
+void UnlockGesture::SpeedButton2Click() {
+    revealTestFunctions();
+}
 
 void UnlockGesture::revealTestFunctions() {
     host_.setVisible(ctl::form1::Test_M, true);

@@ -24,7 +24,9 @@ ExchangeEngine::ExchangeEngine(Host& host, PortLink& link, RadioCodec& codec)
     });
 }
 
-void ExchangeEngine::Speed_RClick() { startExchange(false); }
+void ExchangeEngine::Speed_RClick() {
+    startExchange(false);
+}
 
 void ExchangeEngine::Speed_WClick() {
     // Nothing is sent unless every value the write carries is a value the radio takes.
@@ -335,6 +337,8 @@ std::size_t ExchangeEngine::readReply() {
     return link_.Read(rx_, want);
 }
 
-int ExchangeEngine::stepTimeoutTicks() const { return link_.ReplyTimeoutBase + kStepTimeoutExtra; }
+int ExchangeEngine::stepTimeoutTicks() const {
+    return link_.ReplyTimeoutBase + kStepTimeoutExtra;
+}
 
 }  // namespace srdo

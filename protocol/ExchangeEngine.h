@@ -47,11 +47,11 @@ public:
     bool running() const { return running_; }
 
     // Engine state.
-    bool SendReady = false;    // the next send tick sends; after a reply: the reply was good
+    bool SendReady = false;  // the next send tick sends; after a reply: the reply was good
     bool WriteMode = false;
     bool ConnectPhase = false;
     int StepIndex = 0;
-    int ReplyTicks = 0;        // receive ticks since the last request went out
+    int ReplyTicks = 0;  // receive ticks since the last request went out
     std::uint8_t ConnectAttemptsLeft = 0;
 
 private:

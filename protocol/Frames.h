@@ -45,7 +45,7 @@ inline constexpr std::uint8_t WriteRegister = 0x88;
 inline constexpr std::uint8_t ReadRegister = 0x99;
 // Second code byte after Control.
 inline constexpr std::uint8_t SetAirRate = 0x05;
-inline constexpr std::uint8_t TxTest = 0x08;     // data 0x00 start, 0x03 transmit frequency
+inline constexpr std::uint8_t TxTest = 0x08;  // data 0x00 start, 0x03 transmit frequency
 inline constexpr std::uint8_t EndTxTest = 0x09;
 inline constexpr std::uint8_t Ack = 0x00;
 }  // namespace cmd
@@ -58,8 +58,8 @@ void StampChecksum(std::uint8_t* buf);
 // True when the first bytes of data (of which `received` were actually read) form an
 // acceptable frame: the two header bytes, LEN 3..29, the whole frame within the bytes
 // received, and a matching checksum. Bytes after the frame are not looked at.
-bool ValidateFrame(const std::uint8_t* data, std::size_t received,
-                   std::uint8_t h0 = frame::Header0, std::uint8_t h1 = frame::Header1);
+bool ValidateFrame(const std::uint8_t* data, std::size_t received, std::uint8_t h0 = frame::Header0,
+                   std::uint8_t h1 = frame::Header1);
 // True exactly when at least six bytes were received and they begin with WriteAck.
 bool CheckWriteAck(const std::uint8_t* data, std::size_t received);
 
@@ -94,14 +94,16 @@ inline constexpr std::array<std::uint8_t, 6> WriteAck{0x55, 0xAA, 0x02, 0x20, 0x
 // Templates of the register test window. The marked bytes are set, then the frame is
 // stamped with StampChecksum and LEN + 4 bytes are sent.
 using TestTemplate = std::array<std::uint8_t, 10>;
-inline constexpr TestTemplate ReadOneRequest{0x55, 0xAA, 0x03, 0x99, 0x00};         // 4: register
-inline constexpr TestTemplate WriteOneRequest{0x55, 0xAA, 0x04, 0x88, 0x00, 0x00};  // 4: reg, 5: value
-inline constexpr TestTemplate ReadAllRequest{0x55, 0xAA, 0x03, 0x99, 0x00};         // 4: register
+inline constexpr TestTemplate ReadOneRequest{0x55, 0xAA, 0x03, 0x99, 0x00};  // 4: register
+inline constexpr TestTemplate WriteOneRequest{0x55, 0xAA, 0x04,
+                                              0x88, 0x00, 0x00};             // 4: reg, 5: value
+inline constexpr TestTemplate ReadAllRequest{0x55, 0xAA, 0x03, 0x99, 0x00};  // 4: register
 inline constexpr TestTemplate StartTestRequest{0x55, 0xAA, 0x04, 0x20, 0x08, 0x00};
 inline constexpr TestTemplate EndTestRequest{0x55, 0xAA, 0x04, 0x20, 0x09, 0x00};
 inline constexpr TestTemplate TxFreqRequest{0x55, 0xAA, 0x04, 0x20, 0x08, 0x03};
-inline constexpr std::array<TestTemplate, 6> TestCommands{
-    ReadOneRequest, WriteOneRequest, ReadAllRequest, StartTestRequest, EndTestRequest, TxFreqRequest};
+inline constexpr std::array<TestTemplate, 6> TestCommands{ReadOneRequest, WriteOneRequest,
+                                                          ReadAllRequest, StartTestRequest,
+                                                          EndTestRequest, TxFreqRequest};
 // Number of registers the read-all request walks through (0 .. 32).
 inline constexpr int RegisterCount = 33;
 

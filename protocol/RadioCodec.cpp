@@ -7,10 +7,10 @@ namespace srdo {
 namespace {
 
 // Rows of the parameter lists: the radio values they stand for.
-constexpr int kChannelRows = 8;   // NO.1 .. NO.8
-constexpr int kAirRateRows = 5;   // air rate codes 0..4
+constexpr int kChannelRows = 8;     // NO.1 .. NO.8
+constexpr int kAirRateRows = 5;     // air rate codes 0..4
 constexpr int kSerialBaudRows = 5;  // baud codes 0..4, the five probe rates
-constexpr int kParityRows = 3;    // none, odd, even
+constexpr int kParityRows = 3;      // none, odd, even
 constexpr std::size_t kIdDigits = 6;
 
 bool isSixDigits(const std::string& t) {
@@ -41,27 +41,27 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
     if (!ValidateFrame(data, n)) return false;
     const std::uint8_t* value = data + frame::DataOffset;
     switch (step) {
-    case 0:
-        RadioParams.ModelCode = value[0];
-        RadioParams.FirmwareVersion = value[1];
-        if (!KnownModelCode(RadioParams.ModelCode)) return false;
-        // The connect phase has just written the version text to panel 0.
-        host_.setText(ctl::form1::EditModelVer, host_.text(ctl::form1::StatusPanel(0)));
-        if (RadioParams.ModelCode != 10) host_.setEnabled(ctl::form1::ComboAirBaud, true);
-        return true;
-    case 1:
-        RadioParams.AirRateCode = value[0];
-        return true;
-    case 2:
-        RadioParams.ChannelNumber = value[0];
-        return true;
-    case 3:
-        // A byte beyond 0x99 is no BCD pair at all; a single bad nibble is kept.
-        for (std::size_t i = 0; i < RadioParams.IdBytes.size(); ++i)
-            RadioParams.IdBytes[i] = value[i] > 0x99 ? 0 : value[i];
-        return true;
-    default:
-        return false;
+        case 0:
+            RadioParams.ModelCode = value[0];
+            RadioParams.FirmwareVersion = value[1];
+            if (!KnownModelCode(RadioParams.ModelCode)) return false;
+            // The connect phase has just written the version text to panel 0.
+            host_.setText(ctl::form1::EditModelVer, host_.text(ctl::form1::StatusPanel(0)));
+            if (RadioParams.ModelCode != 10) host_.setEnabled(ctl::form1::ComboAirBaud, true);
+            return true;
+        case 1:
+            RadioParams.AirRateCode = value[0];
+            return true;
+        case 2:
+            RadioParams.ChannelNumber = value[0];
+            return true;
+        case 3:
+            // A byte beyond 0x99 is no BCD pair at all; a single bad nibble is kept.
+            for (std::size_t i = 0; i < RadioParams.IdBytes.size(); ++i)
+                RadioParams.IdBytes[i] = value[i] > 0x99 ? 0 : value[i];
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -98,23 +98,23 @@ std::optional<Msg> RadioCodec::serialProblem() const {
 
 std::optional<Msg> RadioCodec::WriteValueProblem(int step) const {
     switch (step) {
-    case 0: {
-        const int rate = row(ctl::form1::ComboAirBaud);
-        if (rate < 0 || rate >= kAirRateRows) return Msg::InvalidAirRate;
-        return std::nullopt;
-    }
-    case 1:
-        if (!isSixDigits(host_.text(ctl::form1::EditID))) return Msg::InvalidId;
-        return std::nullopt;
-    case 2: {
-        const int chan = row(ctl::form1::ComboChnn);
-        if (chan < 0 || chan >= kChannelRows) return Msg::InvalidChannel;
-        return std::nullopt;
-    }
-    case 3:
-        return serialProblem();
-    default:
-        return std::nullopt;
+        case 0: {
+            const int rate = row(ctl::form1::ComboAirBaud);
+            if (rate < 0 || rate >= kAirRateRows) return Msg::InvalidAirRate;
+            return std::nullopt;
+        }
+        case 1:
+            if (!isSixDigits(host_.text(ctl::form1::EditID))) return Msg::InvalidId;
+            return std::nullopt;
+        case 2: {
+            const int chan = row(ctl::form1::ComboChnn);
+            if (chan < 0 || chan >= kChannelRows) return Msg::InvalidChannel;
+            return std::nullopt;
+        }
+        case 3:
+            return serialProblem();
+        default:
+            return std::nullopt;
     }
 }
 
@@ -128,26 +128,26 @@ bool RadioCodec::EncodeWriteRequest(std::uint8_t* buf, int step) {
     if (step < 0 || step >= WriteStepCount || WriteValueProblem(step)) return false;
     std::uint8_t* data = buf + frame::DataOffset;
     switch (step) {
-    case 0:  // data[0] stays the set-air-rate code of the template
-        data[1] = static_cast<std::uint8_t>(row(ctl::form1::ComboAirBaud));
-        break;
-    case 1: {
-        const std::string t = host_.text(ctl::form1::EditID);
-        for (std::size_t i = 0; i < 3; ++i)
-            data[i] = static_cast<std::uint8_t>((t[2 * i] - '0') * 16 + (t[2 * i + 1] - '0'));
-        break;
-    }
-    case 2:
-        data[0] = static_cast<std::uint8_t>(row(ctl::form1::ComboChnn) + 1);
-        data[1] = data[2] = data[3] = 0x00;
-        break;
-    default: {
-        const SerialChoice choice{static_cast<std::uint8_t>(row(ctl::form1::ComboRadioSerBaud)),
-                                  static_cast<std::uint8_t>(row(ctl::form1::ComboRadioParity))};
-        data[0] = SerialCode(choice.baudIndex, choice.parityIndex);
-        serialWritten_ = choice;
-        break;
-    }
+        case 0:  // data[0] stays the set-air-rate code of the template
+            data[1] = static_cast<std::uint8_t>(row(ctl::form1::ComboAirBaud));
+            break;
+        case 1: {
+            const std::string t = host_.text(ctl::form1::EditID);
+            for (std::size_t i = 0; i < 3; ++i)
+                data[i] = static_cast<std::uint8_t>((t[2 * i] - '0') * 16 + (t[2 * i + 1] - '0'));
+            break;
+        }
+        case 2:
+            data[0] = static_cast<std::uint8_t>(row(ctl::form1::ComboChnn) + 1);
+            data[1] = data[2] = data[3] = 0x00;
+            break;
+        default: {
+            const SerialChoice choice{static_cast<std::uint8_t>(row(ctl::form1::ComboRadioSerBaud)),
+                                      static_cast<std::uint8_t>(row(ctl::form1::ComboRadioParity))};
+            data[0] = SerialCode(choice.baudIndex, choice.parityIndex);
+            serialWritten_ = choice;
+            break;
+        }
     }
     StampChecksum(buf);
     return true;

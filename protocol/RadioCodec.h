@@ -18,7 +18,7 @@ struct RadioParams {
     std::uint8_t ModelCode = 0;
     std::uint8_t FirmwareVersion = 0;  // high four bits major, low four bits minor
     std::uint8_t AirRateCode = 0;
-    std::uint8_t ChannelNumber = 0;    // 1..8
+    std::uint8_t ChannelNumber = 0;         // 1..8
     std::array<std::uint8_t, 3> IdBytes{};  // six digits in packed BCD, first digit high
 };
 

@@ -2,9 +2,13 @@
 
 namespace srdo {
 
-void PortDialog::Speed_OClick() { host_.showWindow(Win::Serial_Form); }
+void PortDialog::Speed_OClick() {
+    host_.showWindow(Win::Serial_Form);
+}
 
-void PortDialog::Seri_O_MClick() { host_.showWindow(Win::Serial_Form); }
+void PortDialog::Seri_O_MClick() {
+    host_.showWindow(Win::Serial_Form);
+}
 
 void PortDialog::Button1Click() {
     using namespace ctl::serial_form;
@@ -29,6 +33,8 @@ void PortDialog::Button1Click() {
     host_.hideWindow(Win::Serial_Form);
 }
 
-void PortDialog::Button2Click() { host_.hideWindow(Win::Serial_Form); }
+void PortDialog::Button2Click() {
+    host_.hideWindow(Win::Serial_Form);
+}
 
 }  // namespace srdo

@@ -16,7 +16,8 @@
 namespace srdo {
 
 // Baud table: row = BaudIndex.
-inline constexpr std::uint32_t kBaudRates[8] = {19200, 9600, 4800, 2400, 1200, 38400, 57600, 115200};
+inline constexpr std::uint32_t kBaudRates[8] = {19200, 9600,  4800,  2400,
+                                                1200,  38400, 57600, 115200};
 
 class PortLink {
 public:

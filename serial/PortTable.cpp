@@ -98,13 +98,17 @@ std::vector<std::string> PortTable::rows() const {
     return rows;
 }
 
-std::vector<std::string> PortTable::scan() { return scan("/dev", "/sys/class/tty"); }
+std::vector<std::string> PortTable::scan() {
+    return scan("/dev", "/sys/class/tty");
+}
 
-std::vector<std::string> PortTable::scan(const std::string& devDir, const std::string& sysClassTty) {
+std::vector<std::string> PortTable::scan(const std::string& devDir,
+                                         const std::string& sysClassTty) {
     const fs::path dev(devDir), sys(sysClassTty);
     std::vector<std::string> paths;
     for (const char* prefix : {"ttyUSB", "ttyACM"})
-        for (const std::string& name : devicesNamed(dev, prefix)) paths.push_back((dev / name).string());
+        for (const std::string& name : devicesNamed(dev, prefix))
+            paths.push_back((dev / name).string());
     for (const std::string& name : devicesNamed(dev, "ttyS"))
         if (realUart(dev / name, sys / name)) paths.push_back((dev / name).string());
     return paths;

@@ -19,7 +19,7 @@ struct Rate {
     std::uint32_t baud;
     speed_t code;
 };
-constexpr Rate kRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},  {9600, B9600},
+constexpr Rate kRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
                            {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
 
 // The driver's counters in the order of the CE_* bits (CE_RXOVER = bit 0 ...).
@@ -27,20 +27,26 @@ std::array<int, 5> countersOf(const serial_icounter_struct& c) {
     return {c.buf_overrun, c.overrun, c.parity, c.frame, c.brk};
 }
 
-bool hangUpEvents(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+bool hangUpEvents(short revents) {
+    return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 }  // namespace
 
 OpenError openErrorOf(int err) {
     switch (err) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV: return OpenError::Absent;
-    case EACCES:
-    case EPERM: return OpenError::PermissionDenied;
-    case EBUSY:
-    case EWOULDBLOCK: return OpenError::InUse;
-    default: return OpenError::Other;
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            return OpenError::Absent;
+        case EACCES:
+        case EPERM:
+            return OpenError::PermissionDenied;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return OpenError::InUse;
+        default:
+            return OpenError::Other;
     }
 }
 
@@ -84,10 +90,18 @@ LineSettings fromTermios(const termios& t) {
     s.parityCheck = (t.c_iflag & INPCK) != 0;
     if (t.c_cflag & PARENB) s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
     switch (t.c_cflag & CSIZE) {
-    case CS5: s.dataBits = 5; break;
-    case CS6: s.dataBits = 6; break;
-    case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
+        case CS5:
+            s.dataBits = 5;
+            break;
+        case CS6:
+            s.dataBits = 6;
+            break;
+        case CS7:
+            s.dataBits = 7;
+            break;
+        default:
+            s.dataBits = 8;
+            break;
     }
     s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
     return s;
@@ -233,8 +247,8 @@ bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n) {
             return false;
         }
         // The driver's buffer is full: wait for room, but not for ever.
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(lastProgress + stall - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastProgress + stall - Clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd_, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && hangUpEvents(p.revents)) {

@@ -8,7 +8,8 @@ namespace srdo {
 
 AirLink::AirLink(const AirLinkOptions& opts) : opts_(opts), rng_(opts.seed) {}
 
-void AirLink::receive(const std::uint8_t* data, std::size_t n, std::uint32_t senderBaud, long long nowUs) {
+void AirLink::receive(const std::uint8_t* data, std::size_t n, std::uint32_t senderBaud,
+                      long long nowUs) {
     if (n == 0) return;
     // Bytes after a quiet gap start a new message.
     if (!message_.empty() && nowUs - lastByteUs_ >= gapUs_) endMessage(nowUs);
@@ -62,7 +63,8 @@ std::vector<std::vector<std::uint8_t>> AirLink::takeArrived(long long nowUs) {
 long long AirLink::nextEventUs() const {
     long long next = -1;
     if (!message_.empty()) next = lastByteUs_ + gapUs_;
-    if (!inAir_.empty() && (next < 0 || inAir_.front().arrivesUs < next)) next = inAir_.front().arrivesUs;
+    if (!inAir_.empty() && (next < 0 || inAir_.front().arrivesUs < next))
+        next = inAir_.front().arrivesUs;
     return next;
 }
 

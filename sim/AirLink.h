@@ -14,16 +14,16 @@
 namespace srdo {
 
 struct AirLinkOptions {
-    double loss = 0.0;     // probability that a message is lost, 0..1
-    double corrupt = 0.0;  // probability that a carried message has one byte changed, 0..1
-    int airDelayMs = 0;    // from the end of a message to its arrival at the other radio
-    int minGapMs = 20;     // quiet time that ends a message (at least 3 byte times)
+    double loss = 0.0;             // probability that a message is lost, 0..1
+    double corrupt = 0.0;          // probability that a carried message has one byte changed, 0..1
+    int airDelayMs = 0;            // from the end of a message to its arrival at the other radio
+    int minGapMs = 20;             // quiet time that ends a message (at least 3 byte times)
     std::size_t maxMessage = 512;  // a longer burst goes out as several messages
     std::uint64_t seed = 1;
 };
 
 struct AirCounts {
-    long long carried = 0;    // delivered, corrupted ones included
+    long long carried = 0;  // delivered, corrupted ones included
     long long lost = 0;
     long long corrupted = 0;  // delivered with one byte changed
     friend bool operator==(const AirCounts&, const AirCounts&) = default;
@@ -34,7 +34,8 @@ public:
     explicit AirLink(const AirLinkOptions& opts);
 
     // Bytes the sending PC wrote at nowUs, its line running at senderBaud.
-    void receive(const std::uint8_t* data, std::size_t n, std::uint32_t senderBaud, long long nowUs);
+    void receive(const std::uint8_t* data, std::size_t n, std::uint32_t senderBaud,
+                 long long nowUs);
     // Ends the message in progress once the line has been quiet for the gap.
     void tick(long long nowUs);
     // Ends the message in progress at once (the simulation stops).

@@ -29,20 +29,22 @@ public:
     };
 
     // Bytes arriving at the PC.
-    void deliver(const std::vector<std::uint8_t>& bytes) { rx.insert(rx.end(), bytes.begin(), bytes.end()); }
+    void deliver(const std::vector<std::uint8_t>& bytes) {
+        rx.insert(rx.end(), bytes.begin(), bytes.end());
+    }
     void advance(int ms) {
         if (peer) peer->advance(*this, ms);
     }
     // The device vanishes while open (USB adapter pulled).
     void hangUp() { hungUp = true; }
 
-    bool present = true;           // false: opening it fails as absent
-    bool heldElsewhere = false;    // opening it fails as in use
+    bool present = true;         // false: opening it fails as absent
+    bool heldElsewhere = false;  // opening it fails as in use
     bool permissionDenied = false;
-    bool rejectSettings = false;   // programming the line settings fails
+    bool rejectSettings = false;  // programming the line settings fails
     bool failWrites = false;
     LineSettings settings{9600, false, Parity::None, 8, 1};  // what the port holds now
-    std::deque<std::uint8_t> rx;   // waiting for the PC
+    std::deque<std::uint8_t> rx;                             // waiting for the PC
     std::uint32_t pendingErrors = 0;  // reported (and cleared) by the next status poll
     std::vector<std::uint8_t> written;
     std::vector<LineSettings> settingsLog;

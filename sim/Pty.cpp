@@ -1,14 +1,15 @@
 #include "sim/Pty.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
@@ -90,7 +91,9 @@ LineSettings Pty::pcSettings() const {
     termios t{};
     if (tcgetattr(master_, &t) != 0) return {};
     LineSettings s = fromTermios(t);
-    s.parity = (t.c_cflag & PARODD) ? Parity::Odd : (t.c_cflag & PARENB) ? Parity::Even : Parity::None;
+    s.parity = (t.c_cflag & PARODD)   ? Parity::Odd
+               : (t.c_cflag & PARENB) ? Parity::Even
+                                      : Parity::None;
     return s;
 }
 
@@ -105,11 +108,13 @@ std::size_t Pty::write(const std::uint8_t* data, std::size_t n) {
     return put > 0 ? static_cast<std::size_t>(put) : 0;
 }
 
-PtyLinkName::PtyLinkName(std::string path, std::string target) : path_(std::move(path)), target_(std::move(target)) {
+PtyLinkName::PtyLinkName(std::string path, std::string target)
+    : path_(std::move(path)), target_(std::move(target)) {
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode))
-            throw std::runtime_error(path_ + " exists and is not a symbolic link; refusing to replace it");
+            throw std::runtime_error(path_ +
+                                     " exists and is not a symbolic link; refusing to replace it");
         if (unlink(path_.c_str()) != 0) throw sysError("cannot replace " + path_);
     }
     if (symlink(target_.c_str(), path_.c_str()) != 0) throw sysError("cannot link " + path_);

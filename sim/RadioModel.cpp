@@ -22,10 +22,17 @@ std::uint32_t baudOf(std::uint8_t baudIndex) {
 bool decodeSerialCode(std::uint8_t code, std::uint8_t& baud, Parity& parity) {
     baud = code & 0x0F;
     switch (code & 0xF0) {
-    case 0x00: parity = Parity::None; break;
-    case kParityOddBits: parity = Parity::Odd; break;
-    case kParityEvenBits: parity = Parity::Even; break;
-    default: return false;
+        case 0x00:
+            parity = Parity::None;
+            break;
+        case kParityOddBits:
+            parity = Parity::Odd;
+            break;
+        case kParityEvenBits:
+            parity = Parity::Even;
+            break;
+        default:
+            return false;
     }
     return baud < kProbeRates;
 }
@@ -95,63 +102,63 @@ void RadioModel::handleFrame(const std::vector<std::uint8_t>& f, long long nowMs
     const unsigned dataBytes = len - 2;  // after the command code
 
     switch (code) {
-    case cmd::Identify:
-        answer(code, {opts_.modelCode, opts_.firmware}, nowMs);
-        break;
-    case cmd::ReadAirRate:
-        answer(code, {opts_.airRate}, nowMs);
-        break;
-    case cmd::ReadChannel:
-        answer(code, {opts_.channel}, nowMs);
-        break;
-    case cmd::ReadId:
-        answer(code, {opts_.id[0], opts_.id[1], opts_.id[2]}, nowMs);
-        break;
-    case cmd::SetChannel:
-        opts_.channel = d[0];
-        acknowledge(nowMs);
-        break;
-    case cmd::SetId:
-        if (dataBytes < 3) return;
-        std::copy_n(d, 3, opts_.id.begin());
-        acknowledge(nowMs);
-        break;
-    case cmd::SetSerial: {
-        Pending& ack = acknowledge(nowMs);
-        std::uint8_t baud = 0;
-        Parity parity = Parity::None;
-        // Settings the radio has no row for leave it where it is.
-        if (decodeSerialCode(d[0], baud, parity)) {
-            ack.changesSettings = true;
-            ack.newBaudIndex = baud;
-            ack.newParity = parity;
+        case cmd::Identify:
+            answer(code, {opts_.modelCode, opts_.firmware}, nowMs);
+            break;
+        case cmd::ReadAirRate:
+            answer(code, {opts_.airRate}, nowMs);
+            break;
+        case cmd::ReadChannel:
+            answer(code, {opts_.channel}, nowMs);
+            break;
+        case cmd::ReadId:
+            answer(code, {opts_.id[0], opts_.id[1], opts_.id[2]}, nowMs);
+            break;
+        case cmd::SetChannel:
+            opts_.channel = d[0];
+            acknowledge(nowMs);
+            break;
+        case cmd::SetId:
+            if (dataBytes < 3) return;
+            std::copy_n(d, 3, opts_.id.begin());
+            acknowledge(nowMs);
+            break;
+        case cmd::SetSerial: {
+            Pending& ack = acknowledge(nowMs);
+            std::uint8_t baud = 0;
+            Parity parity = Parity::None;
+            // Settings the radio has no row for leave it where it is.
+            if (decodeSerialCode(d[0], baud, parity)) {
+                ack.changesSettings = true;
+                ack.newBaudIndex = baud;
+                ack.newParity = parity;
+            }
+            break;
         }
-        break;
-    }
-    case cmd::Control:
-        if (dataBytes < 2) return;
-        if (d[0] == cmd::SetAirRate) {
-            opts_.airRate = d[1];
-        } else if (d[0] == cmd::TxTest) {
-            txTest_ = d[1] == 0x03 ? TxTest::TxFrequency : TxTest::Running;
-        } else if (d[0] == cmd::EndTxTest) {
-            txTest_ = TxTest::Off;
-        } else {
-            return;  // no such control request
-        }
-        acknowledge(nowMs);
-        break;
-    case cmd::ReadRegister:
-        answer(code, {d[0] < opts_.registers.size() ? opts_.registers[d[0]] : std::uint8_t{0}},
-               nowMs);
-        break;
-    case cmd::WriteRegister:
-        if (dataBytes < 2) return;
-        if (d[0] < opts_.registers.size()) opts_.registers[d[0]] = d[1];
-        acknowledge(nowMs);
-        break;
-    default:
-        return;  // unknown command: no answer
+        case cmd::Control:
+            if (dataBytes < 2) return;
+            if (d[0] == cmd::SetAirRate) {
+                opts_.airRate = d[1];
+            } else if (d[0] == cmd::TxTest) {
+                txTest_ = d[1] == 0x03 ? TxTest::TxFrequency : TxTest::Running;
+            } else if (d[0] == cmd::EndTxTest) {
+                txTest_ = TxTest::Off;
+            } else {
+                return;  // no such control request
+            }
+            acknowledge(nowMs);
+            break;
+        case cmd::ReadRegister:
+            answer(code, {d[0] < opts_.registers.size() ? opts_.registers[d[0]] : std::uint8_t{0}},
+                   nowMs);
+            break;
+        case cmd::WriteRegister:
+            if (dataBytes < 2) return;
+            if (d[0] < opts_.registers.size()) opts_.registers[d[0]] = d[1];
+            acknowledge(nowMs);
+            break;
+        default:
+            return;  // unknown command: no answer
     }
     ++requests_;
 }
@@ -172,10 +179,17 @@ RadioModel::Pending& RadioModel::acknowledge(long long nowMs) {
 
 RadioModel::Pending& RadioModel::queue(std::vector<std::uint8_t> bytes, long long nowMs) {
     switch (opts_.fault) {
-    case RadioFault::BadChecksum: ++bytes.back(); break;
-    case RadioFault::Garbage: std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xA5}); break;
-    case RadioFault::Truncated: bytes.pop_back(); break;
-    default: break;
+        case RadioFault::BadChecksum:
+            ++bytes.back();
+            break;
+        case RadioFault::Garbage:
+            std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xA5});
+            break;
+        case RadioFault::Truncated:
+            bytes.pop_back();
+            break;
+        default:
+            break;
     }
     const int delay = opts_.fault == RadioFault::Late ? opts_.lateMs : opts_.replyDelayMs;
     long long due = nowMs + std::max(delay, 0);

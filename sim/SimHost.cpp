@@ -1,12 +1,13 @@
 #include "sim/SimHost.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "sim/AirLink.h"
@@ -79,13 +80,16 @@ public:
         fds.push_back({stopFd_, POLLIN, 0});
         fds.push_back({lifeline_ ? STDIN_FILENO : -1, POLLIN, 0});
         for (Station* s : stations) {
-            fds.push_back({s->pty.masterFd(), static_cast<short>(POLLIN | (s->blocked() ? POLLOUT : 0)), 0});
+            fds.push_back(
+                {s->pty.masterFd(), static_cast<short>(POLLIN | (s->blocked() ? POLLOUT : 0)), 0});
             fds.push_back({s->pty.watchFd(), POLLIN, 0});
         }
         readable.assign(stations.size(), false);
         if (timeoutUs < 0) timeoutUs = kIdleMicros;
-        const timespec ts{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000) * 1000};
-        if (ppoll(fds.data(), fds.size(), &ts, nullptr) < 0) return true;  // EINTR: the stop pipe says more
+        const timespec ts{static_cast<time_t>(timeoutUs / 1'000'000),
+                          static_cast<long>(timeoutUs % 1'000'000) * 1000};
+        if (ppoll(fds.data(), fds.size(), &ts, nullptr) < 0)
+            return true;  // EINTR: the stop pipe says more
         if (fds[0].revents) return false;
         if (fds[1].revents) {
             char buf[256];
@@ -105,7 +109,9 @@ private:
 };
 
 // The earlier of two times, where -1 stands for never.
-long long earliest(long long x, long long y) { return x < 0 ? y : y < 0 ? x : std::min(x, y); }
+long long earliest(long long x, long long y) {
+    return x < 0 ? y : y < 0 ? x : std::min(x, y);
+}
 
 void printLine(std::FILE* out, const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
@@ -128,12 +134,14 @@ int runRadioSim(const SimOptions& opts, int stopFd, std::FILE* out) {
         long long now = monotonicMicros() - start;
         // Each reply goes at the settings the radio sent it with: an acknowledged
         // settings change applies only to what follows.
-        for (const auto& reply : radio.takeDueReplies(now / 1000)) station.send(reply.bytes, reply.at.baud, now);
+        for (const auto& reply : radio.takeDueReplies(now / 1000))
+            station.send(reply.bytes, reply.at.baud, now);
         // A pty carries no parity errors: a reply's error flags go nowhere.
         station.pump(now);
 
         long long timeout = station.dueIn(now);
-        if (radio.nextDue() >= 0) timeout = earliest(timeout, std::max(0LL, radio.nextDue() * 1000 - now));
+        if (radio.nextDue() >= 0)
+            timeout = earliest(timeout, std::max(0LL, radio.nextDue() * 1000 - now));
         if (!waiter.wait(stations, timeout, readable)) break;
         if (readable[0]) {
             const auto bytes = station.readAll();
@@ -194,7 +202,8 @@ int runAirLinkSim(const SimOptions& opts, int stopFd, std::FILE* out) {
     ba.flush(end);
     for (const auto& [label, link] : {std::pair{"A->B", &ab}, std::pair{"B->A", &ba}}) {
         const AirCounts& c = link->counts();
-        std::fprintf(out, "%s carried: %lld lost: %lld corrupted: %lld\n", label, c.carried, c.lost, c.corrupted);
+        std::fprintf(out, "%s carried: %lld lost: %lld corrupted: %lld\n", label, c.carried, c.lost,
+                     c.corrupted);
     }
     std::fflush(out);
     return 0;

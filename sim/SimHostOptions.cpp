@@ -1,8 +1,8 @@
 #include "sim/SimHostOptions.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <array>
 #include <limits>
 
 namespace srdo {
@@ -43,9 +43,9 @@ struct FaultName {
     RadioFault fault;
 };
 constexpr FaultName kFaults[] = {
-    {"silent", RadioFault::Silent},         {"bad-checksum", RadioFault::BadChecksum},
-    {"garbage", RadioFault::Garbage},       {"truncated", RadioFault::Truncated},
-    {"late", RadioFault::Late},             {"parity-error", RadioFault::ParityError},
+    {"silent", RadioFault::Silent},   {"bad-checksum", RadioFault::BadChecksum},
+    {"garbage", RadioFault::Garbage}, {"truncated", RadioFault::Truncated},
+    {"late", RadioFault::Late},       {"parity-error", RadioFault::ParityError},
 };
 
 constexpr std::uint32_t kRadioBauds[] = {19200, 9600, 4800, 2400, 1200};
@@ -93,7 +93,8 @@ const char* simUsage() {
            "  --help             this text\n";
 }
 
-std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
+                                          std::string& error) {
     SimOptions o;
     bool radioOption = false;
     bool airOption = false;
@@ -158,10 +159,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
             if (!found) return bad("19200, 9600, 4800, 2400 or 1200");
             radioOption = true;
         } else if (opt == "--parity") {
-            if (v == "N" || v == "n") o.radio.parity = Parity::None;
-            else if (v == "O" || v == "o") o.radio.parity = Parity::Odd;
-            else if (v == "E" || v == "e") o.radio.parity = Parity::Even;
-            else return bad("N, O or E");
+            if (v == "N" || v == "n")
+                o.radio.parity = Parity::None;
+            else if (v == "O" || v == "o")
+                o.radio.parity = Parity::Odd;
+            else if (v == "E" || v == "e")
+                o.radio.parity = Parity::Even;
+            else
+                return bad("N, O or E");
             radioOption = true;
         } else if (opt == "--delay" || opt == "--air-delay") {
             const auto n = integer(v, 0, 60000);
@@ -176,7 +181,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
                     o.radio.fault = f.fault;
                     found = true;
                 }
-            if (!found) return bad("silent, bad-checksum, garbage, truncated, late or parity-error");
+            if (!found)
+                return bad("silent, bad-checksum, garbage, truncated, late or parity-error");
             radioOption = true;
         } else if (opt == "--link") {
             if (v.empty()) return bad("a path");

@@ -1,11 +1,12 @@
 // radio-sim: a simulated serial data radio on a pseudo-terminal, or two transparent
 // radios joined by a simulated air link. See --help.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #ifdef __linux__
 #include <sys/prctl.h>

@@ -25,7 +25,8 @@ bool DataSender::SendMemo() {
         const std::string text = host_.text(kMemo);
         bytes.assign(text.begin(), text.end());
     }
-    const bool taken = bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size());
+    const bool taken =
+        bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size());
     if (!taken) return false;
     TxByteCount += static_cast<std::int64_t>(bytes.size());
     host_.setText(ctl::form1::StatusPanel(4), "TX : " + std::to_string(TxByteCount));
@@ -80,7 +81,9 @@ void DataSender::Timer_TrttDataTimer() {
     if (SendMemo() && hooks_) hooks_->ScoreEcho();
 }
 
-void DataSender::Button_ClrTrttMemoClick() { host_.setText(kMemo, ""); }
+void DataSender::Button_ClrTrttMemoClick() {
+    host_.setText(kMemo, "");
+}
 
 void DataSender::ResetTxCount() {
     TxByteCount = 0;

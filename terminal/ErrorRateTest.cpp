@@ -14,10 +14,13 @@ std::string fourDecimals(float value) {
 }
 }  // namespace
 
-ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender)
+ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor,
+                             DataSender& sender)
     : host_(host), link_(link), monitor_(monitor), sender_(sender) {}
 
-bool ErrorRateTest::recording() const { return host_.checked(f::CheckTrtt); }
+bool ErrorRateTest::recording() const {
+    return host_.checked(f::CheckTrtt);
+}
 
 void ErrorRateTest::PanelTrttTestClick() {
     if (host_.lowered(f::PanelTrttTest))

@@ -32,11 +32,12 @@ std::string ReceiveMonitor::readAll() {
     while (data.size() < kMaxPollBytes) {
         link_.Poll();
         if (!link_.PortHandleValid() || link_.InQueueCount == 0) break;
-        const std::size_t want =
-            std::min({static_cast<std::size_t>(link_.InQueueCount), kReadPiece, kMaxPollBytes - data.size()});
+        const std::size_t want = std::min({static_cast<std::size_t>(link_.InQueueCount), kReadPiece,
+                                           kMaxPollBytes - data.size()});
         const std::size_t had = data.size();
         data.resize(had + want);
-        const std::size_t got = link_.Read(reinterpret_cast<std::uint8_t*>(data.data() + had), want);
+        const std::size_t got =
+            link_.Read(reinterpret_cast<std::uint8_t*>(data.data() + had), want);
         data.resize(had + got);
         if (got == 0) break;  // counted but not delivered: the next tick asks again
     }

@@ -3,14 +3,13 @@
 // its port opened on a pty at 115200 baud through the port dialog, as a user would.
 #pragma once
 
-#include <QApplication>
-#include <QtGlobal>
-
 #include <pty.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -61,7 +60,8 @@ inline pid_t startPacedWriter(int fd, const std::vector<char>& data, long bytesP
     while (sent < data.size()) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const long ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const long ms =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         const std::size_t due =
             std::min(data.size(), static_cast<std::size_t>(ms * bytesPerSecond / 1000));
         while (sent < due) {

@@ -31,8 +31,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::unique_ptr<Session> session(const std::string& device, std::optional<int> baudIndex, const std::atomic<bool>& stop,
-                                 CliOptions& opts) {
+std::unique_ptr<Session> session(const std::string& device, std::optional<int> baudIndex,
+                                 const std::atomic<bool>& stop, CliOptions& opts) {
     opts.ports = {device};
     opts.baudIndex = baudIndex;
     auto s = std::make_unique<Session>(opts, stop, false);
@@ -56,7 +56,8 @@ bool benchRead(const char* baud, int baudIndex, int reads) {
     if (sim.device().empty()) return false;
     CliOptions opts;
     // 9600 is where a fresh port starts probing; 1200 is programmed first, as --baud does.
-    auto s = session(sim.device(), baudIndex == 1 ? std::nullopt : std::optional(baudIndex), stop, opts);
+    auto s =
+        session(sim.device(), baudIndex == 1 ? std::nullopt : std::optional(baudIndex), stop, opts);
     if (opts.baudIndex && !s->openPort()) return false;
     std::vector<double> times;
     for (int i = 0; i < reads; ++i) {
@@ -85,7 +86,8 @@ bool benchSilentProbe() {
     int probes = 0;
     double scheduleMs = 0;
     s->afterTick = [&](TimerId id) {
-        if (id == TimerId::Timer_SdCmd && engine.ConnectPhase && engine.ReplyTicks == 0 && !engine.SendReady) {
+        if (id == TimerId::Timer_SdCmd && engine.ConnectPhase && engine.ReplyTicks == 0 &&
+            !engine.SendReady) {
             ++probes;
             scheduleMs += (s->station.link.ReplyTimeoutBase + kConnectTimeoutExtra) * kTickMs;
         }

@@ -38,7 +38,8 @@ constexpr int kTickLimit = 5000;
 std::array<std::uint8_t, 3> bcd(unsigned n) {
     std::array<std::uint8_t, 3> id{};
     for (int i = 2; i >= 0; --i) {
-        id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((n % 10) | ((n / 10 % 10) << 4));
+        id[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>((n % 10) | ((n / 10 % 10) << 4));
         n /= 100;
     }
     return id;
@@ -59,11 +60,20 @@ public:
         const std::uint8_t code = n > frame::CodeOffset ? data[frame::CodeOffset] : 0;
         ++counter_;
         switch (code) {
-        case cmd::Identify: o.firmware = static_cast<std::uint8_t>(counter_); break;
-        case cmd::ReadAirRate: o.airRate = static_cast<std::uint8_t>(counter_ % 5); break;
-        case cmd::ReadChannel: o.channel = static_cast<std::uint8_t>(1 + counter_ % 8); break;
-        case cmd::ReadId: o.id = bcd(counter_ % 1000000); break;
-        default: break;
+            case cmd::Identify:
+                o.firmware = static_cast<std::uint8_t>(counter_);
+                break;
+            case cmd::ReadAirRate:
+                o.airRate = static_cast<std::uint8_t>(counter_ % 5);
+                break;
+            case cmd::ReadChannel:
+                o.channel = static_cast<std::uint8_t>(1 + counter_ % 8);
+                break;
+            case cmd::ReadId:
+                o.id = bcd(counter_ % 1000000);
+                break;
+            default:
+                break;
         }
         const int heard = model.requestsSeen();
         model.receive(data, n, dev.settings, now_);
@@ -84,7 +94,8 @@ public:
             }
             if (r < 2 * kFaultRate) {
                 ++corrupted;
-                const std::size_t i = std::uniform_int_distribution<std::size_t>(0, b.size() - 1)(rng_);
+                const std::size_t i =
+                    std::uniform_int_distribution<std::size_t>(0, b.size() - 1)(rng_);
                 b[i] = static_cast<std::uint8_t>(b[i] + 1 + rng_() % 255);
             } else if (r < 3 * kFaultRate) {
                 ++late;
@@ -124,7 +135,8 @@ private:
 };
 
 struct Soak {
-    explicit Soak(int latestMs) : radio(20251, latestMs), table({"/dev/soak0"}, false), station(host, port, table) {
+    explicit Soak(int latestMs)
+        : radio(20251, latestMs), table({"/dev/soak0"}, false), station(host, port, table) {
         host.loadLayoutDefaults();
         station.link.fillPortList();
         dev.peer = &radio;
@@ -134,7 +146,8 @@ struct Soak {
         dev.advance(10);
         for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData})
             if (host.timerOn(id)) station.onTimer(id);
-        if (++ticks % 5 == 0 && host.timerOn(TimerId::Timer_RecData)) station.onTimer(TimerId::Timer_RecData);
+        if (++ticks % 5 == 0 && host.timerOn(TimerId::Timer_RecData))
+            station.onTimer(TimerId::Timer_RecData);
     }
 
     FakeBus bus;
@@ -149,7 +162,8 @@ struct Soak {
 
 std::optional<Msg> outcomeSince(const FakeHost& host, std::size_t from) {
     for (std::size_t i = from; i < host.shown.size(); ++i)
-        for (Msg m : {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError, Msg::WriteCorrect, Msg::WriteError})
+        for (Msg m : {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError, Msg::WriteCorrect,
+                      Msg::WriteError})
             if (host.shown[i].id == m) return m;
     return std::nullopt;
 }
@@ -158,11 +172,13 @@ std::optional<Msg> outcomeSince(const FakeHost& host, std::size_t from) {
 // the version of the answer that ended the connect phase (the one before the last).
 bool readMatches(const Soak& s) {
     const std::vector<std::uint8_t>& ids = s.radio.identified;
-    if (ids.size() < 2 || s.host.text(ctl::form1::EditModelVer) != VersionText(ids[ids.size() - 2])) return false;
+    if (ids.size() < 2 || s.host.text(ctl::form1::EditModelVer) != VersionText(ids[ids.size() - 2]))
+        return false;
     const RadioParams& p = s.station.codec.RadioParams;
     const auto& a = s.radio.answered;
     auto at = [&](std::uint8_t code) { return a.count(code) ? a.at(code) : RadioOptions{}; };
-    return p.FirmwareVersion == at(cmd::Identify).firmware && p.AirRateCode == at(cmd::ReadAirRate).airRate &&
+    return p.FirmwareVersion == at(cmd::Identify).firmware &&
+           p.AirRateCode == at(cmd::ReadAirRate).airRate &&
            p.ChannelNumber == at(cmd::ReadChannel).channel && p.IdBytes == at(cmd::ReadId).id;
 }
 
@@ -172,7 +188,8 @@ int main(int argc, char** argv) {
     const long target = argc > 1 ? std::atol(argv[1]) : 100000;
     const int latestMs = argc > 2 ? std::atoi(argv[2]) : kStepTimeoutMs * 3 / 2;
     if (target <= 0 || latestMs < kStepTimeoutMs) {
-        std::fprintf(stderr, "usage: exchange_soak [requests] [latest-ms, at least %d]\n", kStepTimeoutMs);
+        std::fprintf(stderr, "usage: exchange_soak [requests] [latest-ms, at least %d]\n",
+                     kStepTimeoutMs);
         return 2;
     }
     Soak s(latestMs);
@@ -217,13 +234,17 @@ int main(int argc, char** argv) {
     }
 
     std::printf("exchange_soak_requests: %ld requests\n", s.radio.requests);
-    std::printf("exchange_soak_clicks: %ld clicks (%ld reads correct, %ld read errors, %ld writes correct, "
-                "%ld write errors, %ld connect errors)\n",
-                clicks, outcomes[Msg::ReadCorrect], outcomes[Msg::ReadError], outcomes[Msg::WriteCorrect],
-                outcomes[Msg::WriteError], outcomes[Msg::ConnectError]);
-    std::printf("exchange_soak_injected: %ld requests dropped, %ld replies dropped, %ld corrupted, %ld late, "
-                "%ld split\n",
-                s.radio.droppedRequests, s.radio.droppedReplies, s.radio.corrupted, s.radio.late, s.radio.splits);
+    std::printf(
+        "exchange_soak_clicks: %ld clicks (%ld reads correct, %ld read errors, %ld writes correct, "
+        "%ld write errors, %ld connect errors)\n",
+        clicks, outcomes[Msg::ReadCorrect], outcomes[Msg::ReadError], outcomes[Msg::WriteCorrect],
+        outcomes[Msg::WriteError], outcomes[Msg::ConnectError]);
+    std::printf(
+        "exchange_soak_injected: %ld requests dropped, %ld replies dropped, %ld corrupted, %ld "
+        "late, "
+        "%ld split\n",
+        s.radio.droppedRequests, s.radio.droppedReplies, s.radio.corrupted, s.radio.late,
+        s.radio.splits);
     std::printf("exchange_soak_latest_reply: %d ms after its request\n", latestMs);
     std::printf("exchange_soak_simulated_time: %.0f s\n", static_cast<double>(s.ticks) / 100.0);
     std::printf("exchange_soak_mismatched_replies: %ld replies (limit 0)\n", mismatched);

@@ -4,6 +4,13 @@
 // from the document as it changes, turned back into bytes and hashed: the SHA-256 of the
 // bytes sent and of the bytes shown must be equal, and none lost. Also: CPU seconds per
 // second, resident memory growth, and how late the 50 ms receive polls came.
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -12,14 +19,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-
-#include <pty.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -98,13 +97,14 @@ int main(int argc, char** argv) {
     // What the memo is given to show, read back as the document changes.
     auto* memo = qobject_cast<QPlainTextEdit*>(host.find(ctl::form1::Memo_Rec));
     ShownBytes shown;
-    QObject::connect(memo->document(), &QTextDocument::contentsChange, [&](int pos, int, int added) {
-        if (added <= 0) return;
-        QTextCursor c(memo->document());
-        c.setPosition(pos);
-        c.setPosition(pos + added, QTextCursor::KeepAnchor);
-        shown.add(c.selectedText());
-    });
+    QObject::connect(memo->document(), &QTextDocument::contentsChange,
+                     [&](int pos, int, int added) {
+                         if (added <= 0) return;
+                         QTextCursor c(memo->document());
+                         c.setPosition(pos);
+                         c.setPosition(pos + added, QTextCursor::KeepAnchor);
+                         shown.add(c.selectedText());
+                     });
     // When each receive poll came.
     std::vector<double> lateness;
     QElapsedTimer clock;
@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20250);
     for (char& b : data) b = static_cast<char>(rng());
     const QByteArray sentSha =
-        QCryptographicHash::hash(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex();
 
     const double rss0 = bench::residentMb();
     const double cpu0 = bench::cpuSeconds();
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
     std::printf("stream_soak_bytes_sent: %zu bytes\n", data.size());
     std::printf("stream_soak_bytes_counted: %ld bytes\n", received);
     std::printf("stream_soak_bytes_shown: %ld bytes\n", shown.count());
-    std::printf("stream_soak_bytes_lost: %ld bytes (limit 0)\n", static_cast<long>(data.size()) - shown.count());
+    std::printf("stream_soak_bytes_lost: %ld bytes (limit 0)\n",
+                static_cast<long>(data.size()) - shown.count());
     std::printf("stream_soak_sha256_sent: %s\n", sentSha.constData());
     std::printf("stream_soak_sha256_shown: %s\n", shown.sha256().constData());
     std::printf("stream_soak_sha256_equal: %s\n", sentSha == shown.sha256() ? "yes" : "NO");

@@ -3,11 +3,6 @@
 // first with hex display on and Auto Cls off, then with text display. Figures: bytes
 // lost (must be 0), CPU seconds per second of data, peak resident memory. Then the same
 // for CuteCom when it is installed, and the throughput of the hex conversions.
-#include <QApplication>
-#include <QEventLoop>
-#include <QStandardPaths>
-#include <QTimer>
-
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,6 +11,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +104,8 @@ void benchHexConversions() {
         return bytesDone / s / 1e6;
     };
     std::printf("hex_BytesToHexText: %.0f MB/s\n", throughput([&] {
-                    return static_cast<unsigned>(BytesToHexText(bytes.data(), static_cast<int>(bytes.size()), text.data()));
+                    return static_cast<unsigned>(
+                        BytesToHexText(bytes.data(), static_cast<int>(bytes.size()), text.data()));
                 }));
     std::printf("hex_HexLinesToBytes: %.0f MB/s\n", throughput([&] {
                     return static_cast<unsigned>(HexLinesToBytes(lines, back.data())) + back[7];

@@ -30,7 +30,8 @@ protected:
     Windows& windows() { return shell().windows(); }
 
     // Answers the next modal box with button b once it is up.
-    static void answerNextBox(QMessageBox::StandardButton b, QString* title = nullptr, QString* text = nullptr) {
+    static void answerNextBox(QMessageBox::StandardButton b, QString* title = nullptr,
+                              QString* text = nullptr) {
         QTimer::singleShot(0, [=] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);

@@ -12,7 +12,8 @@ class FieldTexts : public ShellFixture {};
 
 TEST_F(FieldTexts, AWrittenTextShowsItsBeginning) {
     for (Control c : {ctl::form1::Edit3, ctl::form1::EditID, ctl::form_test::EditDis}) {
-        host().setText(c, "100.0000 and more than the field can show at once, 55 AA 03 99 00 00 9C");
+        host().setText(c,
+                       "100.0000 and more than the field can show at once, 55 AA 03 99 00 00 9C");
         auto* field = qobject_cast<QLineEdit*>(host().find(c));
         ASSERT_NE(field, nullptr) << c.name;
         EXPECT_EQ(field->cursorPosition(), 0) << c.name;

@@ -53,7 +53,8 @@ TEST_F(LanguageTexts, ChineseActivationWritesFourTextsAndKeepsTheLayout) {
     // Everything else keeps what the layout says.
     EXPECT_EQ(host.text(f1::Button1), "停止显示");
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "断开的");
-    EXPECT_EQ(host.items(f1::ComboRadioParity), (std::vector<std::string>{"无检验", "奇检验", "偶检验"}));
+    EXPECT_EQ(host.items(f1::ComboRadioParity),
+              (std::vector<std::string>{"无检验", "奇检验", "偶检验"}));
     EXPECT_EQ(host.index(f1::ComboRadioParity), 1);
     EXPECT_EQ(host.items(sf::ComboParity), (std::vector<std::string>{"无", "奇", "偶"}));
     EXPECT_EQ(host.text(Hint(f1::Speed_R)), "");
@@ -61,11 +62,12 @@ TEST_F(LanguageTexts, ChineseActivationWritesFourTextsAndKeepsTheLayout) {
 
 TEST_F(LanguageTexts, TablesNameEachControlOnceAndChineseHasEveryMessage) {
     std::set<Control> seen;
-    for (const WindowText& t : englishWindowTexts()) EXPECT_TRUE(seen.insert(t.control).second) << t.control.name;
+    for (const WindowText& t : englishWindowTexts())
+        EXPECT_TRUE(seen.insert(t.control).second) << t.control.name;
     EXPECT_EQ(chineseWindowTexts().size(), 4u);
-    const Txt all[] = {Txt::Disconnect, Txt::Connecting, Txt::ConnectCaption, Txt::ConnectLabel,
-                       Txt::ReadCaption, Txt::ReadLabel, Txt::WriteCaption, Txt::WriteLabel,
-                       Txt::StopDisplsy, Txt::Continue, Txt::StopDisplay, Txt::PeriodInvalid};
+    const Txt all[] = {Txt::Disconnect,  Txt::Connecting, Txt::ConnectCaption, Txt::ConnectLabel,
+                       Txt::ReadCaption, Txt::ReadLabel,  Txt::WriteCaption,   Txt::WriteLabel,
+                       Txt::StopDisplsy, Txt::Continue,   Txt::StopDisplay,    Txt::PeriodInvalid};
     for (Txt id : all) {
         EXPECT_FALSE(text(id, true).empty());
         EXPECT_FALSE(text(id, false).empty());
@@ -97,8 +99,10 @@ TEST_P(ParitySelections, SurviveEveryActivation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParitySelections,
-                         ::testing::Values(Selection{"none_odd", -1, 1}, Selection{"none_none", 0, 0},
-                                           Selection{"odd_even", 1, 2}, Selection{"even_none", 2, 0}),
+                         ::testing::Values(Selection{"none_odd", -1, 1},
+                                           Selection{"none_none", 0, 0},
+                                           Selection{"odd_even", 1, 2},
+                                           Selection{"even_none", 2, 0}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LanguageTexts, TypedParityTextSurvivesTheRebuild) {

@@ -14,7 +14,10 @@ TEST(Options, Accepted) {
     };
     const Case cases[] = {
         {{}, {}, true, false},
-        {{"--port", "/dev/ttyUSB1", "--port=/dev/pts/3"}, {"/dev/ttyUSB1", "/dev/pts/3"}, true, false},
+        {{"--port", "/dev/ttyUSB1", "--port=/dev/pts/3"},
+         {"/dev/ttyUSB1", "/dev/pts/3"},
+         true,
+         false},
         {{"--language", "zh"}, {}, false, false},
         {{"--language=en", "--simulate"}, {}, true, true},
         {{"--simulate", "--port", "/dev/ttyS0", "--language", "zh"}, {"/dev/ttyS0"}, false, true},
@@ -32,7 +35,8 @@ TEST(Options, Accepted) {
 
 TEST(Options, RefusedWithAReason) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--port"}, {"--port="}, {"--language", "fr"}, {"--language"}, {"--simulate=yes"}, {"-x"}, {"COM1"},
+        {"--port"}, {"--port="}, {"--language", "fr"}, {"--language"}, {"--simulate=yes"},
+        {"-x"},     {"COM1"},
     };
     for (const auto& args : cases) EXPECT_FALSE(parseOptions(args).error.empty()) << args[0];
 }

@@ -15,7 +15,9 @@ namespace {
 
 namespace f1 = ctl::form1;
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 QString decodeAll(const std::vector<std::string>& pieces) {
     std::string partial;
@@ -36,8 +38,15 @@ TEST(DecodeReceived, BytesBecomeText) {
         {"utf8", {"\xe4\xb8\xad\xe6\x96\x87"}, Q("中文")},
         {"utf8 cut between polls", {"\xe4\xb8", "\xad!"}, Q("中!")},
         {"four-byte cut twice", {"\xf0\x9f", "\x93", "\xa1"}, QString::fromUcs4(U"\U0001F4E1", 1)},
-        {"invalid byte as Latin-1", {"a\xff" "b\xe9", "z"}, Q("a\u00ffb\u00e9z")},
-        {"broken sequence", {"\xe4" "A"}, Q("\u00e4A")},
+        {"invalid byte as Latin-1",
+         {"a\xff"
+          "b\xe9",
+          "z"},
+         Q("a\u00ffb\u00e9z")},
+        {"broken sequence",
+         {"\xe4"
+          "A"},
+         Q("\u00e4A")},
         {"overlong", {"\xc0\xaf"}, Q("\u00c0\u00af")},
         {"crlf, lf, cr", {"a\r\nb\nc\rd"}, Q("a\nb\nc\nd")},
         {"crlf cut between polls", {"a\r", "\nb"}, Q("a\nb")},
@@ -61,15 +70,20 @@ TEST_F(QtHostTest, MemosBehaveLikeTheFakeHost) {
     };
     for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->setText(memo, "");
     same("empty");
-    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->appendText(memo, "one\r\ntwo\r\n");
+    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)})
+        h->appendText(memo, "one\r\ntwo\r\n");
     same("two lines");
-    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->appendText(memo, "three");
+    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)})
+        h->appendText(memo, "three");
     same("unfinished third");
-    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->removeFirstLines(memo, 2);
+    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)})
+        h->removeFirstLines(memo, 2);
     same("first two removed");
-    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->setText(memo, "a\r\nb\r\nc\r\n");
+    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)})
+        h->setText(memo, "a\r\nb\r\nc\r\n");
     same("set");
-    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)}) h->removeFirstLines(memo, 9);
+    for (Host* h : {static_cast<Host*>(&qt), static_cast<Host*>(&fake)})
+        h->removeFirstLines(memo, 9);
     same("all removed");
 }
 

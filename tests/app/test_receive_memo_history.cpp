@@ -23,7 +23,8 @@ TEST_F(ReceiveMemoHistory, ShowingAndTrimmingLeaveNothingToUndo) {
     for (bool hex : {true, false}) {
         host().setChecked(ctl::form1::Check_RecHex, hex);
         for (int poll = 0; poll < 300; ++poll) {
-            dev.deliver(std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(hex ? poll : '\n')));
+            dev.deliver(
+                std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(hex ? poll : '\n')));
             st.onTimer(TimerId::Timer_RecData);
         }
     }

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <deque>
-#include <fstream>
-#include <map>
-#include <stdexcept>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +9,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <stdexcept>
 
 #include "ShellFixture.h"
 #include "app/LanguageTexts.h"
@@ -38,8 +38,10 @@ TEST(Layouts, WindowsAreCreatedInOrderAndHidden) {
         EXPECT_FALSE(win->isVisible()) << win->objectName().toStdString();
         EXPECT_TRUE(win->isWindow());
     }
-    EXPECT_EQ(names, (std::vector<QString>{"Form1", "Form2", "Serial_Form", "Form_Progress", "AboutBox", "FormTest"}));
-    for (Win id : {Win::Form1, Win::Form2, Win::Serial_Form, Win::Form_Progress, Win::AboutBox, Win::FormTest})
+    EXPECT_EQ(names, (std::vector<QString>{"Form1", "Form2", "Serial_Form", "Form_Progress",
+                                           "AboutBox", "FormTest"}));
+    for (Win id : {Win::Form1, Win::Form2, Win::Serial_Form, Win::Form_Progress, Win::AboutBox,
+                   Win::FormTest})
         EXPECT_EQ(w.window(id), w.creationOrder()[static_cast<std::size_t>(id)]);
 }
 
@@ -50,21 +52,26 @@ TEST(Layouts, MatchTheLayoutDefaults) {
     FakeHost fake;
     fake.loadLayoutDefaults();
     namespace ft = ctl::form_test;
-    const Control lists[] = {f1::ComboChnn, f1::ComboAirBaud, f1::ComboRadioSerBaud, f1::ComboRadioParity,
-                             sf::Comb_ComNo, sf::ComboBaudRate, sf::ComboParity, sf::Comb_DataBit, sf::Comb_StopBit};
+    const Control lists[] = {f1::ComboChnn,        f1::ComboAirBaud, f1::ComboRadioSerBaud,
+                             f1::ComboRadioParity, sf::Comb_ComNo,   sf::ComboBaudRate,
+                             sf::ComboParity,      sf::Comb_DataBit, sf::Comb_StopBit};
     for (Control c : lists) {
         EXPECT_EQ(qt.items(c), fake.items(c)) << c.name;
         EXPECT_EQ(qt.index(c), fake.index(c)) << c.name;
         EXPECT_EQ(qt.text(c), fake.text(c)) << c.name;
     }
-    const Control texts[] = {f1::EditModelVer, f1::EditID, f1::Edit_TrttPerio, f1::Button1, ft::Edit2, ft::Edit3,
-                             ft::Edit4, ft::EditDis, ft::Memo1, f1::StatusPanel(0), f1::StatusPanel(1),
-                             f1::StatusPanel(2), f1::StatusPanel(3), f1::StatusPanel(4), f1::StatusPanel(5)};
+    const Control texts[] = {f1::EditModelVer,   f1::EditID,         f1::Edit_TrttPerio,
+                             f1::Button1,        ft::Edit2,          ft::Edit3,
+                             ft::Edit4,          ft::EditDis,        ft::Memo1,
+                             f1::StatusPanel(0), f1::StatusPanel(1), f1::StatusPanel(2),
+                             f1::StatusPanel(3), f1::StatusPanel(4), f1::StatusPanel(5)};
     for (Control c : texts) EXPECT_EQ(qt.text(c), fake.text(c)) << c.name << " " << c.part;
-    const Control states[] = {f1::Speed_R, f1::Speed_W, f1::FileRead, f1::FileWrite, f1::ComboAirBaud,
-                              f1::ParaAriBaud, f1::EditModelVer, f1::Test_M, f1::Panel2, f1::Panel6,
-                              f1::SpeedButton1, f1::SpeedButton2, f1::Check_RecHex, f1::Check_AutoClr,
-                              f1::Check_AutoTrtt, f1::Check_TrttHex, f1::CheckTrtt, f1::PanelTrttTest};
+    const Control states[] = {f1::Speed_R,       f1::Speed_W,       f1::FileRead,
+                              f1::FileWrite,     f1::ComboAirBaud,  f1::ParaAriBaud,
+                              f1::EditModelVer,  f1::Test_M,        f1::Panel2,
+                              f1::Panel6,        f1::SpeedButton1,  f1::SpeedButton2,
+                              f1::Check_RecHex,  f1::Check_AutoClr, f1::Check_AutoTrtt,
+                              f1::Check_TrttHex, f1::CheckTrtt,     f1::PanelTrttTest};
     for (Control c : states) {
         EXPECT_EQ(qt.enabled(c), fake.enabled(c)) << c.name;
         EXPECT_EQ(qt.visible(c), fake.visible(c)) << c.name;
@@ -79,10 +86,14 @@ TEST(Layouts, MatchTheLayoutDefaults) {
 TEST(Layouts, EveryNamedControlExists) {
     std::ifstream header(SRDO_SOURCE_DIR "/core/Control.h");
     ASSERT_TRUE(header);
-    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
-    const std::map<std::string, Win> wins = {{"Form1", Win::Form1},         {"Form2", Win::Form2},
-                                             {"Serial_Form", Win::Serial_Form}, {"Form_Progress", Win::Form_Progress},
-                                             {"AboutBox", Win::AboutBox},   {"FormTest", Win::FormTest}};
+    const std::string text((std::istreambuf_iterator<char>(header)),
+                           std::istreambuf_iterator<char>());
+    const std::map<std::string, Win> wins = {{"Form1", Win::Form1},
+                                             {"Form2", Win::Form2},
+                                             {"Serial_Form", Win::Serial_Form},
+                                             {"Form_Progress", Win::Form_Progress},
+                                             {"AboutBox", Win::AboutBox},
+                                             {"FormTest", Win::FormTest}};
     Windows w;
     QtHost qt(w, true);
     const QRegularExpression entry(QStringLiteral(R"(SRDO_CTL\((\w+), (\w+)\))"));
@@ -102,8 +113,10 @@ TEST(Layouts, EveryNamedControlExists) {
 TEST(Layouts, EveryTranslatedControlExists) {
     Windows w;
     QtHost qt(w, true);
-    for (const WindowText& t : englishWindowTexts()) EXPECT_NE(qt.find(t.control), nullptr) << t.control.name;
-    for (const WindowText& t : chineseWindowTexts()) EXPECT_NE(qt.find(t.control), nullptr) << t.control.name;
+    for (const WindowText& t : englishWindowTexts())
+        EXPECT_NE(qt.find(t.control), nullptr) << t.control.name;
+    for (const WindowText& t : chineseWindowTexts())
+        EXPECT_NE(qt.find(t.control), nullptr) << t.control.name;
 }
 
 TEST(Layouts, MainWindowPlacesAndFitsItsControls) {
@@ -114,10 +127,12 @@ TEST(Layouts, MainWindowPlacesAndFitsItsControls) {
         QRect geometry;
     };
     const Case cases[] = {
-        {"Panel1", {1, 0, 704, 33}},        {"Speed_O", {71, 5, 26, 25}},     {"GroupBox3", {0, 40, 137, 129}},
-        {"EditID", {16, 99, 105, 21}},      {"GroupBox1", {0, 184, 137, 273}}, {"GroupBox2", {144, 40, 561, 417}},
-        {"Memo_Rec", {128, 20, 425, 229}},  {"StatusBar1", {0, 459, 617, 26}}, {"Panel10", {616, 461, 45, 24}},
-        {"Panel11", {664, 461, 40, 24}},    {"Panel2", {0, 487, 705, 41}},    {"Edit4", {481, 9, 54, 21}},
+        {"Panel1", {1, 0, 704, 33}},       {"Speed_O", {71, 5, 26, 25}},
+        {"GroupBox3", {0, 40, 137, 129}},  {"EditID", {16, 99, 105, 21}},
+        {"GroupBox1", {0, 184, 137, 273}}, {"GroupBox2", {144, 40, 561, 417}},
+        {"Memo_Rec", {128, 20, 425, 229}}, {"StatusBar1", {0, 459, 617, 26}},
+        {"Panel10", {616, 461, 45, 24}},   {"Panel11", {664, 461, 40, 24}},
+        {"Panel2", {0, 487, 705, 41}},     {"Edit4", {481, 9, 54, 21}},
     };
     for (const Case& c : cases) {
         auto* wd = main.findChild<QWidget*>(c.name);
@@ -126,10 +141,12 @@ TEST(Layouts, MainWindowPlacesAndFitsItsControls) {
     }
     // Status panels: widths 0, 100, 100, 100, 150, 150.
     const int widths[] = {0, 100, 100, 100, 150, 150};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(main.findChild<QLabel*>(QString("StatusBar1_%1").arg(i))->width(), widths[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(main.findChild<QLabel*>(QString("StatusBar1_%1").arg(i))->width(), widths[i]);
     // The parity caption lies below its group's lower edge: never seen.
     auto* group = main.findChild<QGroupBox*>("GroupBox1");
-    EXPECT_FALSE(group->rect().intersects(main.findChild<QWidget*>("ParaSerialParity")->geometry()));
+    EXPECT_FALSE(
+        group->rect().intersects(main.findChild<QWidget*>("ParaSerialParity")->geometry()));
 
     EXPECT_EQ(main.centralWidget()->size(), QSize(705, 485));
     main.ui().Panel2->show();
@@ -175,7 +192,8 @@ TEST_F(WindowsTest, ChineseStartChangesOnlyTheFourTexts) {
     EXPECT_EQ(host().text(ctl::about::Window), "About");
     EXPECT_EQ(host().text(f1::GroupBox1), "电台参数");
     EXPECT_EQ(host().text(f1::FIle_M), "文件(&F)");
-    EXPECT_EQ(host().items(f1::ComboRadioParity), (std::vector<std::string>{"无检验", "奇检验", "偶检验"}));
+    EXPECT_EQ(host().items(f1::ComboRadioParity),
+              (std::vector<std::string>{"无检验", "奇检验", "偶检验"}));
     EXPECT_EQ(host().text(sf::Window), "串口配置");
 }
 
@@ -239,7 +257,9 @@ TEST_F(WindowsTest, ProgressWindowShownAgainStaysUpWithTheNewTexts) {
     host().showWindow(Win::Form_Progress);
     QWidget* p = windows().Form_Progress.get();
     ASSERT_TRUE(p->isVisible());
-    EXPECT_LE((p->frameGeometry().center() - windows().Form1->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_LE(
+        (p->frameGeometry().center() - windows().Form1->frameGeometry().center()).manhattanLength(),
+        4);
     host().setText(pg::Window, "Read");
     host().setText(pg::Label1, "Reading.Please wait...");
     host().setMaximum(pg::ProgressBar1, 4);

@@ -114,7 +114,8 @@ private:
                 which[n++] = i;
             }
         if (n == 0) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0 || poll(p, static_cast<nfds_t>(n), static_cast<int>(left)) <= 0) return false;
         for (int k = 0; k < n; ++k) {
             if (!p[k].revents) continue;
@@ -155,7 +156,8 @@ inline CliRun runCli(const std::vector<std::string>& args, int timeoutMs = 30000
 // first --link name).
 class RadioSim : public Child {
 public:
-    explicit RadioSim(const std::vector<std::string>& args) : Child(kRadioSim, args), device_(firstLine()) {}
+    explicit RadioSim(const std::vector<std::string>& args)
+        : Child(kRadioSim, args), device_(firstLine()) {}
     const std::string& device() const { return device_; }
 
 private:
@@ -216,6 +218,8 @@ private:
     std::string path_;
 };
 
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 }  // namespace srdo::clitest

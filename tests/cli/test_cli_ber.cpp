@@ -73,7 +73,8 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
 
     Child echo(kCli, {"--port", link("B"), "ber", "--echo", text});
     ASSERT_TRUE(echo.waitForErr("Testing COM1 " + link("B"), 5000)) << echo.err();
-    Child record(kCli, {"--port", link("A"), "ber", "--record", "--packets", std::to_string(kPackets), text});
+    Child record(kCli, {"--port", link("A"), "ber", "--record", "--packets",
+                        std::to_string(kPackets), text});
     // About a second a packet: the echo comes after seven quiet polls on each side.
     const int recordStatus = record.finish(0, 600000);
     const int echoStatus = echo.finish(SIGTERM, 5000);
@@ -107,11 +108,13 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
     EXPECT_LT(rx, kPackets);
 
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%.4f", static_cast<double>(static_cast<float>(rx * 100.0 / kPackets)));
+    std::snprintf(expected, sizeof expected, "%.4f",
+                  static_cast<double>(static_cast<float>(rx * 100.0 / kPackets)));
     EXPECT_EQ(sucess(record.out()), expected);
     // One progress line a scored packet.
     long long progress = 0;
-    for (auto at = record.err().find("TX CNT: "); at != std::string::npos; at = record.err().find("TX CNT: ", at + 1))
+    for (auto at = record.err().find("TX CNT: "); at != std::string::npos;
+         at = record.err().find("TX CNT: ", at + 1))
         ++progress;
     EXPECT_EQ(progress, kPackets);
 }

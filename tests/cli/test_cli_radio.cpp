@@ -39,7 +39,8 @@ class CliReadFinds : public ::testing::TestWithParam<FindCase> {};
 // Probing starts at 9600-N-1 (or the given settings) and walks parity, then baud rate.
 TEST_P(CliReadFinds, RadioAndPrintsItsParameters) {
     const FindCase& c = GetParam();
-    std::vector<std::string> radio{"--model", "3", "--firmware", "0x1A", "--channel", "6", "--id", "024680", "--air-rate", "2"};
+    std::vector<std::string> radio{"--model", "3",    "--firmware", "0x1A",       "--channel",
+                                   "6",       "--id", "024680",     "--air-rate", "2"};
     radio.insert(radio.end(), c.radio.begin(), c.radio.end());
     RadioSim sim(radio);
     ASSERT_FALSE(sim.device().empty());
@@ -61,9 +62,12 @@ TEST_P(CliReadFinds, RadioAndPrintsItsParameters) {
 INSTANTIATE_TEST_SUITE_P(
     Probe, CliReadFinds,
     ::testing::Values(FindCase{"AtOnce", {}, {}, "9600-N-1"},
-                      FindCase{"Probed1200Odd", {"--baud", "1200", "--parity", "O"}, {}, "1200-O-1"},
-                      FindCase{"FromGivenSettings", {"--baud", "2400", "--parity", "O"},
-                               {"--baud", "2400", "--parity", "O"}, "2400-O-1"}),
+                      FindCase{
+                          "Probed1200Odd", {"--baud", "1200", "--parity", "O"}, {}, "1200-O-1"},
+                      FindCase{"FromGivenSettings",
+                               {"--baud", "2400", "--parity", "O"},
+                               {"--baud", "2400", "--parity", "O"},
+                               "2400-O-1"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliRead, SilentRadioIsAConnectErrorAfterSixteenAttempts) {
@@ -84,7 +88,7 @@ TEST(CliRead, NoPortAtAllIsNoIdlePort) {
 
 struct WriteCase {
     const char* name;
-    std::vector<std::string> write;  // after the word write
+    std::vector<std::string> write;            // after the word write
     std::map<std::string, std::string> after;  // what a following read finds
 };
 
@@ -109,14 +113,16 @@ TEST_P(CliWrite, ChangesTheRadioAndTheLineFollows) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, CliWrite,
     ::testing::Values(
-        WriteCase{"ChannelIdSerial",
-                  {"--channel", "5", "--id", "654321", "--radio-baud", "4800", "--radio-parity", "O"},
-                  {{"channel", "5"}, {"id", "654321"}, {"air_rate", "1"}, {"serial", "4800-O-1"}}},
+        WriteCase{
+            "ChannelIdSerial",
+            {"--channel", "5", "--id", "654321", "--radio-baud", "4800", "--radio-parity", "O"},
+            {{"channel", "5"}, {"id", "654321"}, {"air_rate", "1"}, {"serial", "4800-O-1"}}},
         // After the word write, --baud and --parity are the radio's.
         WriteCase{"BaudParityAfterWrite",
                   {"--baud", "2400", "--parity", "O", "--air-rate", "3"},
                   {{"channel", "1"}, {"id", "123456"}, {"air_rate", "3"}, {"serial", "2400-O-1"}}},
-        WriteCase{"NothingChanged", {}, {{"channel", "1"}, {"id", "123456"}, {"serial", "9600-N-1"}}}),
+        WriteCase{
+            "NothingChanged", {}, {{"channel", "1"}, {"id", "123456"}, {"serial", "9600-N-1"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliWrite, ValueTheRadioReportedButCannotTakeIsRefusedBeforeSending) {

@@ -47,7 +47,8 @@ TEST(CliMonitor, RawStreamOfOneMegabyteIsCopiedByteForByte) {
     ASSERT_TRUE(written);
     EXPECT_EQ(status, 0) << mon->err();
     ASSERT_EQ(mon->out().size(), data.size());
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const std::uint8_t*>(mon->out().data())));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(),
+                           reinterpret_cast<const std::uint8_t*>(mon->out().data())));
     EXPECT_NE(mon->err().find("RX : 1048576\n"), std::string::npos) << mon->err();
 }
 
@@ -74,7 +75,8 @@ class CliMonitorSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(CliMonitorSignal, EndsCleanlyWithTheCount) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    auto mon = startMonitor(pty, GetParam().hex ? std::vector<std::string>{"--hex"} : std::vector<std::string>{});
+    auto mon = startMonitor(
+        pty, GetParam().hex ? std::vector<std::string>{"--hex"} : std::vector<std::string>{});
     ASSERT_TRUE(pty.write(bytesOf("0123456789")));
     const std::size_t shown = GetParam().hex ? 30 : 10;
     ASSERT_TRUE(mon->waitFor([&] { return mon->out().size() >= shown; }, 5000));
@@ -83,7 +85,8 @@ TEST_P(CliMonitorSignal, EndsCleanlyWithTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliMonitorSignal,
-                         ::testing::Values(SignalCase{"IntRaw", SIGINT, false}, SignalCase{"TermRaw", SIGTERM, false},
+                         ::testing::Values(SignalCase{"IntRaw", SIGINT, false},
+                                           SignalCase{"TermRaw", SIGTERM, false},
                                            SignalCase{"TermHex", SIGTERM, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -121,8 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"Hex", {"--hex", "55 aa 0F 00"}, Bytes{0x55, 0xAA, 0x0F, 0x00}},
                       // An unpaired digit at the end of the line is dropped.
                       SendCase{"HexOddDigit", {"--hex", "12 3"}, Bytes{0x12}},
-                      SendCase{"Repeated", {"--count", "3", "--period", "0", "ab"}, bytesOf("ababab")},
-                      SendCase{"RepeatedHex", {"--hex", "--count", "2", "--period", "15", "00ff"},
+                      SendCase{
+                          "Repeated", {"--count", "3", "--period", "0", "ab"}, bytesOf("ababab")},
+                      SendCase{"RepeatedHex",
+                               {"--hex", "--count", "2", "--period", "15", "00ff"},
                                Bytes{0x00, 0xFF, 0x00, 0xFF}}),
     [](const auto& p) { return std::string(p.param.name); });
 

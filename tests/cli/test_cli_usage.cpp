@@ -48,25 +48,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SendWithoutText", {"send"}}, UsageCase{"SendTwoTexts", {"send", "a", "b"}},
         UsageCase{"CountZero", {"send", "--count", "0", "x"}},
         UsageCase{"PeriodNegative", {"send", "--period", "-5", "x"}},
-        UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}},
-        UsageCase{"RegAlone", {"reg"}}, UsageCase{"RegReadNoRegister", {"reg", "read"}},
+        UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}}, UsageCase{"RegAlone", {"reg"}},
+        UsageCase{"RegReadNoRegister", {"reg", "read"}},
         UsageCase{"RegisterThreeDigits", {"reg", "read", "1FF"}},
         UsageCase{"RegisterNotHex", {"reg", "read", "G1"}},
         UsageCase{"RegWriteNoValue", {"reg", "write", "01"}},
         UsageCase{"ValueNotHex", {"reg", "write", "01", "zz"}},
         UsageCase{"RegUnknown", {"reg", "peek", "01"}},
-        UsageCase{"TxTestUnknownStep", {"txtest", "go"}},
-        UsageCase{"BerNoRole", {"ber", "hello"}},
+        UsageCase{"TxTestUnknownStep", {"txtest", "go"}}, UsageCase{"BerNoRole", {"ber", "hello"}},
         UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}},
         UsageCase{"BerNoText", {"ber", "--echo"}},
         UsageCase{"BerPacketsZero", {"ber", "--record", "--packets", "0", "hello"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliHelp, HelpDocumentsCommandsAndExitStatusAnywhereOnTheLine) {
-    for (const auto& args : {std::vector<std::string>{"--help"}, {"--port", "/dev/null", "write", "--help"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--help"}, {"--port", "/dev/null", "write", "--help"}}) {
         const CliRun r = runCli(args);
         EXPECT_EQ(r.status, 0);
-        for (const char* word : {"read", "write", "monitor", "send", "reg dump", "txtest", "ber", "Exit status"})
+        for (const char* word :
+             {"read", "write", "monitor", "send", "reg dump", "txtest", "ber", "Exit status"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }

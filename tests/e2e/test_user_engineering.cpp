@@ -30,7 +30,8 @@ TEST_F(UserEngineering, UnlocksTheTestFunctionsAndReadsARegister) {
     click(tests, form_test::Button3);  // ReadOne, register 00
     EXPECT_TRUE(waitUntil([&] { return changed(tests, form_test::EditDisArea, 0, replyBefore); }))
         << "no reply shown";
-    EXPECT_TRUE(waitForWindow(srdo, "^srdo$", 500).isEmpty()) << "a message box came up (No respond?)";
+    EXPECT_TRUE(waitForWindow(srdo, "^srdo$", 500).isEmpty())
+        << "a message box came up (No respond?)";
     screenshot("register-read");
 
     exitByMenu(srdo, main);

@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(UserErrorRate, TwoWindowsRunTheTestOverTheAirLink) {
-    QProcess& air = start("radio-sim", {"--link", path("a"), "--link", path("b"), "--air-delay", "5"});
+    QProcess& air =
+        start("radio-sim", {"--link", path("a"), "--link", path("b"), "--air-delay", "5"});
     QString said;
     ASSERT_TRUE(waitForOutput(air, said, path("b")));
     // Apart on the screen, the echoing station below and to the right.
@@ -49,10 +50,13 @@ TEST_F(UserErrorRate, TwoWindowsRunTheTestOverTheAirLink) {
     click(recorder.main, form1::PanelTrttTest, recorder.bar);
     screenshot("running");
     // RX CNT shows the first echoes that came back unchanged (a packet about every second).
-    EXPECT_TRUE(waitUntil([&] { return changed(recorder.main, form1::Edit2Area, recorder.bar, matchesBefore); }, 20000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return changed(recorder.main, form1::Edit2Area, recorder.bar, matchesBefore); },
+        20000))
         << "no echo came back";
     const QString sentNow = grab(recorder.main, form1::Edit1Area, recorder.bar);
-    EXPECT_TRUE(waitUntil([&] { return changed(recorder.main, form1::Edit1Area, recorder.bar, sentNow); }, 10000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return changed(recorder.main, form1::Edit1Area, recorder.bar, sentNow); }, 10000))
         << "the recording station stopped sending";
     screenshot("scored");
     click(recorder.main, form1::PanelTrttTest, recorder.bar);  // stop

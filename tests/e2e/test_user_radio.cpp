@@ -36,7 +36,8 @@ TEST_F(UserRadio, PicksThePortReadsChangesAndWritesTheRadio) {
     ASSERT_TRUE(acknowledgeBox(srdo)) << "no result box after Read";
     screenshot("read");
     EXPECT_TRUE(changed(main, form1::EditIDArea, bar, idBefore)) << "the ID field shows nothing";
-    EXPECT_TRUE(changed(main, form1::EditModelVerArea, bar, modelBefore)) << "the model field shows nothing";
+    EXPECT_TRUE(changed(main, form1::EditModelVerArea, bar, modelBefore))
+        << "the model field shows nothing";
 
     // Channel NO.5, ID 654321, radio parity O; then File > Write Paras.
     click(main, form1::ComboChnn, bar);

@@ -64,7 +64,8 @@ class UserSession : public ::testing::Test {
 protected:
     void SetUp() override {
         display_ = qEnvironmentVariable("SRDO_TEST_DISPLAY");
-        if (display_.isEmpty()) GTEST_SKIP() << "SRDO_TEST_DISPLAY is not set (scripts/test sets it)";
+        if (display_.isEmpty())
+            GTEST_SKIP() << "SRDO_TEST_DISPLAY is not set (scripts/test sets it)";
         shots_ = QStringLiteral(SRDO_BIN_DIR "/../e2e-screenshots");
         QDir().mkpath(shots_);
         ASSERT_TRUE(tmp_.isValid());
@@ -141,7 +142,8 @@ protected:
         const QDeadlineTimer deadline(ms);
         const QString pid = QString::number(p.processId());
         while (!deadline.hasExpired() && p.state() == QProcess::Running) {
-            const QString ids = xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern});
+            const QString ids =
+                xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern});
             if (!ids.isEmpty()) return ids.section('\n', 0, 0);
             QThread::msleep(50);
         }
@@ -158,7 +160,8 @@ protected:
     bool waitGone(const QProcess& p, const QString& pattern) const {
         const QString pid = QString::number(p.processId());
         return waitUntil([&] {
-            return xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern}).isEmpty();
+            return xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern})
+                .isEmpty();
         });
     }
 
@@ -177,7 +180,8 @@ protected:
     }
     void click(const QString& window, Point at, int dy = 0) const {
         focus(window);
-        xdotool({"mousemove", "--window", window, QString::number(at.x), QString::number(at.y + dy), "click", "1"});
+        xdotool({"mousemove", "--window", window, QString::number(at.x), QString::number(at.y + dy),
+                 "click", "1"});
     }
     void keys(const QString& window, const QStringList& combos) const {
         focus(window);
@@ -208,9 +212,10 @@ protected:
     bool unlock(const QString& main, int bar) const {
         const int height = size(main).y;
         focus(main);
-        xdotool({"mousemove", "--window", main, QString::number(form1::Panel11.x), QString::number(form1::Panel11.y + bar),
-                 "click", "1", "mousemove", "--window", main, QString::number(form1::Panel10.x),
-                 QString::number(form1::Panel10.y + bar), "click", "1"});
+        xdotool({"mousemove", "--window", main, QString::number(form1::Panel11.x),
+                 QString::number(form1::Panel11.y + bar), "click", "1", "mousemove", "--window",
+                 main, QString::number(form1::Panel10.x), QString::number(form1::Panel10.y + bar),
+                 "click", "1"});
         return waitUntil([&] { return size(main).y > height; });
     }
     // File > Exit: srdo ends with status 1.
@@ -222,22 +227,29 @@ protected:
 
     // A screenshot of the whole display, checked not to be blank; gives its path.
     QString screenshot(const QString& step) {
-        const QString name = QStringLiteral("%1/%2-%3-%4.png")
-                                 .arg(shots_, QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                                 .arg(++shotNo_, 2, 10, QChar('0'))
-                                 .arg(step);
+        const QString name =
+            QStringLiteral("%1/%2-%3-%4.png")
+                .arg(shots_, QString::fromUtf8(
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                .arg(++shotNo_, 2, 10, QChar('0'))
+                .arg(step);
         QProcess imp;
         imp.setProcessEnvironment(env());
         imp.start("import", {"-window", "root", name});
-        EXPECT_TRUE(imp.waitForFinished(20000) && imp.exitCode() == 0) << "import failed for " << name.toStdString();
+        EXPECT_TRUE(imp.waitForFinished(20000) && imp.exitCode() == 0)
+            << "import failed for " << name.toStdString();
         EXPECT_GT(colours(name), 16) << name.toStdString() << " looks blank";
         return name;
     }
     // Distinct colours in an image, or in an area of it (screen coordinates).
     int colours(const QString& image, const Area* a = nullptr) const {
         QStringList args{image};
-        if (a) args << "-crop" << QStringLiteral("%1x%2+%3+%4").arg(a->w).arg(a->h).arg(a->x).arg(a->y) << "+repage";
-        args << "-format" << "%k" << "info:";
+        if (a)
+            args << "-crop" << QStringLiteral("%1x%2+%3+%4").arg(a->w).arg(a->h).arg(a->x).arg(a->y)
+                 << "+repage";
+        args << "-format"
+             << "%k"
+             << "info:";
         QProcess c;
         c.start("convert", args);
         c.waitForFinished(20000);
@@ -246,7 +258,8 @@ protected:
     // An area of a window in screen coordinates.
     Area onScreen(const QString& window, Area a, int dy = 0) const {
         const QString g = xdotool({"getwindowgeometry", window});
-        const QRegularExpressionMatch m = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(g);
+        const QRegularExpressionMatch m =
+            QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(g);
         return {a.x + m.captured(1).toInt(), a.y + dy + m.captured(2).toInt(), a.w, a.h};
     }
     // A picture of an area of a window as it is now.
@@ -255,7 +268,8 @@ protected:
         QProcess imp;
         imp.setProcessEnvironment(env());
         const Area s = onScreen(window, a, dy);
-        imp.start("import", {"-window", "root", "-crop", QStringLiteral("%1x%2+%3+%4").arg(s.w).arg(s.h).arg(s.x).arg(s.y),
+        imp.start("import", {"-window", "root", "-crop",
+                             QStringLiteral("%1x%2+%3+%4").arg(s.w).arg(s.h).arg(s.x).arg(s.y),
                              "+repage", shot});
         imp.waitForFinished(20000);
         return shot;

@@ -36,7 +36,8 @@ TEST_F(UserTerminal, TypesAndSendsTextAndSeesWhatArrives) {
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(waitUntil([&] { return changed(main, form1::Memo_RecArea, bar, memoBefore); }))
         << "the receive memo shows nothing";
-    EXPECT_TRUE(changed(main, form1::StatusPanel5, bar, countBefore)) << "the RX count did not change";
+    EXPECT_TRUE(changed(main, form1::StatusPanel5, bar, countBefore))
+        << "the RX count did not change";
     screenshot("received");
 
     exitByMenu(srdo, main);

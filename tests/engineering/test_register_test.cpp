@@ -47,7 +47,9 @@ Bytes registerReply(std::uint8_t value) {
     return f;
 }
 
-std::uint8_t value(int reg) { return static_cast<std::uint8_t>(reg * 7 + 1); }
+std::uint8_t value(int reg) {
+    return static_cast<std::uint8_t>(reg * 7 + 1);
+}
 
 std::string hex(std::uint8_t v) {
     const char* d = "0123456789ABCDEF";
@@ -76,8 +78,9 @@ protected:
         return ids;
     }
     bool buttonsEnabled() {
-        for (Control b : {ctl::form_test::Button1, ctl::form_test::Button2, ctl::form_test::Button3,
-                          ctl::form_test::Button4, ctl::form_test::Button5, ctl::form_test::Button6})
+        for (Control b :
+             {ctl::form_test::Button1, ctl::form_test::Button2, ctl::form_test::Button3,
+              ctl::form_test::Button4, ctl::form_test::Button5, ctl::form_test::Button6})
             if (!host.enabled(b)) return false;
         return true;
     }
@@ -103,7 +106,8 @@ struct RequestCase {
     Bytes sent;
 };
 
-class RegisterRequests : public RegisterWindow, public ::testing::WithParamInterface<RequestCase> {};
+class RegisterRequests : public RegisterWindow,
+                         public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(RegisterRequests, SendTheStampedFrameBetweenPurges) {
     const RequestCase& c = GetParam();
@@ -117,19 +121,42 @@ TEST_P(RegisterRequests, SendTheStampedFrameBetweenPurges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, RegisterRequests,
-    ::testing::Values(
-        RequestCase{"ReadOne1A", &RegisterTest::Button3Click, "1A", "", "",
-                    {0x55, 0xAA, 0x03, 0x99, 0x1A, 0x00, 0xB6}},
-        RequestCase{"ReadOneEmptyIsRegister0", &RegisterTest::Button3Click, "", "", "",
-                    {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
-        RequestCase{"WriteOne", &RegisterTest::Button4Click, "", "05", "7f",
-                    {0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}},
-        RequestCase{"StartTest", &RegisterTest::Button1Click, "", "", "",
-                    {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
-        RequestCase{"EndTest", &RegisterTest::Button5Click, "", "", "",
-                    {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
-        RequestCase{"TxFrequency", &RegisterTest::Button6Click, "", "", "",
-                    {0x55, 0xAA, 0x04, 0x20, 0x08, 0x03, 0x00, 0x2F}}),
+    ::testing::Values(RequestCase{"ReadOne1A",
+                                  &RegisterTest::Button3Click,
+                                  "1A",
+                                  "",
+                                  "",
+                                  {0x55, 0xAA, 0x03, 0x99, 0x1A, 0x00, 0xB6}},
+                      RequestCase{"ReadOneEmptyIsRegister0",
+                                  &RegisterTest::Button3Click,
+                                  "",
+                                  "",
+                                  "",
+                                  {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
+                      RequestCase{"WriteOne",
+                                  &RegisterTest::Button4Click,
+                                  "",
+                                  "05",
+                                  "7f",
+                                  {0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}},
+                      RequestCase{"StartTest",
+                                  &RegisterTest::Button1Click,
+                                  "",
+                                  "",
+                                  "",
+                                  {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
+                      RequestCase{"EndTest",
+                                  &RegisterTest::Button5Click,
+                                  "",
+                                  "",
+                                  "",
+                                  {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
+                      RequestCase{"TxFrequency",
+                                  &RegisterTest::Button6Click,
+                                  "",
+                                  "",
+                                  "",
+                                  {0x55, 0xAA, 0x04, 0x20, 0x08, 0x03, 0x00, 0x2F}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ReplyCase {
@@ -158,7 +185,8 @@ TEST_P(SingleReplies, ShowUpToTwentyBytesDiscardMoreAndReportSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SingleReplies,
-                         ::testing::Values(ReplyCase{"OneByte", 1, 3, false}, ReplyCase{"Twenty", 20, 60, false},
+                         ::testing::Values(ReplyCase{"OneByte", 1, 3, false},
+                                           ReplyCase{"Twenty", 20, 60, false},
                                            ReplyCase{"TwentyOneDiscarded", 21, 1, false},
                                            ReplyCase{"Silent", 0, 1, true}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -225,8 +253,9 @@ TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
 
 // 255: no baud row was selected; the wait is that of 9600 baud, not 12.8 s.
 INSTANTIATE_TEST_SUITE_P(BaudRows, RegisterWaits,
-                         ::testing::Values(WaitCase{0, 20, 100}, WaitCase{1, 70, 150}, WaitCase{4, 220, 300},
-                                           WaitCase{7, 370, 450}, WaitCase{8, 70, 150}, WaitCase{255, 70, 150}));
+                         ::testing::Values(WaitCase{0, 20, 100}, WaitCase{1, 70, 150},
+                                           WaitCase{4, 220, 300}, WaitCase{7, 370, 450},
+                                           WaitCase{8, 70, 150}, WaitCase{255, 70, 150}));
 
 // ---- busy: timers held, buttons disabled -------------------------------------
 
@@ -287,16 +316,26 @@ TEST_P(ReadAll, GoesThroughEveryRegisterAndMarksTheMissingOnes) {
         Bytes reply = registerReply(value(r[4]));
         if (r[4] != c.faultyRegister) return reply;
         switch (c.fault) {
-        case Fault::Silent: return Bytes{};
-        case Fault::BadChecksum: reply.back() ^= 1; break;
-        case Fault::Truncated: reply.pop_back(); break;
-        case Fault::Flood: reply = Bytes(101, 0x55); break;
-        case Fault::None: break;
+            case Fault::Silent:
+                return Bytes{};
+            case Fault::BadChecksum:
+                reply.back() ^= 1;
+                break;
+            case Fault::Truncated:
+                reply.pop_back();
+                break;
+            case Fault::Flood:
+                reply = Bytes(101, 0x55);
+                break;
+            case Fault::None:
+                break;
         }
         return reply;
     };
     std::string memoAtMessage;
-    host.onMessage = [&](Msg, std::string_view) { memoAtMessage = host.text(ctl::form_test::Memo1); };
+    host.onMessage = [&](Msg, std::string_view) {
+        memoAtMessage = host.text(ctl::form_test::Memo1);
+    };
 
     test.Button2Click();
     EXPECT_EQ(host.text(ctl::form_test::Memo1), " ");
@@ -310,10 +349,12 @@ TEST_P(ReadAll, GoesThroughEveryRegisterAndMarksTheMissingOnes) {
         EXPECT_TRUE(ValidateFrame(req.data(), req.size()));
     }
     std::string expected;
-    for (int r = 0; r < RegisterCount; ++r) expected += r == c.faultyRegister ? "-- " : hex(value(r));
+    for (int r = 0; r < RegisterCount; ++r)
+        expected += r == c.faultyRegister ? "-- " : hex(value(r));
     EXPECT_EQ(host.text(ctl::form_test::Memo1), expected);
     EXPECT_EQ(expected.size(), 99u);
-    EXPECT_EQ(messages(), std::vector<Msg>{c.fault == Fault::None ? Msg::ReadEnd : Msg::ReadErrorAll});
+    EXPECT_EQ(messages(),
+              std::vector<Msg>{c.fault == Fault::None ? Msg::ReadEnd : Msg::ReadErrorAll});
     EXPECT_EQ(memoAtMessage, " ");  // the values follow the message
     EXPECT_FALSE(test.busy());
     EXPECT_TRUE(buttonsEnabled());
@@ -322,7 +363,8 @@ TEST_P(ReadAll, GoesThroughEveryRegisterAndMarksTheMissingOnes) {
 INSTANTIATE_TEST_SUITE_P(Replies, ReadAll,
                          ::testing::Values(ReadAllCase{"AllValid", -1, Fault::None},
                                            ReadAllCase{"SilentRegister5", 5, Fault::Silent},
-                                           ReadAllCase{"BadChecksumRegister7", 7, Fault::BadChecksum},
+                                           ReadAllCase{"BadChecksumRegister7", 7,
+                                                       Fault::BadChecksum},
                                            ReadAllCase{"TruncatedRegister0", 0, Fault::Truncated},
                                            ReadAllCase{"FloodRegister32", 32, Fault::Flood},
                                            ReadAllCase{"SilentLastRegister", 32, Fault::Silent}),
@@ -346,7 +388,8 @@ TEST_F(RegisterWindow, APortClosedMidwayStopsTheLoop) {
     link.ClosePort();
     pass(test.readAllWaitMs());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadErrorAll});
-    EXPECT_EQ(host.text(ctl::form_test::Memo1).substr(0, 15), hex(value(0)) + hex(value(1)) + hex(value(2)) + "-- -- ");
+    EXPECT_EQ(host.text(ctl::form_test::Memo1).substr(0, 15),
+              hex(value(0)) + hex(value(1)) + hex(value(2)) + "-- -- ");
     EXPECT_EQ(radio.requests.size(), 4u);
 }
 

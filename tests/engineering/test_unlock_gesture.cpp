@@ -10,8 +10,8 @@ namespace {
 
 struct GestureCase {
     const char* name;
-    int ticksFirst;       // Timer1 ticks before the sequence
-    const char* clicks;   // A: Panel11, B: Panel10, t: one Timer1 tick
+    int ticksFirst;      // Timer1 ticks before the sequence
+    const char* clicks;  // A: Panel11, B: Panel10, t: one Timer1 tick
     bool reveals;
 };
 
@@ -47,18 +47,17 @@ TEST_P(UnlockGestureTable, RevealsOnlyForTheRightClicksInTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, UnlockGestureTable,
-    ::testing::Values(
-        GestureCase{"ArmThenClick", 0, "AB", true},
-        GestureCase{"ArmSurvivesThreeTicks", 0, "AtttB", true},
-        GestureCase{"ArmClearedOnTheFourthTick", 0, "AttttB", false},
-        GestureCase{"EvenPanel10ClickDoesNothing", 0, "BAB", false},
-        GestureCase{"ThirdPanel10ClickReveals", 0, "BABB", true},
-        GestureCase{"SecondArmClickDisarms", 0, "AAB", false},
-        GestureCase{"ThirdArmClickArmsAgain", 0, "AAAB", true},
-        GestureCase{"Panel10AloneNeverReveals", 0, "BtBtBtB", false},
-        GestureCase{"Panel10BeforeArmDoesNotCount", 0, "BA", false},
-        GestureCase{"LastTickOfTheWindow", 81, "AB", true},
-        GestureCase{"WindowClosedOnThe82ndTick", 82, "AB", false}),
+    ::testing::Values(GestureCase{"ArmThenClick", 0, "AB", true},
+                      GestureCase{"ArmSurvivesThreeTicks", 0, "AtttB", true},
+                      GestureCase{"ArmClearedOnTheFourthTick", 0, "AttttB", false},
+                      GestureCase{"EvenPanel10ClickDoesNothing", 0, "BAB", false},
+                      GestureCase{"ThirdPanel10ClickReveals", 0, "BABB", true},
+                      GestureCase{"SecondArmClickDisarms", 0, "AAB", false},
+                      GestureCase{"ThirdArmClickArmsAgain", 0, "AAAB", true},
+                      GestureCase{"Panel10AloneNeverReveals", 0, "BtBtBtB", false},
+                      GestureCase{"Panel10BeforeArmDoesNotCount", 0, "BA", false},
+                      GestureCase{"LastTickOfTheWindow", 81, "AB", true},
+                      GestureCase{"WindowClosedOnThe82ndTick", 82, "AB", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UnlockGesture, The82ndTickStopsTimer1AndClosesTheWindowForGood) {

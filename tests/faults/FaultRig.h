@@ -146,8 +146,8 @@ public:
         if (!in.empty()) model_.receive(in.data(), in.size(), line_.pcSettings(), now_);
         const std::vector<std::uint8_t> due = model_.takeDue(now_);
         out_.insert(out_.end(), due.begin(), due.end());
-        const std::vector<std::uint8_t> next(out_.begin(),
-                                             out_.begin() + static_cast<std::ptrdiff_t>(std::min(chunk, out_.size())));
+        const std::vector<std::uint8_t> next(
+            out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(std::min(chunk, out_.size())));
         const std::size_t sent = line_.put(next);
         out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(sent));
     }
@@ -169,7 +169,9 @@ public:
     bool setSettings(const LineSettings& s) override { return count(), inner.setSettings(s); }
     bool purge(int flags) override { return count(), inner.purge(flags); }
     CommStatus poll() override { return count(), inner.poll(); }
-    std::size_t read(std::uint8_t* buf, std::size_t n) override { return count(), inner.read(buf, n); }
+    std::size_t read(std::uint8_t* buf, std::size_t n) override {
+        return count(), inner.read(buf, n);
+    }
     bool write(const std::uint8_t* data, std::size_t n) override {
         count();
         const bool ok = inner.write(data, n);
@@ -198,17 +200,21 @@ class StationOn {
 public:
     template <class... PortArgs>
     explicit StationOn(const std::string& device, PortArgs&&... portArgs)
-        : port(std::forward<PortArgs>(portArgs)...), table({device}, false), station(host, port, table) {
+        : port(std::forward<PortArgs>(portArgs)...),
+          table({device}, false),
+          station(host, port, table) {
         host.loadLayoutDefaults();
         station.link.fillPortList();
-        host.onClick(ctl::form1::Check_AutoTrtt, [this] { station.terminal.Check_AutoTrttClick(); });
+        host.onClick(ctl::form1::Check_AutoTrtt,
+                     [this] { station.terminal.Check_AutoTrttClick(); });
     }
 
     // One 10 ms tick of every timer that is on.
     void tick() {
         for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData})
             if (host.timerOn(id)) station.onTimer(id);
-        if (ticks_ % 5 == 0 && host.timerOn(TimerId::Timer_RecData)) station.onTimer(TimerId::Timer_RecData);
+        if (ticks_ % 5 == 0 && host.timerOn(TimerId::Timer_RecData))
+            station.onTimer(TimerId::Timer_RecData);
         host.advance(10);
         ++ticks_;
     }
@@ -351,7 +357,8 @@ private:
 // the test with the reasons of the failed cases.
 class Tally {
 public:
-    Tally(std::string family, std::string unit = "cases") : family_(std::move(family)), unit_(std::move(unit)) {}
+    Tally(std::string family, std::string unit = "cases")
+        : family_(std::move(family)), unit_(std::move(unit)) {}
     ~Tally() {
         std::printf("%s: %d %s, %d passed\n", family_.c_str(), tried_, unit_.c_str(), passed_);
         std::fflush(stdout);

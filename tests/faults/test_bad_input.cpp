@@ -51,7 +51,8 @@ std::string runWrite(const WriteCase& c) {
     if (c.refusal) {
         if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
             why << "not refused with \"" << messageText(*c.refusal, true) << "\"; ";
-        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress)) why << "the write started; ";
+        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
+            why << "the write started; ";
         for (int i = 0; i < 100; ++i) st.tick();
         why << sentDiffers(st.dev.written, {});
         return why.str();
@@ -60,8 +61,9 @@ std::string runWrite(const WriteCase& c) {
     if (st.count(Msg::WriteCorrect) != 1) why << "the write did not succeed; ";
     if (!rules::onlyEngineRequests(st.dev.written)) why << "an invalid request was sent; ";
     const auto& id = st.radio.model.options().id;
-    const std::string written = std::to_string(id[0] >> 4) + std::to_string(id[0] & 15) + std::to_string(id[1] >> 4) +
-                                std::to_string(id[1] & 15) + std::to_string(id[2] >> 4) + std::to_string(id[2] & 15);
+    const std::string written = std::to_string(id[0] >> 4) + std::to_string(id[0] & 15) +
+                                std::to_string(id[1] >> 4) + std::to_string(id[1] & 15) +
+                                std::to_string(id[2] >> 4) + std::to_string(id[2] & 15);
     if (c.field == f1::EditID && written != c.text) why << "the radio's ID is " << written << "; ";
     return why.str();
 }
@@ -69,8 +71,8 @@ std::string runWrite(const WriteCase& c) {
 TEST(BadInput, AWriteSendsOnlyValuesTheRadioTakes) {
     Tally tally("bad input: write fields");
     std::vector<WriteCase> cases;
-    for (const char* id : {"", "12345", "1234567", "12a456", "12 456", "-12345", " 12345", "12345\n", "1A3456",
-                           "\xEF\xBC\x91\xEF\xBC\x92", "12:456"})
+    for (const char* id : {"", "12345", "1234567", "12a456", "12 456", "-12345", " 12345",
+                           "12345\n", "1A3456", "\xEF\xBC\x91\xEF\xBC\x92", "12:456"})
         cases.push_back({std::string("ID \"") + id + "\"", f1::EditID, 0, id, Msg::InvalidId});
     for (const char* id : {"000000", "999999", "090807"})
         cases.push_back({std::string("ID \"") + id + "\"", f1::EditID, 0, id, std::nullopt});
@@ -100,12 +102,14 @@ std::string runPeriod(const PeriodCase& c) {
     std::ostringstream why;
     const std::size_t sends = st.dev.written.size();
     if (c.everyTicks) {
-        if (sends != static_cast<std::size_t>(kTicks / *c.everyTicks)) why << sends << " sends in " << kTicks << " ticks; ";
+        if (sends != static_cast<std::size_t>(kTicks / *c.everyTicks))
+            why << sends << " sends in " << kTicks << " ticks; ";
         if (!st.host.shown.empty()) why << "a message was shown; ";
         return why.str();
     }
     if (sends != 0) why << sends << " sends with an invalid period; ";
-    if (st.count(Msg::InvalidPeriod) != 1) why << st.count(Msg::InvalidPeriod) << " messages about the period; ";
+    if (st.count(Msg::InvalidPeriod) != 1)
+        why << st.count(Msg::InvalidPeriod) << " messages about the period; ";
     // Corrected, it sends again from the next tick on.
     st.host.setText(f1::Edit_TrttPerio, "0");
     st.tick();
@@ -116,10 +120,10 @@ std::string runPeriod(const PeriodCase& c) {
 TEST(BadInput, APeriodThatIsNoIntegerSendsNothingAndIsReportedOnce) {
     Tally tally("bad input: send period");
     const PeriodCase cases[] = {
-        {"", {}},         {"abc", {}},       {"12x", {}},      {"1e3", {}},      {"15 ", {}},
-        {"2147483648", {}}, {"99999999999", {}}, {"$", {}},     {"0x", {}},       {"--5", {}},
-        {"1000", 67},     {" 15", 2},        {"+15", 2},       {"14", 1},        {"-5", 1},
-        {"-2147483648", 1}, {"$F", 2},       {"0x10", 2},      {"x10", 2},       {"$FFFFFFFF", 1},
+        {"", {}},           {"abc", {}},         {"12x", {}}, {"1e3", {}}, {"15 ", {}},
+        {"2147483648", {}}, {"99999999999", {}}, {"$", {}},   {"0x", {}},  {"--5", {}},
+        {"1000", 67},       {" 15", 2},          {"+15", 2},  {"14", 1},   {"-5", 1},
+        {"-2147483648", 1}, {"$F", 2},           {"0x10", 2}, {"x10", 2},  {"$FFFFFFFF", 1},
     };
     for (const PeriodCase& c : cases) tally.add("period \"" + c.text + "\"", runPeriod(c));
 }
@@ -157,7 +161,8 @@ TEST(BadInput, HexSendSendsWhatTheDigitsSpell) {
         {" ", {}},
         {std::string(2050, 'A'), Bytes(1025, 0xAA)},
     };
-    for (const auto& c : cases) tally.add("hex \"" + c.memo.substr(0, 16) + "\"", runHexSend(c.memo, c.expected));
+    for (const auto& c : cases)
+        tally.add("hex \"" + c.memo.substr(0, 16) + "\"", runHexSend(c.memo, c.expected));
 }
 
 // The register fields fold every character into the byte, the last two deciding: the
@@ -173,7 +178,8 @@ Bytes registerRequest(std::uint8_t code, const Bytes& data) {
     return f;
 }
 
-std::string runRegister(bool write, const std::string& reg, const std::string& value, const Bytes& expected) {
+std::string runRegister(bool write, const std::string& reg, const std::string& value,
+                        const Bytes& expected) {
     FakeStation st;
     st.openWithDialog(1, 0);
     st.host.setText(write ? ft::Edit3 : ft::Edit2, reg);
@@ -194,13 +200,14 @@ TEST(BadInput, RegisterFieldsFoldEveryCharacterIntoTheByteSent) {
     const struct {
         std::string text;
         std::uint8_t byte;
-    } folds[] = {{"", 0x00}, {"1A", 0x1A}, {"1a", 0x1A}, {"zz", 0x1A}, {"123", 0x23}, {"G", 0x47},
-                 {" 5", 0x05}, {"5 ", 0x70}, {"ff", 0xFF}, {"0x", 0x78}};
+    } folds[] = {{"", 0x00},  {"1A", 0x1A}, {"1a", 0x1A}, {"zz", 0x1A}, {"123", 0x23},
+                 {"G", 0x47}, {" 5", 0x05}, {"5 ", 0x70}, {"ff", 0xFF}, {"0x", 0x78}};
     for (const auto& f : folds) {
         tally.add("read register \"" + f.text + "\"",
                   runRegister(false, f.text, "", registerRequest(cmd::ReadRegister, {f.byte})));
         tally.add("write register \"" + f.text + "\" value \"" + f.text + "\"",
-                  runRegister(true, f.text, f.text, registerRequest(cmd::WriteRegister, {f.byte, f.byte})));
+                  runRegister(true, f.text, f.text,
+                              registerRequest(cmd::WriteRegister, {f.byte, f.byte})));
     }
 }
 
@@ -214,8 +221,10 @@ TEST(BadInput, PortDialogWithoutSelectionOpensNothingOrTheDefaults) {
         st.host.setIndex(ctl::serial_form::Comb_ComNo, -1);
         st.station.dialog.Button1Click();
         std::ostringstream why;
-        if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError) why << "no \"Port open error!\"; ";
-        if (st.port.isOpen() || st.station.link.PortNumber != 0) why << "a port is open or recorded; ";
+        if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError)
+            why << "no \"Port open error!\"; ";
+        if (st.port.isOpen() || st.station.link.PortNumber != 0)
+            why << "a port is open or recorded; ";
         if (!st.host.windowVisible(Win::Serial_Form)) why << "the dialog closed; ";
         tally.add("no port row", why.str());
     }
@@ -225,10 +234,14 @@ TEST(BadInput, PortDialogWithoutSelectionOpensNothingOrTheDefaults) {
         std::ostringstream why;
         const LineSettings& s = st.dev.settings;
         if (!st.port.isOpen()) why << "the port did not open; ";
-        if (s.baud != 9600 || s.parity != Parity::None || s.parityCheck) why << "not programmed 9600 without parity; ";
-        if (st.host.text(f1::StatusPanel(2)) != "9600-N-1") why << "panel 2 reads " << st.host.text(f1::StatusPanel(2)) << "; ";
-        if (st.station.link.ReplyTimeoutBase != 4) why << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase) << "; ";
-        if (st.station.registerTest.singleWaitMs() != 70) why << "register wait " << st.station.registerTest.singleWaitMs() << " ms; ";
+        if (s.baud != 9600 || s.parity != Parity::None || s.parityCheck)
+            why << "not programmed 9600 without parity; ";
+        if (st.host.text(f1::StatusPanel(2)) != "9600-N-1")
+            why << "panel 2 reads " << st.host.text(f1::StatusPanel(2)) << "; ";
+        if (st.station.link.ReplyTimeoutBase != 4)
+            why << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase) << "; ";
+        if (st.station.registerTest.singleWaitMs() != 70)
+            why << "register wait " << st.station.registerTest.singleWaitMs() << " ms; ";
         if (!st.host.shown.empty()) why << "a message was shown; ";
         tally.add("no baud or parity row", why.str());
     }

@@ -30,10 +30,12 @@ struct Finished {
 };
 
 // Reads what fd gives until end of file or the deadline.
-std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline, const std::string& stopAt = {}) {
+std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
+                         const std::string& stopAt = {}) {
     std::string out;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return out;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return out;
@@ -46,7 +48,8 @@ std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
 }
 
 // Starts argv with stdout and stderr into one pipe; runAs: an unprivileged user id.
-pid_t start(const std::vector<std::string>& argv, int& outFd, std::optional<uid_t> runAs = std::nullopt) {
+pid_t start(const std::vector<std::string>& argv, int& outFd,
+            std::optional<uid_t> runAs = std::nullopt) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     std::vector<std::string> args = argv;
@@ -139,7 +142,8 @@ std::string dialogRefusesAsNobody(const std::string& path, Msg expect) {
         _exit(0);
     }
     ::close(fds[1]);
-    std::string why = readUntilEnd(fds[0], std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    std::string why =
+        readUntilEnd(fds[0], std::chrono::steady_clock::now() + std::chrono::seconds(20));
     ::close(fds[0]);
     int st = 0;
     waitpid(pid, &st, 0);
@@ -148,7 +152,8 @@ std::string dialogRefusesAsNobody(const std::string& path, Msg expect) {
 }
 
 // srdo-cli send on path: status 1 and the message, nothing sent.
-std::string cliRefuses(const std::string& path, Msg expect, std::optional<uid_t> runAs = std::nullopt) {
+std::string cliRefuses(const std::string& path, Msg expect,
+                       std::optional<uid_t> runAs = std::nullopt) {
     const Finished f = run({SRDO_BIN_DIR "/srdo-cli", "--port", path, "send", "hello"}, runAs);
     std::ostringstream why;
     if (f.status != 1) why << "srdo-cli ended with status " << f.status << "; ";
@@ -181,24 +186,31 @@ TEST(BadPorts, EachPathIsRefusedWithAClearMessageAndNothingOpened) {
     if (geteuid() == 0) {
         PtyLine line;
         chmod(line.path().c_str(), 0600);
-        tally.add("no permission (dialog)", dialogRefusesAsNobody(line.path(), Msg::PermissionDenied));
-        tally.add("no permission (srdo-cli)", cliRefuses(line.path(), Msg::PermissionDenied, kNobody));
+        tally.add("no permission (dialog)",
+                  dialogRefusesAsNobody(line.path(), Msg::PermissionDenied));
+        tally.add("no permission (srdo-cli)",
+                  cliRefuses(line.path(), Msg::PermissionDenied, kNobody));
     } else {
-        std::printf("bad port paths: not root, the permission case needs a device of another user: skipped\n");
+        std::printf(
+            "bad port paths: not root, the permission case needs a device of another user: "
+            "skipped\n");
     }
 
     // A device another instance holds: srdo-cli monitoring it.
     {
         PtyLine line;
         int outFd = -1;
-        const pid_t holder = start({SRDO_BIN_DIR "/srdo-cli", "--port", line.path(), "monitor", "--seconds", "30"}, outFd);
-        const std::string said =
-            readUntilEnd(outFd, std::chrono::steady_clock::now() + std::chrono::seconds(10), "Monitoring");
+        const pid_t holder = start(
+            {SRDO_BIN_DIR "/srdo-cli", "--port", line.path(), "monitor", "--seconds", "30"}, outFd);
+        const std::string said = readUntilEnd(
+            outFd, std::chrono::steady_clock::now() + std::chrono::seconds(10), "Monitoring");
         if (said.find("Monitoring") == std::string::npos) {
             tally.add("held by another instance", "the holding srdo-cli did not start: " + said);
         } else {
-            tally.add("held by another instance (dialog)", dialogRefuses(line.path(), Msg::PortOpenError));
-            tally.add("held by another instance (srdo-cli)", cliRefuses(line.path(), Msg::PortOpenError));
+            tally.add("held by another instance (dialog)",
+                      dialogRefuses(line.path(), Msg::PortOpenError));
+            tally.add("held by another instance (srdo-cli)",
+                      cliRefuses(line.path(), Msg::PortOpenError));
         }
         kill(holder, SIGTERM);
         readUntilEnd(outFd, std::chrono::steady_clock::now() + std::chrono::seconds(10));

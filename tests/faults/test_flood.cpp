@@ -88,8 +88,10 @@ struct FloodRun {
         std::ostringstream why;
         // The engine discards more than 100 waiting bytes, the monitor reads everything.
         if (mostQueued > 4096) why << mostQueued << " bytes were left waiting; ";
-        if (mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2)) why << "the memo grew to " << mostMemo << "; ";
-        if (kResidentMeaningful && rssGrowthKb() > 64 * 1024) why << "resident memory grew by " << rssGrowthKb() << " kB; ";
+        if (mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2))
+            why << "the memo grew to " << mostMemo << "; ";
+        if (kResidentMeaningful && rssGrowthKb() > 64 * 1024)
+            why << "resident memory grew by " << rssGrowthKb() << " kB; ";
         return why.str();
     }
 };
@@ -126,12 +128,14 @@ std::string runExchange(const ExchangeCase& c) {
     else if (*r.outcome != c.expect)
         why << "ended with \"" << messageText(*r.outcome, true) << "\"; ";
     if (endedDuringFlood != c.endsDuringFlood)
-        why << (endedDuringFlood ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
-                                 : std::string("did not end during the flood"))
+        why << (endedDuringFlood
+                    ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
+                    : std::string("did not end during the flood"))
             << "; ";
     if (r.st.station.engine.running()) why << "still running; ";
-    std::printf("flood %s: ended at tick %d, %ld junk bytes, at most %zu left waiting after a tick\n", c.name.c_str(),
-                r.outcomeTick, r.flood.sent, r.mostQueued);
+    std::printf(
+        "flood %s: ended at tick %d, %ld junk bytes, at most %zu left waiting after a tick\n",
+        c.name.c_str(), r.outcomeTick, r.flood.sent, r.mostQueued);
     return why.str() + r.bounded();
 }
 
@@ -165,12 +169,16 @@ std::string runMonitor(const MonitorCase& c) {
 
     std::ostringstream why;
     const std::int64_t counted = st.station.terminal.monitor().RxByteCount;
-    if (counted != r.flood.sent) why << "counted " << counted << " of " << r.flood.sent << " bytes; ";
+    if (counted != r.flood.sent)
+        why << "counted " << counted << " of " << r.flood.sent << " bytes; ";
     const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;
-    if (st.host.lineCount(f1::Memo_Rec) > limit) why << st.host.lineCount(f1::Memo_Rec) << " lines kept; ";
+    if (st.host.lineCount(f1::Memo_Rec) > limit)
+        why << st.host.lineCount(f1::Memo_Rec) << " lines kept; ";
     if (!st.host.shown.empty()) why << "a message was shown; ";
-    std::printf("flood monitor %s: %ld bytes counted, memo at most %zu characters, resident memory +%ld kB\n",
-                c.name.c_str(), static_cast<long>(counted), r.mostMemo, r.rssGrowthKb());
+    std::printf(
+        "flood monitor %s: %ld bytes counted, memo at most %zu characters, resident memory +%ld "
+        "kB\n",
+        c.name.c_str(), static_cast<long>(counted), r.mostMemo, r.rssGrowthKb());
     return why.str() + r.bounded();
 }
 

@@ -18,13 +18,23 @@ constexpr int kCycles = 200;
 // Generous: a thousand idle ticks take microseconds each.
 constexpr double kIdleCpuLimitSeconds = 0.5;
 
-enum class Traffic { ConnectProbe, ReadStep, WriteStep, ReceiveStream, AutoSend, ErrorRateTest, RegisterReadAll };
+enum class Traffic {
+    ConnectProbe,
+    ReadStep,
+    WriteStep,
+    ReceiveStream,
+    AutoSend,
+    ErrorRateTest,
+    RegisterReadAll
+};
 
 struct Scenario {
     const char* name;
     Traffic traffic;
 };
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 // One cycle's far end: a radio, and whatever else the traffic needs on the line.
 struct FarEnd {
@@ -39,44 +49,44 @@ struct FarEnd {
 // hang-up falls (chosen at random below it).
 int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
     switch (t) {
-    case Traffic::ConnectProbe:
-        far.radio.model().options().fault = RadioFault::Silent;
-        st.station.engine.Speed_RClick();
-        return 16 * 29;  // sixteen probe attempts
-    case Traffic::ReadStep:
-    case Traffic::WriteStep:
-        far.radio.model().options().replyDelayMs = 30;
-        if (t == Traffic::WriteStep) {
-            st.setWriteValues();
-            st.station.engine.Speed_WClick();
-        } else {
+        case Traffic::ConnectProbe:
+            far.radio.model().options().fault = RadioFault::Silent;
             st.station.engine.Speed_RClick();
-        }
-        // Let the connect phase pass; the hang-up falls within the four steps.
-        for (int i = 0; i < 100 && st.station.engine.ConnectPhase; ++i) {
-            far.radio.pump(10, st.port.bytesWritten, 2);
-            st.tick();
-        }
-        return 24;
-    case Traffic::ReceiveStream:
-        st.openWithDialog(7, 0);  // 115200 N
-        return 100;
-    case Traffic::AutoSend:
-        st.openWithDialog(1, 0);
-        st.host.setText(f1::Memo_Trtt, "hello\r\n");
-        st.host.setText(f1::Edit_TrttPerio, "0");  // a send every tick
-        st.host.click(f1::Check_AutoTrtt);
-        return 100;
-    case Traffic::ErrorRateTest:
-        st.openWithDialog(1, 0);
-        st.host.setText(f1::Memo_Trtt, "PING 0123456789");
-        st.host.setChecked(f1::CheckTrtt, true);
-        st.station.terminal.PanelTrttTestClick();
-        return 400;
-    case Traffic::RegisterReadAll:
-        st.openWithDialog(1, 0);  // 150 ms a register at 9600
-        st.station.registerTest.Button2Click();
-        return 33 * 15;
+            return 16 * 29;  // sixteen probe attempts
+        case Traffic::ReadStep:
+        case Traffic::WriteStep:
+            far.radio.model().options().replyDelayMs = 30;
+            if (t == Traffic::WriteStep) {
+                st.setWriteValues();
+                st.station.engine.Speed_WClick();
+            } else {
+                st.station.engine.Speed_RClick();
+            }
+            // Let the connect phase pass; the hang-up falls within the four steps.
+            for (int i = 0; i < 100 && st.station.engine.ConnectPhase; ++i) {
+                far.radio.pump(10, st.port.bytesWritten, 2);
+                st.tick();
+            }
+            return 24;
+        case Traffic::ReceiveStream:
+            st.openWithDialog(7, 0);  // 115200 N
+            return 100;
+        case Traffic::AutoSend:
+            st.openWithDialog(1, 0);
+            st.host.setText(f1::Memo_Trtt, "hello\r\n");
+            st.host.setText(f1::Edit_TrttPerio, "0");  // a send every tick
+            st.host.click(f1::Check_AutoTrtt);
+            return 100;
+        case Traffic::ErrorRateTest:
+            st.openWithDialog(1, 0);
+            st.host.setText(f1::Memo_Trtt, "PING 0123456789");
+            st.host.setChecked(f1::CheckTrtt, true);
+            st.station.terminal.PanelTrttTestClick();
+            return 400;
+        case Traffic::RegisterReadAll:
+            st.openWithDialog(1, 0);  // 150 ms a register at 9600
+            st.station.registerTest.Button2Click();
+            return 33 * 15;
     }
     return 1;
 }
@@ -84,35 +94,44 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
 // The far end's share of one tick.
 void farTick(Traffic t, FarEnd& far, long pcTotal) {
     switch (t) {
-    case Traffic::ReceiveStream: {
-        std::vector<std::uint8_t> burst(115);  // 115200 baud: 115 bytes in 10 ms
-        for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<std::uint8_t>(i * 7);
-        far.line.put(burst);
-        break;
-    }
-    case Traffic::AutoSend: far.line.take(pcTotal); break;
-    case Traffic::ErrorRateTest: {
-        // An echoing station: what came in goes back after three quiet ticks.
-        const std::vector<std::uint8_t> in = far.line.take(pcTotal);
-        far.echo.insert(far.echo.end(), in.begin(), in.end());
-        far.quiet = in.empty() ? far.quiet + 1 : 0;
-        if (far.quiet == 3 && !far.echo.empty()) {
-            far.line.put(far.echo);
-            far.echo.clear();
+        case Traffic::ReceiveStream: {
+            std::vector<std::uint8_t> burst(115);  // 115200 baud: 115 bytes in 10 ms
+            for (std::size_t i = 0; i < burst.size(); ++i)
+                burst[i] = static_cast<std::uint8_t>(i * 7);
+            far.line.put(burst);
+            break;
         }
-        break;
-    }
-    default: far.radio.pump(10, pcTotal, 2); break;
+        case Traffic::AutoSend:
+            far.line.take(pcTotal);
+            break;
+        case Traffic::ErrorRateTest: {
+            // An echoing station: what came in goes back after three quiet ticks.
+            const std::vector<std::uint8_t> in = far.line.take(pcTotal);
+            far.echo.insert(far.echo.end(), in.begin(), in.end());
+            far.quiet = in.empty() ? far.quiet + 1 : 0;
+            if (far.quiet == 3 && !far.echo.empty()) {
+                far.line.put(far.echo);
+                far.echo.clear();
+            }
+            break;
+        }
+        default:
+            far.radio.pump(10, pcTotal, 2);
+            break;
     }
 }
 
 bool inTraffic(Traffic t, PtyStation& st) {
     switch (t) {
-    case Traffic::ConnectProbe: return st.station.engine.ConnectPhase;
-    case Traffic::ReadStep:
-    case Traffic::WriteStep: return st.station.engine.running() && !st.station.engine.ConnectPhase;
-    case Traffic::RegisterReadAll: return st.station.registerTest.busy();
-    default: return st.station.link.PortHandleValid();
+        case Traffic::ConnectProbe:
+            return st.station.engine.ConnectPhase;
+        case Traffic::ReadStep:
+        case Traffic::WriteStep:
+            return st.station.engine.running() && !st.station.engine.ConnectPhase;
+        case Traffic::RegisterReadAll:
+            return st.station.registerTest.busy();
+        default:
+            return st.station.link.PortHandleValid();
     }
 }
 
@@ -130,17 +149,21 @@ std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double
             farTick(s.traffic, far, st.port.bytesWritten);
             st.tick();
         }
-        if (!inTraffic(s.traffic, st)) return "the traffic had ended before the hang-up at tick " + std::to_string(hangAt);
+        if (!inTraffic(s.traffic, st))
+            return "the traffic had ended before the hang-up at tick " + std::to_string(hangAt);
         far.line.hangUp();
         for (int i = 0; i < 1000 && st.port.isOpen(); ++i) st.tick();
         // Whatever was running winds down (a read-all walks its remaining registers).
         for (int i = 0; i < 600; ++i) st.tick();
 
         if (st.port.isOpen()) why << "port still open; ";
-        if (st.station.link.PortNumber != 0) why << "PortNumber " << int(st.station.link.PortNumber) << "; ";
-        if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true)) why << "panel 3 not Disconnect; ";
+        if (st.station.link.PortNumber != 0)
+            why << "PortNumber " << int(st.station.link.PortNumber) << "; ";
+        if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true))
+            why << "panel 3 not Disconnect; ";
         if (st.count(Msg::PortLost) != 1) why << st.count(Msg::PortLost) << " Port lost messages; ";
-        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress)) why << "exchange still running; ";
+        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
+            why << "exchange still running; ";
         if (st.host.timerOn(TimerId::Timer_TrttData)) why << "automatic send still on; ";
 
         // No busy loop: every handler, ticked a thousand times, leaves the device alone.
@@ -150,7 +173,8 @@ std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double
         for (int i = 0; i < 1000; ++i) st.tickEverything();
         const double cpu = cpuSeconds() - cpu0;
         idleCpu = std::max(idleCpu, cpu);
-        if (st.port.callsOnOpenPort != 0) why << st.port.callsOnOpenPort << " calls on an open port after the loss; ";
+        if (st.port.callsOnOpenPort != 0)
+            why << st.port.callsOnOpenPort << " calls on an open port after the loss; ";
         if (cpu > kIdleCpuLimitSeconds) why << "1000 idle ticks took " << cpu << " s CPU; ";
         if (st.host.shown.size() != messages) why << "messages while idle; ";
 
@@ -164,11 +188,13 @@ std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double
             next.radio.pump(10, st.port.bytesWritten - writtenBefore);
             st.tick();
         }
-        if (st.count(Msg::ReadCorrect) != correctBefore + 1) why << "the next Read did not succeed; ";
+        if (st.count(Msg::ReadCorrect) != correctBefore + 1)
+            why << "the next Read did not succeed; ";
         st.station.link.Speed_CClick();
     }
     const int fdsAfter = openFdCount();
-    if (fdsAfter != fdsBefore) why << "descriptors " << fdsBefore << " before, " << fdsAfter << " after; ";
+    if (fdsAfter != fdsBefore)
+        why << "descriptors " << fdsBefore << " before, " << fdsAfter << " after; ";
     return why.str();
 }
 
@@ -181,22 +207,25 @@ TEST_P(HangUp, ClosesThePortOnceReportsItOnceAndLeavesNothingBehind) {
     double idleCpu = 0;
     {
         Tally tally(std::string("hangup ") + s.name, "cycles");
-        for (int i = 0; i < kCycles; ++i) tally.add("cycle " + std::to_string(i), cycle(s, rng, com1, idleCpu));
+        for (int i = 0; i < kCycles; ++i)
+            tally.add("cycle " + std::to_string(i), cycle(s, rng, com1, idleCpu));
     }
     std::printf("hangup %s: most CPU of 1000 idle ticks after the loss: %.6f s\n", s.name, idleCpu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Traffic, HangUp,
-    ::testing::Values(Scenario{"connect-probe", Traffic::ConnectProbe}, Scenario{"read-step", Traffic::ReadStep},
-                      Scenario{"write-step", Traffic::WriteStep}, Scenario{"receive-stream", Traffic::ReceiveStream},
-                      Scenario{"auto-send", Traffic::AutoSend}, Scenario{"error-rate-test", Traffic::ErrorRateTest},
-                      Scenario{"register-read-all", Traffic::RegisterReadAll}),
-    [](const auto& p) {
-        std::string n = p.param.name;
-        std::erase(n, '-');
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Traffic, HangUp,
+                         ::testing::Values(Scenario{"connect-probe", Traffic::ConnectProbe},
+                                           Scenario{"read-step", Traffic::ReadStep},
+                                           Scenario{"write-step", Traffic::WriteStep},
+                                           Scenario{"receive-stream", Traffic::ReceiveStream},
+                                           Scenario{"auto-send", Traffic::AutoSend},
+                                           Scenario{"error-rate-test", Traffic::ErrorRateTest},
+                                           Scenario{"register-read-all", Traffic::RegisterReadAll}),
+                         [](const auto& p) {
+                             std::string n = p.param.name;
+                             std::erase(n, '-');
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace srdo::faults

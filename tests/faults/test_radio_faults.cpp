@@ -39,7 +39,9 @@ struct Case {
     Msg expect;
 };
 
-Fault only(RadioFault f) { return Fault{f, 0, {}, 0}; }
+Fault only(RadioFault f) {
+    return Fault{f, 0, {}, 0};
+}
 
 const std::vector<std::uint8_t> kFalseHeader{0x55, 0xAA, 0xFF};
 
@@ -54,36 +56,45 @@ std::vector<Case> cases() {
     };
     using M = Msg;
     both("silent", only(RadioFault::Silent), -1, M::ConnectError, M::ConnectError);
-    both("late 0.5x on every reply", late(0.5, kStepTimeoutMs), -1, M::ReadCorrect, M::WriteCorrect);
+    both("late 0.5x on every reply", late(0.5, kStepTimeoutMs), -1, M::ReadCorrect,
+         M::WriteCorrect);
     // The first probe's time-out is 290 ms; after the rates have rolled over once,
     // ReplyTimeoutBase is BaudIndex + 5, so the sixteenth probe (9600 N again) waits
     // 320 ms: a reply 0.99 times the first time-out late is in time for that one.
-    both("late 0.99x on the connect probes", late(0.99, kConnectTimeoutMs), -2, M::ReadCorrect, M::WriteCorrect);
-    both("late 1.5x on the connect probes", late(1.5, kConnectTimeoutMs), -2, M::ConnectError, M::ConnectError);
+    both("late 0.99x on the connect probes", late(0.99, kConnectTimeoutMs), -2, M::ReadCorrect,
+         M::WriteCorrect);
+    both("late 1.5x on the connect probes", late(1.5, kConnectTimeoutMs), -2, M::ConnectError,
+         M::ConnectError);
     for (double f : {0.99, 1.5}) {
         const std::string x = f < 1 ? "0.99x" : "1.5x";
         for (int step = 0; step < 4; ++step)
-            both("late " + x + " on step " + std::to_string(step), late(f, kStepTimeoutMs), step, M::ReadError,
-                 M::WriteError);
+            both("late " + x + " on step " + std::to_string(step), late(f, kStepTimeoutMs), step,
+                 M::ReadError, M::WriteError);
     }
     both("late 0.5x on step 3", late(0.5, kStepTimeoutMs), 3, M::ReadCorrect, M::WriteCorrect);
-    both("bad checksum on every reply", only(RadioFault::BadChecksum), -1, M::ConnectError, M::ConnectError);
-    both("truncated every reply", only(RadioFault::Truncated), -1, M::ConnectError, M::ConnectError);
-    both("false header before every reply", {RadioFault::None, 0, kFalseHeader, 0}, -1, M::ConnectError,
+    both("bad checksum on every reply", only(RadioFault::BadChecksum), -1, M::ConnectError,
          M::ConnectError);
+    both("truncated every reply", only(RadioFault::Truncated), -1, M::ConnectError,
+         M::ConnectError);
+    both("false header before every reply", {RadioFault::None, 0, kFalseHeader, 0}, -1,
+         M::ConnectError, M::ConnectError);
     for (int step : {0, 3}) {
         const std::string at = " on step " + std::to_string(step);
         both("bad checksum" + at, only(RadioFault::BadChecksum), step, M::ReadError, M::WriteError);
         both("truncated" + at, only(RadioFault::Truncated), step, M::ReadError, M::WriteError);
-        both("false header" + at, {RadioFault::None, 0, kFalseHeader, 0}, step, M::ReadError, M::WriteError);
+        both("false header" + at, {RadioFault::None, 0, kFalseHeader, 0}, step, M::ReadError,
+             M::WriteError);
         both("silent" + at, only(RadioFault::Silent), step, M::ReadError, M::WriteError);
     }
     // Spaced-out bytes are gathered until the reply is whole, if that is in time: the
     // eight bytes of an identify reply at 35 ms take 245 ms, within a connect attempt
     // but not within a read step; a six-byte acknowledgement takes 175 ms.
-    both("byte by byte, 10 ms gaps", {RadioFault::None, 0, {}, 10}, -1, M::ReadCorrect, M::WriteCorrect);
-    both("byte by byte, 25 ms gaps", {RadioFault::None, 0, {}, 25}, -1, M::ReadCorrect, M::WriteCorrect);
-    both("byte by byte, 35 ms gaps", {RadioFault::None, 0, {}, 35}, -1, M::ReadError, M::WriteCorrect);
+    both("byte by byte, 10 ms gaps", {RadioFault::None, 0, {}, 10}, -1, M::ReadCorrect,
+         M::WriteCorrect);
+    both("byte by byte, 25 ms gaps", {RadioFault::None, 0, {}, 25}, -1, M::ReadCorrect,
+         M::WriteCorrect);
+    both("byte by byte, 35 ms gaps", {RadioFault::None, 0, {}, 35}, -1, M::ReadError,
+         M::WriteCorrect);
     return out;
 }
 
@@ -116,7 +127,9 @@ std::optional<Msg> runExchange(FakeStation& st, const Case* faulty) {
     return std::nullopt;
 }
 
-std::string name(Msg m) { return messageText(m, true); }
+std::string name(Msg m) {
+    return messageText(m, true);
+}
 
 std::string runCase(const Case& c) {
     std::ostringstream why;
@@ -131,10 +144,12 @@ std::string runCase(const Case& c) {
         why << "no outcome; ";
     else if (*outcome != c.expect)
         why << "ended with \"" << name(*outcome) << "\", not \"" << name(c.expect) << "\"; ";
-    if (st.station.engine.running() || !st.host.timerOn(TimerId::Timer_RecData)) why << "not ended; ";
+    if (st.station.engine.running() || !st.host.timerOn(TimerId::Timer_RecData))
+        why << "not ended; ";
     if (outcome == Msg::WriteCorrect) {
         const RadioOptions& r = st.radio.model.options();
-        if (r.channel != 3 || r.id != std::array<std::uint8_t, 3>{0x12, 0x34, 0x56}) why << "the radio has not the values written; ";
+        if (r.channel != 3 || r.id != std::array<std::uint8_t, 3>{0x12, 0x34, 0x56})
+            why << "the radio has not the values written; ";
     }
 
     // At once, a Read against the radio with new values: exactly those must show.
@@ -149,9 +164,10 @@ std::string runCase(const Case& c) {
     if (st.host.text(f1::EditModelVer) != "RE_ZED3.4" || st.host.index(f1::ComboChnn) != 5 ||
         st.host.index(f1::ComboAirBaud) != 3 || st.host.text(f1::EditID) != "654321")
         why << "the next Read shows " << st.host.text(f1::EditModelVer) << ", channel row "
-            << st.host.index(f1::ComboChnn) << ", air rate row " << st.host.index(f1::ComboAirBaud) << ", ID "
-            << st.host.text(f1::EditID) << "; ";
-    if (!rules::onlyEngineRequests(st.dev.written)) why << "something other than a valid request was sent; ";
+            << st.host.index(f1::ComboChnn) << ", air rate row " << st.host.index(f1::ComboAirBaud)
+            << ", ID " << st.host.text(f1::EditID) << "; ";
+    if (!rules::onlyEngineRequests(st.dev.written))
+        why << "something other than a valid request was sent; ";
     return why.str();
 }
 

@@ -20,8 +20,7 @@ namespace srdo::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(cond) \
-    ((cond) ? void(0) : ::srdo::fuzz::checkFailed(#cond, __FILE__, __LINE__))
+#define FUZZ_CHECK(cond) ((cond) ? void(0) : ::srdo::fuzz::checkFailed(#cond, __FILE__, __LINE__))
 
 class FuzzInput {
 public:

@@ -13,7 +13,9 @@
 
 namespace srdo::rules {
 
-inline bool bcdByte(std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
+inline bool bcdByte(std::uint8_t b) {
+    return (b >> 4) <= 9 && (b & 0x0F) <= 9;
+}
 
 // Whether the stamped write request of step 0..3 in buf carries only valid values.
 inline bool validWriteRequest(int step, const std::uint8_t* buf) {
@@ -21,14 +23,18 @@ inline bool validWriteRequest(int step, const std::uint8_t* buf) {
         return false;
     const std::uint8_t* d = buf + frame::DataOffset;
     switch (step) {
-    case 0: return d[0] == cmd::SetAirRate && d[1] <= 4;
-    case 1: return bcdByte(d[0]) && bcdByte(d[1]) && bcdByte(d[2]);
-    case 2: return d[0] >= 1 && d[0] <= 8 && d[1] == 0 && d[2] == 0 && d[3] == 0;
-    case 3: {
-        const std::uint8_t parity = d[0] & 0xF0;
-        return (d[0] & 0x0F) <= 4 && (parity == 0x00 || parity == 0x20 || parity == 0x30);
-    }
-    default: return false;
+        case 0:
+            return d[0] == cmd::SetAirRate && d[1] <= 4;
+        case 1:
+            return bcdByte(d[0]) && bcdByte(d[1]) && bcdByte(d[2]);
+        case 2:
+            return d[0] >= 1 && d[0] <= 8 && d[1] == 0 && d[2] == 0 && d[3] == 0;
+        case 3: {
+            const std::uint8_t parity = d[0] & 0xF0;
+            return (d[0] & 0x0F) <= 4 && (parity == 0x00 || parity == 0x20 || parity == 0x30);
+        }
+        default:
+            return false;
     }
 }
 
@@ -42,7 +48,8 @@ inline std::size_t engineRequestAt(const std::uint8_t* p, std::size_t avail) {
     const std::size_t n = FrameBytes(p);
     if (n > avail || n > frame::WriteRequestBytes || !ValidateFrame(p, n)) return 0;
     for (int step = 0; step < WriteStepCount; ++step)
-        if (p[frame::LenOffset] == WriteTemplates[static_cast<std::size_t>(step)][frame::LenOffset] &&
+        if (p[frame::LenOffset] ==
+                WriteTemplates[static_cast<std::size_t>(step)][frame::LenOffset] &&
             validWriteRequest(step, p))
             return n;
     return 0;

@@ -71,14 +71,16 @@ private:
 
         const std::size_t taken = queued.size() - dev.rx.size();
         if (!usable) FUZZ_CHECK(taken == 0);
-        FUZZ_CHECK(term.monitor().RxByteCount == rx + (stopped ? 0 : static_cast<std::int64_t>(taken)));
+        FUZZ_CHECK(term.monitor().RxByteCount ==
+                   rx + (stopped ? 0 : static_cast<std::int64_t>(taken)));
         FUZZ_CHECK(term.sender().TxByteCount == tx);
         if (stopped || taken == 0) return;
         const int limit = host.checked(f1::Check_AutoClr) ? ReceiveMonitor::kLinesAutoClr
-                                                           : ReceiveMonitor::kLinesKept;
+                                                          : ReceiveMonitor::kLinesKept;
         FUZZ_CHECK(host.lineCount(f1::Memo_Rec) <= limit);
         const std::string now = host.text(f1::Memo_Rec);
-        FUZZ_CHECK(now.size() <= static_cast<std::size_t>(limit + 1) * (ReceiveMonitor::kLongestLine + 2));
+        FUZZ_CHECK(now.size() <=
+                   static_cast<std::size_t>(limit + 1) * (ReceiveMonitor::kLongestLine + 2));
         if (hex && now.starts_with(memo))  // nothing trimmed: the appended text is all there
             FUZZ_CHECK(withoutLineBreaks(now.substr(memo.size())) ==
                        BytesToHexText(queued.data(), taken));
@@ -92,7 +94,8 @@ private:
         const int nested = nested_;
         doSend();
         if (nested_ != nested) return;  // more happened while a message was open
-        FUZZ_CHECK(term.sender().TxByteCount - tx == static_cast<std::int64_t>(dev.written.size() - written));
+        FUZZ_CHECK(term.sender().TxByteCount - tx ==
+                   static_cast<std::int64_t>(dev.written.size() - written));
         FUZZ_CHECK(host.shown.size() - messages <= 1);
     }
 
@@ -102,61 +105,86 @@ private:
 
     void lineStep() override {
         switch (in_.pick(LineOpCount)) {
-        case Deliver: dev.deliver(in_.run(64)); break;
-        case Flood: {
-            // A burst of pseudo-random bytes, as line noise would bring.
-            std::uint32_t x = in_.byte() * 2654435761u + 1;
-            std::vector<std::uint8_t> burst(256u * (1 + in_.pick(8)));
-            for (std::uint8_t& b : burst) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-            dev.deliver(burst);
-            break;
-        }
-        case Poll: poll(); break;
-        case Polls:
-            for (unsigned n = in_.pick(16); n > 0; --n) poll();
-            break;
-        case SendTick: sendTick(); break;
-        case SendTicks:
-            for (unsigned n = in_.pick(160); n > 0; --n) sendTick();
-            break;
-        default:
-            if (port.isOpen() && !dev.hungUp) ++hangUps_;
-            dev.hangUp();
-            break;
+            case Deliver:
+                dev.deliver(in_.run(64));
+                break;
+            case Flood: {
+                // A burst of pseudo-random bytes, as line noise would bring.
+                std::uint32_t x = in_.byte() * 2654435761u + 1;
+                std::vector<std::uint8_t> burst(256u * (1 + in_.pick(8)));
+                for (std::uint8_t& b : burst)
+                    b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+                dev.deliver(burst);
+                break;
+            }
+            case Poll:
+                poll();
+                break;
+            case Polls:
+                for (unsigned n = in_.pick(16); n > 0; --n) poll();
+                break;
+            case SendTick:
+                sendTick();
+                break;
+            case SendTicks:
+                for (unsigned n = in_.pick(160); n > 0; --n) sendTick();
+                break;
+            default:
+                if (port.isOpen() && !dev.hungUp) ++hangUps_;
+                dev.hangUp();
+                break;
         }
     }
 
     void userStep() override {
         switch (in_.pick(UserOpCount)) {
-        case Toggle: {
-            static constexpr Control boxes[] = {f1::Check_RecHex, f1::Check_AutoClr, f1::Check_TrttHex,
-                                                f1::CheckTrtt};
-            const Control c = boxes[in_.pick(4)];
-            host.setChecked(c, !host.checked(c));
-            break;
-        }
-        case StopDisplay: term.Button1Click(); break;
-        case CounterReset: term.Button3Click(); break;
-        case ClearRec: term.Button_ClrRecMemoClick(); break;
-        case ClearTrtt: term.Button_ClrTrttMemoClick(); break;
-        case SetMemo: host.setText(f1::Memo_Trtt, in_.text(40)); break;
-        case SetPeriod: host.setText(f1::Edit_TrttPerio, in_.text(8)); break;
-        case AutoSend: send([this] { host.click(f1::Check_AutoTrtt); }); break;
-        case TestClick: {
-            const bool stopping = host.lowered(f1::PanelTrttTest);
-            term.PanelTrttTestClick();
-            if (stopping) {
-                FUZZ_CHECK(!term.test().ErrTestActive);
-                FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
+            case Toggle: {
+                static constexpr Control boxes[] = {f1::Check_RecHex, f1::Check_AutoClr,
+                                                    f1::Check_TrttHex, f1::CheckTrtt};
+                const Control c = boxes[in_.pick(4)];
+                host.setChecked(c, !host.checked(c));
+                break;
             }
-            break;
-        }
-        case ManualSend: send([this] { term.Button_ManulTrttClick(); }); break;
-        case Reopen:
-            link.OpenPortNumber(1);
-            host.setTimer(TimerId::Timer_RecData, true);
-            break;
-        default: host.english = !host.english; break;
+            case StopDisplay:
+                term.Button1Click();
+                break;
+            case CounterReset:
+                term.Button3Click();
+                break;
+            case ClearRec:
+                term.Button_ClrRecMemoClick();
+                break;
+            case ClearTrtt:
+                term.Button_ClrTrttMemoClick();
+                break;
+            case SetMemo:
+                host.setText(f1::Memo_Trtt, in_.text(40));
+                break;
+            case SetPeriod:
+                host.setText(f1::Edit_TrttPerio, in_.text(8));
+                break;
+            case AutoSend:
+                send([this] { host.click(f1::Check_AutoTrtt); });
+                break;
+            case TestClick: {
+                const bool stopping = host.lowered(f1::PanelTrttTest);
+                term.PanelTrttTestClick();
+                if (stopping) {
+                    FUZZ_CHECK(!term.test().ErrTestActive);
+                    FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
+                }
+                break;
+            }
+            case ManualSend:
+                send([this] { term.Button_ManulTrttClick(); });
+                break;
+            case Reopen:
+                link.OpenPortNumber(1);
+                host.setTimer(TimerId::Timer_RecData, true);
+                break;
+            default:
+                host.english = !host.english;
+                break;
         }
     }
 

@@ -1,6 +1,6 @@
 // The parameter exchange on the in-process fake port, driven by the input: Read and
-// Write clicks, send and receive ticks and receive polls in any order and number, reply bytes of any kind
-// (raw, well-formed frames, acknowledgements) in any split, error flags, hang-ups, the
+// Write clicks, send and receive ticks and receive polls in any order and number, reply bytes of
+// any kind (raw, well-formed frames, acknowledgements) in any split, error flags, hang-ups, the
 // port closed or reopened from the dialog, control values, language and the answers to
 // messages. Ticks and line events also happen while a message is open, as the window's
 // timers keep running then; user actions wait until it is closed.
@@ -39,7 +39,16 @@ enum LineOp : unsigned {
     LineOpCount
 };
 // What the user does; a modal message keeps these away until it is closed.
-enum UserOp : unsigned { Read, Write, ClosePort, DialogOk, SetControl, Language, Answer, UserOpCount };
+enum UserOp : unsigned {
+    Read,
+    Write,
+    ClosePort,
+    DialogOk,
+    SetControl,
+    Language,
+    Answer,
+    UserOpCount
+};
 
 // The station starts with its port open and the receive poll on, as after the dialog.
 class Rig : TerminalStation, public fuzz::Driver {
@@ -60,75 +69,100 @@ private:
 
     void userStep() override {
         switch (in_.pick(UserOpCount)) {
-        case Read: engine.Speed_RClick(); break;
-        case Write: engine.Speed_WClick(); break;
-        case ClosePort: link.Speed_CClick(); break;
-        case DialogOk:
-            host.setIndex(ctl::serial_form::Comb_ComNo, static_cast<int>(in_.pick(3)) - 1);
-            host.setIndex(ctl::serial_form::ComboBaudRate, static_cast<int>(in_.pick(9)) - 1);
-            host.setIndex(ctl::serial_form::ComboParity, static_cast<int>(in_.pick(4)) - 1);
-            dialog.Button1Click();
-            break;
-        case SetControl: {
-            static constexpr Control lists[] = {ctl::form1::ComboChnn, ctl::form1::ComboAirBaud,
-                                                ctl::form1::ComboRadioSerBaud,
-                                                ctl::form1::ComboRadioParity};
-            const unsigned which = in_.pick(5);
-            if (which < 4)
-                host.setIndex(lists[which], static_cast<int>(in_.pick(10)) - 1);
-            else
-                host.setText(ctl::form1::EditID, in_.text(8));
-            break;
-        }
-        case Language: host.english = !host.english; break;
-        default:
-            if (host.replies.size() < 8) host.replies.push_back(static_cast<MsgResult>(in_.pick(3)));
-            break;
+            case Read:
+                engine.Speed_RClick();
+                break;
+            case Write:
+                engine.Speed_WClick();
+                break;
+            case ClosePort:
+                link.Speed_CClick();
+                break;
+            case DialogOk:
+                host.setIndex(ctl::serial_form::Comb_ComNo, static_cast<int>(in_.pick(3)) - 1);
+                host.setIndex(ctl::serial_form::ComboBaudRate, static_cast<int>(in_.pick(9)) - 1);
+                host.setIndex(ctl::serial_form::ComboParity, static_cast<int>(in_.pick(4)) - 1);
+                dialog.Button1Click();
+                break;
+            case SetControl: {
+                static constexpr Control lists[] = {ctl::form1::ComboChnn, ctl::form1::ComboAirBaud,
+                                                    ctl::form1::ComboRadioSerBaud,
+                                                    ctl::form1::ComboRadioParity};
+                const unsigned which = in_.pick(5);
+                if (which < 4)
+                    host.setIndex(lists[which], static_cast<int>(in_.pick(10)) - 1);
+                else
+                    host.setText(ctl::form1::EditID, in_.text(8));
+                break;
+            }
+            case Language:
+                host.english = !host.english;
+                break;
+            default:
+                if (host.replies.size() < 8)
+                    host.replies.push_back(static_cast<MsgResult>(in_.pick(3)));
+                break;
         }
     }
 
     void lineStep() override {
         switch (in_.pick(LineOpCount)) {
-        case ReceivePoll:
-            if (host.timerOn(TimerId::Timer_RecData)) term.Timer_RecDataTimer();
-            break;
-        case SendTick: tick(TimerId::Timer_SdCmd); break;
-        case ReceiveTick: tick(TimerId::Timer_RecCmd); break;
-        case Ticks: {
-            const bool sendFirst = in_.flag();
-            for (unsigned n = in_.pick(64); n > 0; --n) {
-                tick(sendFirst ? TimerId::Timer_SdCmd : TimerId::Timer_RecCmd);
-                tick(sendFirst ? TimerId::Timer_RecCmd : TimerId::Timer_SdCmd);
+            case ReceivePoll:
+                if (host.timerOn(TimerId::Timer_RecData)) term.Timer_RecDataTimer();
+                break;
+            case SendTick:
+                tick(TimerId::Timer_SdCmd);
+                break;
+            case ReceiveTick:
+                tick(TimerId::Timer_RecCmd);
+                break;
+            case Ticks: {
+                const bool sendFirst = in_.flag();
+                for (unsigned n = in_.pick(64); n > 0; --n) {
+                    tick(sendFirst ? TimerId::Timer_SdCmd : TimerId::Timer_RecCmd);
+                    tick(sendFirst ? TimerId::Timer_RecCmd : TimerId::Timer_SdCmd);
+                }
+                break;
             }
-            break;
-        }
-        case Deliver: dev.deliver(in_.run(48)); break;
-        case DeliverFrame: {
-            const std::size_t len = frame::MinLen + in_.pick(frame::MaxLen - frame::MinLen + 1);
-            std::vector<std::uint8_t> f(len + frame::Overhead);
-            f[0] = frame::Header0;
-            f[1] = frame::Header1;
-            f[2] = static_cast<std::uint8_t>(len);
-            const std::vector<std::uint8_t> body = in_.bytes(len - 1);
-            std::copy(body.begin(), body.end(), f.begin() + frame::CodeOffset);
-            StampChecksum(f.data());
-            if (in_.flag()) f.resize(in_.pick(static_cast<unsigned>(f.size())));  // cut short
-            dev.deliver(f);
-            break;
-        }
-        case DeliverAck: dev.deliver({WriteAck.begin(), WriteAck.end()}); break;
-        case Errors: dev.pendingErrors = in_.pick(32); break;
-        case HangUp:
-            if (port.isOpen() && !dev.hungUp) ++hangUps_;
-            dev.hangUp();
-            break;
-        default:
-            switch (in_.pick(3)) {
-            case 0: dev.failWrites = !dev.failWrites; break;
-            case 1: dev.rejectSettings = !dev.rejectSettings; break;
-            default: dev.present = !dev.present; break;
+            case Deliver:
+                dev.deliver(in_.run(48));
+                break;
+            case DeliverFrame: {
+                const std::size_t len = frame::MinLen + in_.pick(frame::MaxLen - frame::MinLen + 1);
+                std::vector<std::uint8_t> f(len + frame::Overhead);
+                f[0] = frame::Header0;
+                f[1] = frame::Header1;
+                f[2] = static_cast<std::uint8_t>(len);
+                const std::vector<std::uint8_t> body = in_.bytes(len - 1);
+                std::copy(body.begin(), body.end(), f.begin() + frame::CodeOffset);
+                StampChecksum(f.data());
+                if (in_.flag()) f.resize(in_.pick(static_cast<unsigned>(f.size())));  // cut short
+                dev.deliver(f);
+                break;
             }
-            break;
+            case DeliverAck:
+                dev.deliver({WriteAck.begin(), WriteAck.end()});
+                break;
+            case Errors:
+                dev.pendingErrors = in_.pick(32);
+                break;
+            case HangUp:
+                if (port.isOpen() && !dev.hungUp) ++hangUps_;
+                dev.hangUp();
+                break;
+            default:
+                switch (in_.pick(3)) {
+                    case 0:
+                        dev.failWrites = !dev.failWrites;
+                        break;
+                    case 1:
+                        dev.rejectSettings = !dev.rejectSettings;
+                        break;
+                    default:
+                        dev.present = !dev.present;
+                        break;
+                }
+                break;
         }
     }
 
@@ -138,7 +172,8 @@ private:
             FUZZ_CHECK(!host.timerOn(TimerId::Timer_SdCmd) && !host.timerOn(TimerId::Timer_RecCmd));
         } else {
             FUZZ_CHECK(link.PortHandleValid());
-            FUZZ_CHECK(!host.timerOn(TimerId::Timer_RecData) && !host.timerOn(TimerId::Timer_TrttData));
+            FUZZ_CHECK(!host.timerOn(TimerId::Timer_RecData) &&
+                       !host.timerOn(TimerId::Timer_TrttData));
         }
         FUZZ_CHECK(host.windowVisible(Win::Form_Progress) == running);
         FUZZ_CHECK(rules::onlyEngineRequests(dev.written));

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(other == acceptable(asStandard));
         }
     }
-    const bool ack = size >= WriteAck.size() && std::equal(WriteAck.begin(), WriteAck.end(), rx.begin());
+    const bool ack =
+        size >= WriteAck.size() && std::equal(WriteAck.begin(), WriteAck.end(), rx.begin());
     FUZZ_CHECK(CheckWriteAck(rx.data(), rx.size()) == ack);
     // The write acknowledgement is LEN 2: never a frame ValidateFrame accepts.
     if (ack) FUZZ_CHECK(!ValidateFrame(rx.data(), rx.size()));

@@ -38,9 +38,10 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::size_t digitsPaired(const std::vector<std::string>& lines) {
     std::size_t bytes = 0;
     for (const std::string& line : lines)
-        bytes += static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-                     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                 })) / 2;
+        bytes += static_cast<std::size_t>(std::count_if(
+                     line.begin(), line.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) /
+                 2;
     return bytes;
 }
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 8192) return 0;  // enough for several 1024-byte sends, fast to replay
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    for (unsigned v = 0; v < 16; ++v) FUZZ_CHECK(HexDigit(static_cast<std::uint8_t>(v)) == "0123456789ABCDEF"[v]);
+    for (unsigned v = 0; v < 16; ++v)
+        FUZZ_CHECK(HexDigit(static_cast<std::uint8_t>(v)) == "0123456789ABCDEF"[v]);
 
     // Bytes to text, into a buffer of exactly 3 x count + 1 characters.
     const int count = static_cast<int>(size);

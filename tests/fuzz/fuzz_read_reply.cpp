@@ -41,12 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::uint8_t value = rx[frame::DataOffset];
         switch (step) {
-        case 0: FUZZ_CHECK(ok == KnownModelCode(value)); break;
-        case 1: FUZZ_CHECK(ok && codec.RadioParams.AirRateCode == value); break;
-        case 2: FUZZ_CHECK(ok && codec.RadioParams.ChannelNumber == value); break;
-        default:
-            FUZZ_CHECK(ok);
-            for (std::uint8_t b : codec.RadioParams.IdBytes) FUZZ_CHECK(b <= 0x99);
+            case 0:
+                FUZZ_CHECK(ok == KnownModelCode(value));
+                break;
+            case 1:
+                FUZZ_CHECK(ok && codec.RadioParams.AirRateCode == value);
+                break;
+            case 2:
+                FUZZ_CHECK(ok && codec.RadioParams.ChannelNumber == value);
+                break;
+            default:
+                FUZZ_CHECK(ok);
+                for (std::uint8_t b : codec.RadioParams.IdBytes) FUZZ_CHECK(b <= 0x99);
         }
     }
     for (int step : {-1, ReadStepCount, INT_MAX, INT_MIN})

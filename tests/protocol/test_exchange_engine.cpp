@@ -73,9 +73,9 @@ TEST_F(Engine, WithoutARadioSixteenSettingsAreProbedThenItGivesUp) {
     std::vector<Setting> probed;
     for (const LineSettings& s : dev().settingsLog) probed.emplace_back(s.baud, s.parity);
     const std::vector<Setting> expected{
-        {9600, Parity::None},  {9600, Parity::Odd},  {9600, Parity::Even}, {4800, Parity::None},
-        {4800, Parity::Odd},   {4800, Parity::Even}, {2400, Parity::None}, {2400, Parity::Odd},
-        {2400, Parity::Even},  {1200, Parity::None}, {1200, Parity::Odd},  {1200, Parity::Even},
+        {9600, Parity::None},  {9600, Parity::Odd},  {9600, Parity::Even},  {4800, Parity::None},
+        {4800, Parity::Odd},   {4800, Parity::Even}, {2400, Parity::None},  {2400, Parity::Odd},
+        {2400, Parity::Even},  {1200, Parity::None}, {1200, Parity::Odd},   {1200, Parity::Even},
         {19200, Parity::None}, {19200, Parity::Odd}, {19200, Parity::Even}, {9600, Parity::None}};
     EXPECT_EQ(probed, expected);
     EXPECT_EQ(requestCodes(), Bytes(16, kIdentify));
@@ -99,11 +99,11 @@ TEST_F(Engine, NoFreePortSaysSoAndChangesNothing) {
 
 struct TimeoutCase {
     const char* name;
-    bool connecting;      // the time-out of a connect attempt, else of read step 0
-    std::uint8_t base;    // ReplyTimeoutBase
-    int replyDelayMs;     // -1: no reply at all
+    bool connecting;    // the time-out of a connect attempt, else of read step 0
+    std::uint8_t base;  // ReplyTimeoutBase
+    int replyDelayMs;   // -1: no reply at all
     bool timesOut;
-    int ticks;            // receive ticks after the request at which the outcome shows
+    int ticks;  // receive ticks after the request at which the outcome shows
 };
 
 class EngineTimeout : public EngineFixture, public ::testing::WithParamInterface<TimeoutCase> {};
@@ -168,7 +168,8 @@ TEST_P(EngineQueue, AHundredWaitingBytesAreReadAndOneMoreAreThrownAway) {
     EXPECT_EQ(engine.ConnectAttemptsLeft, 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waiting, EngineQueue, ::testing::Values(std::size_t{100}, std::size_t{101}));
+INSTANTIATE_TEST_SUITE_P(Waiting, EngineQueue,
+                         ::testing::Values(std::size_t{100}, std::size_t{101}));
 
 struct FlagsCase {
     std::uint32_t errors;
@@ -254,13 +255,14 @@ TEST_P(EngineFault, AFaultyRadioEndsTheExchangeWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EngineFault,
-    ::testing::Values(FaultCase{"ConnectBadChecksum", RadioFault::BadChecksum, false, Msg::ConnectError},
-                      FaultCase{"ConnectTruncated", RadioFault::Truncated, false, Msg::ConnectError},
-                      FaultCase{"ConnectParityError", RadioFault::ParityError, false, Msg::ConnectError},
-                      FaultCase{"ReadBadChecksum", RadioFault::BadChecksum, true, Msg::ReadError},
-                      FaultCase{"ReadGarbage", RadioFault::Garbage, true, Msg::ReadError},
-                      FaultCase{"ReadTruncated", RadioFault::Truncated, true, Msg::ReadError},
-                      FaultCase{"ReadLate", RadioFault::Late, true, Msg::ReadError}),
+    ::testing::Values(
+        FaultCase{"ConnectBadChecksum", RadioFault::BadChecksum, false, Msg::ConnectError},
+        FaultCase{"ConnectTruncated", RadioFault::Truncated, false, Msg::ConnectError},
+        FaultCase{"ConnectParityError", RadioFault::ParityError, false, Msg::ConnectError},
+        FaultCase{"ReadBadChecksum", RadioFault::BadChecksum, true, Msg::ReadError},
+        FaultCase{"ReadGarbage", RadioFault::Garbage, true, Msg::ReadError},
+        FaultCase{"ReadTruncated", RadioFault::Truncated, true, Msg::ReadError},
+        FaultCase{"ReadLate", RadioFault::Late, true, Msg::ReadError}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // Every value of a write selected, as a read leaves them.
@@ -323,8 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"EnglishWrite", true, true, MsgResult::Ok, {Msg::WriteError}},
         EndCase{"ChineseReadCancel", false, false, MsgResult::Cancel, {Msg::ReadError}},
         EndCase{"ChineseWriteCancel", false, true, MsgResult::Cancel, {Msg::WriteError}},
-        EndCase{"ChineseReadRetry", false, false, MsgResult::Retry, {Msg::ReadError, Msg::ReadCorrect}},
-        EndCase{"ChineseWriteRetry", false, true, MsgResult::Retry, {Msg::WriteError, Msg::WriteCorrect}}),
+        EndCase{
+            "ChineseReadRetry", false, false, MsgResult::Retry, {Msg::ReadError, Msg::ReadCorrect}},
+        EndCase{"ChineseWriteRetry",
+                false,
+                true,
+                MsgResult::Retry,
+                {Msg::WriteError, Msg::WriteCorrect}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 struct WriteCase {
@@ -411,7 +418,8 @@ struct RefusedCase {
     Msg problem;
 };
 
-class EngineWriteRefused : public EngineFixture, public ::testing::WithParamInterface<RefusedCase> {};
+class EngineWriteRefused : public EngineFixture,
+                           public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(EngineWriteRefused, AnInvalidValueIsNamedAndNothingIsSent) {
     const RefusedCase& c = GetParam();
@@ -426,12 +434,12 @@ TEST_P(EngineWriteRefused, AnInvalidValueIsNamedAndNothingIsSent) {
     EXPECT_EQ(host.timerSwitches, (FakeHost{}.timerSwitches));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refused, EngineWriteRefused,
-    ::testing::Values(RefusedCase{"NoChannel", -1, "123456", Msg::InvalidChannel},
-                      RefusedCase{"ShortId", 0, "12345", Msg::InvalidId},
-                      RefusedCase{"IdNotDigits", 0, "12345x", Msg::InvalidId}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refused, EngineWriteRefused,
+                         ::testing::Values(RefusedCase{"NoChannel", -1, "123456",
+                                                       Msg::InvalidChannel},
+                                           RefusedCase{"ShortId", 0, "12345", Msg::InvalidId},
+                                           RefusedCase{"IdNotDigits", 0, "12345x", Msg::InvalidId}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Engine, AValueSpoiledDuringTheWriteEndsItBeforeThatStepIsSent) {
     read();
@@ -439,7 +447,7 @@ TEST_F(Engine, AValueSpoiledDuringTheWriteEndsItBeforeThatStepIsSent) {
     host.shown.clear();
     dev().written.clear();
     engine.Speed_WClick();
-    tick();  // connected
+    tick();                    // connected
     host.setText(EditID, "");  // the progress window does not block the main window
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidId});

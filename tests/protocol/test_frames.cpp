@@ -43,28 +43,50 @@ TEST_P(CatalogueFrame, StampsToTheFrameTheRadioExpectsAndValidates) {
     EXPECT_TRUE(ValidateFrame(c.sent.data(), c.sent.size()));
 }
 
-Bytes readRequest(const ReadRow& row) { return Bytes(row.begin(), row.begin() + ReadRequestBytes); }
+Bytes readRequest(const ReadRow& row) {
+    return Bytes(row.begin(), row.begin() + ReadRequestBytes);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, CatalogueFrame,
     ::testing::Values(
-        CatalogueCase{"Identify", readRequest(IdentifyRequest), {0x55, 0xAA, 0x03, 0x27, 0x00, 0x00, 0x2A}},
-        CatalogueCase{"ReadAirRate", readRequest(ReadAirRateRequest), {0x55, 0xAA, 0x03, 0x23, 0x00, 0x00, 0x26}},
-        CatalogueCase{"ReadChannel", readRequest(ReadChannelRequest), {0x55, 0xAA, 0x03, 0x24, 0x00, 0x00, 0x27}},
-        CatalogueCase{"ReadId", readRequest(ReadIdRequest), {0x55, 0xAA, 0x03, 0x26, 0x00, 0x00, 0x29}},
+        CatalogueCase{
+            "Identify", readRequest(IdentifyRequest), {0x55, 0xAA, 0x03, 0x27, 0x00, 0x00, 0x2A}},
+        CatalogueCase{"ReadAirRate",
+                      readRequest(ReadAirRateRequest),
+                      {0x55, 0xAA, 0x03, 0x23, 0x00, 0x00, 0x26}},
+        CatalogueCase{"ReadChannel",
+                      readRequest(ReadChannelRequest),
+                      {0x55, 0xAA, 0x03, 0x24, 0x00, 0x00, 0x27}},
+        CatalogueCase{
+            "ReadId", readRequest(ReadIdRequest), {0x55, 0xAA, 0x03, 0x26, 0x00, 0x00, 0x29}},
         // The stored read requests are complete: stamping them again changes nothing.
         CatalogueCase{"IdentifyRestamped", stamped(IdentifyRequest), readRequest(IdentifyRequest)},
-        CatalogueCase{"WriteAirRate", stamped(WriteAirRateRequest), {0x55, 0xAA, 0x04, 0x20, 0x05, 0x00, 0x00, 0x29}},
-        CatalogueCase{"WriteId", stamped(WriteIdRequest), {0x55, 0xAA, 0x05, 0x32, 0x00, 0x00, 0x00, 0x00, 0x37}},
-        CatalogueCase{"WriteChannel", stamped(WriteChannelRequest),
+        CatalogueCase{"WriteAirRate",
+                      stamped(WriteAirRateRequest),
+                      {0x55, 0xAA, 0x04, 0x20, 0x05, 0x00, 0x00, 0x29}},
+        CatalogueCase{"WriteId",
+                      stamped(WriteIdRequest),
+                      {0x55, 0xAA, 0x05, 0x32, 0x00, 0x00, 0x00, 0x00, 0x37}},
+        CatalogueCase{"WriteChannel",
+                      stamped(WriteChannelRequest),
                       {0x55, 0xAA, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D}},
-        CatalogueCase{"WriteSerial", stamped(WriteSerialRequest), {0x55, 0xAA, 0x03, 0x28, 0x00, 0x00, 0x2B}},
-        CatalogueCase{"ReadOne", stamped(ReadOneRequest), {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
-        CatalogueCase{"WriteOne", stamped(WriteOneRequest), {0x55, 0xAA, 0x04, 0x88, 0x00, 0x00, 0x00, 0x8C}},
-        CatalogueCase{"ReadAll", stamped(ReadAllRequest), {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
-        CatalogueCase{"StartTest", stamped(StartTestRequest), {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
-        CatalogueCase{"EndTest", stamped(EndTestRequest), {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
-        CatalogueCase{"TxFreq", stamped(TxFreqRequest), {0x55, 0xAA, 0x04, 0x20, 0x08, 0x03, 0x00, 0x2F}}),
+        CatalogueCase{
+            "WriteSerial", stamped(WriteSerialRequest), {0x55, 0xAA, 0x03, 0x28, 0x00, 0x00, 0x2B}},
+        CatalogueCase{
+            "ReadOne", stamped(ReadOneRequest), {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
+        CatalogueCase{
+            "WriteOne", stamped(WriteOneRequest), {0x55, 0xAA, 0x04, 0x88, 0x00, 0x00, 0x00, 0x8C}},
+        CatalogueCase{
+            "ReadAll", stamped(ReadAllRequest), {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
+        CatalogueCase{"StartTest",
+                      stamped(StartTestRequest),
+                      {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
+        CatalogueCase{
+            "EndTest", stamped(EndTestRequest), {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
+        CatalogueCase{"TxFreq",
+                      stamped(TxFreqRequest),
+                      {0x55, 0xAA, 0x04, 0x20, 0x08, 0x03, 0x00, 0x2F}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(StampChecksum, OverwritesWhateverTheBufferHeldAndLeavesTheRestAlone) {
@@ -85,7 +107,9 @@ Bytes withByte(Bytes b, std::size_t at, std::uint8_t v) {
     return b;
 }
 
-Bytes frameLen29AllFF() { return makeFrame(29, 0xFF, 0xFF); }
+Bytes frameLen29AllFF() {
+    return makeFrame(29, 0xFF, 0xFF);
+}
 
 class Validate : public ::testing::TestWithParam<ValidateCase> {};
 
@@ -102,10 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"Len29AllFF", frameLen29AllFF(), 33, true},
         ValidateCase{"Len30", makeFrame(30, 0x10, 0x42), 34, false},
         ValidateCase{"Len2IsWriteAck", Bytes(WriteAck.begin(), WriteAck.end()), 6, false},
-        ValidateCase{"HeaderReversed", withByte(withByte(makeFrame(3, 0x27, 0), 0, 0xAA), 1, 0x55), 7, false},
+        ValidateCase{"HeaderReversed", withByte(withByte(makeFrame(3, 0x27, 0), 0, 0xAA), 1, 0x55),
+                     7, false},
         ValidateCase{"ChecksumOffByOne", withByte(makeFrame(4, 0x27, 0x01), 7, 0x2E), 8, false},
-        ValidateCase{"ChecksumBytesSwapped", withByte(withByte(frameLen29AllFF(), 31, 0x01), 32, 0x1C), 33, false},
-        ValidateCase{"TrailingBytesIgnored", [] { auto f = makeFrame(3, 0x24, 5); f.resize(100, 0x77); return f; }(), 100, true},
+        ValidateCase{"ChecksumBytesSwapped",
+                     withByte(withByte(frameLen29AllFF(), 31, 0x01), 32, 0x1C), 33, false},
+        ValidateCase{"TrailingBytesIgnored",
+                     [] {
+                         auto f = makeFrame(3, 0x24, 5);
+                         f.resize(100, 0x77);
+                         return f;
+                     }(),
+                     100, true},
         // LEN + 4 beyond what was read: the tail is stale buffer content, never trusted.
         ValidateCase{"LenBeyondReceived", makeFrame(5, 0x26, 0x12), 8, false},
         ValidateCase{"Len29BeyondReceived", frameLen29AllFF(), 32, false},
@@ -143,12 +175,13 @@ TEST_P(WriteAckCheck, ComparesTheFirstSixBytesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Acks, WriteAckCheck,
-    ::testing::Values(AckCase{"Exact", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x22}, true},
-                      AckCase{"TrailingBytes", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x22, 0x55, 0xAA, 0x01}, true},
-                      AckCase{"WrongChecksum", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x23}, false},
-                      AckCase{"WrongCode", {0x55, 0xAA, 0x02, 0x21, 0x00, 0x22}, false},
-                      AckCase{"OnlyFiveReceived", {0x55, 0xAA, 0x02, 0x20, 0x00}, false},
-                      AckCase{"ValidOtherFrame", {0x55, 0xAA, 0x03, 0x27, 0x00, 0x00, 0x2A}, false}),
+    ::testing::Values(
+        AckCase{"Exact", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x22}, true},
+        AckCase{"TrailingBytes", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x22, 0x55, 0xAA, 0x01}, true},
+        AckCase{"WrongChecksum", {0x55, 0xAA, 0x02, 0x20, 0x00, 0x23}, false},
+        AckCase{"WrongCode", {0x55, 0xAA, 0x02, 0x21, 0x00, 0x22}, false},
+        AckCase{"OnlyFiveReceived", {0x55, 0xAA, 0x02, 0x20, 0x00}, false},
+        AckCase{"ValidOtherFrame", {0x55, 0xAA, 0x03, 0x27, 0x00, 0x00, 0x2A}, false}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -28,7 +28,9 @@ class Codec : public ::testing::Test {
 protected:
     Codec() { host.loadLayoutDefaults(); }
 
-    bool decode(int step, const Bytes& b) { return codec.DecodeReadReply(step, b.data(), b.size()); }
+    bool decode(int step, const Bytes& b) {
+        return codec.DecodeReadReply(step, b.data(), b.size());
+    }
     // The request a write step sends, built in a buffer that held stale bytes.
     Bytes encode(int step) {
         Bytes buf(frame::WriteRequestBytes, 0xEE);
@@ -76,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CodecModel,
                          ::testing::Values(ModelCase{1, true, true}, ModelCase{2, true, true},
                                            ModelCase{3, true, true}, ModelCase{16, true, true},
                                            ModelCase{10, true, false}, ModelCase{4, false, false},
-                                           ModelCase{17, false, false}, ModelCase{0, false, false}));
+                                           ModelCase{17, false, false},
+                                           ModelCase{0, false, false}));
 
 TEST_F(Codec, StoresSingleValuesAndTheIdWithWholeBytesAbove99Cleared) {
     EXPECT_TRUE(decode(1, reply(0x23, {4})));
@@ -134,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"AirRate6ShowsAndStores1", {1, 0, 6, 8, {}}, 1, 0, 7, 1, 1, 0, "000000", 8, 1},
         ShowCase{"AirRate5SelectsNothing", {1, 0, 5, 8, {}}, 1, 0, 7, -1, 1, 0, "000000", 8, 5},
         ShowCase{"PortRateBeyondProbeRates", {1, 0, 0, 1, {}}, 7, 2, 0, 0, -1, 2, "000000", 1, 0},
-        ShowCase{"ClearedBcdByte", {1, 0, 0, 1, {0x12, 0x00, 0x05}}, 1, 0, 0, 0, 1, 0, "120005", 1, 0},
+        ShowCase{
+            "ClearedBcdByte", {1, 0, 0, 1, {0x12, 0x00, 0x05}}, 1, 0, 0, 0, 1, 0, "120005", 1, 0},
         // A nibble that is no digit shows as its number: the text is then no six-digit ID.
         ShowCase{"BadNibble", {1, 0, 0, 1, {0x1A, 0x00, 0x00}}, 1, 0, 0, 0, 1, 0, "1100000", 1, 0}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -162,19 +166,51 @@ TEST_P(CodecEncode, FillsAndStampsTheWriteRequest) {
 INSTANTIATE_TEST_SUITE_P(
     Encode, CodecEncode,
     ::testing::Values(
-        EncodeCase{"AirRate2", 0, 2, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x02, 0x00, 0x2B}},
-        EncodeCase{"AirRate0", 0, 0, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x00, 0x00, 0x29}},
-        EncodeCase{"Id123456", 1, 0, 0, 0, 0, "123456", {0x55, 0xAA, 0x05, 0x32, 0x12, 0x34, 0x56, 0x00, 0xD3}},
-        EncodeCase{"Id909090", 1, 0, 0, 0, 0, "909090", {0x55, 0xAA, 0x05, 0x32, 0x90, 0x90, 0x90, 0x01, 0xE7}},
+        EncodeCase{
+            "AirRate2", 0, 2, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x02, 0x00, 0x2B}},
+        EncodeCase{
+            "AirRate0", 0, 0, 0, 0, 0, "000000", {0x55, 0xAA, 0x04, 0x20, 0x05, 0x00, 0x00, 0x29}},
+        EncodeCase{"Id123456",
+                   1,
+                   0,
+                   0,
+                   0,
+                   0,
+                   "123456",
+                   {0x55, 0xAA, 0x05, 0x32, 0x12, 0x34, 0x56, 0x00, 0xD3}},
+        EncodeCase{"Id909090",
+                   1,
+                   0,
+                   0,
+                   0,
+                   0,
+                   "909090",
+                   {0x55, 0xAA, 0x05, 0x32, 0x90, 0x90, 0x90, 0x01, 0xE7}},
         // Bytes 5..7 of the channel request are zero, whatever the buffer held.
-        EncodeCase{"ChannelNo8", 2, 0, 7, 0, 0, "000000",
+        EncodeCase{"ChannelNo8",
+                   2,
+                   0,
+                   7,
+                   0,
+                   0,
+                   "000000",
                    {0x55, 0xAA, 0x06, 0x07, 0x08, 0x00, 0x00, 0x00, 0x00, 0x15}},
-        EncodeCase{"ChannelNo1", 2, 0, 0, 0, 0, "000000",
+        EncodeCase{"ChannelNo1",
+                   2,
+                   0,
+                   0,
+                   0,
+                   0,
+                   "000000",
                    {0x55, 0xAA, 0x06, 0x07, 0x01, 0x00, 0x00, 0x00, 0x00, 0x0E}},
-        EncodeCase{"Serial9600None", 3, 0, 0, 1, 0, "000000", {0x55, 0xAA, 0x03, 0x28, 0x01, 0x00, 0x2C}},
-        EncodeCase{"Serial9600Odd", 3, 0, 0, 1, 1, "000000", {0x55, 0xAA, 0x03, 0x28, 0x21, 0x00, 0x4C}},
-        EncodeCase{"Serial19200Even", 3, 0, 0, 0, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x30, 0x00, 0x5B}},
-        EncodeCase{"Serial1200Even", 3, 0, 0, 4, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x34, 0x00, 0x5F}}),
+        EncodeCase{
+            "Serial9600None", 3, 0, 0, 1, 0, "000000", {0x55, 0xAA, 0x03, 0x28, 0x01, 0x00, 0x2C}},
+        EncodeCase{
+            "Serial9600Odd", 3, 0, 0, 1, 1, "000000", {0x55, 0xAA, 0x03, 0x28, 0x21, 0x00, 0x4C}},
+        EncodeCase{
+            "Serial19200Even", 3, 0, 0, 0, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x30, 0x00, 0x5B}},
+        EncodeCase{
+            "Serial1200Even", 3, 0, 0, 4, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x34, 0x00, 0x5F}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Codec, RemembersTheSerialSettingsItWrote) {
@@ -212,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, CodecWriteCheck,
     ::testing::Values(
         CheckCase{"AllValid", [](FakeHost&) {}, std::nullopt, {}},
-        CheckCase{"NoChannel", [](FakeHost& h) { h.setIndex(ComboChnn, -1); }, Msg::InvalidChannel, {2}},
+        CheckCase{
+            "NoChannel", [](FakeHost& h) { h.setIndex(ComboChnn, -1); }, Msg::InvalidChannel, {2}},
         // A list longer than the radio's eight channels still cannot send channel 9.
         CheckCase{"Channel9",
                   [](FakeHost& h) {
@@ -221,15 +258,25 @@ INSTANTIATE_TEST_SUITE_P(
                       h.setItems(ComboChnn, items);
                       h.setIndex(ComboChnn, 8);
                   },
-                  Msg::InvalidChannel, {2}},
-        CheckCase{"NoAirRate", [](FakeHost& h) { h.setIndex(ComboAirBaud, -1); }, Msg::InvalidAirRate, {0}},
-        CheckCase{"NoSerialBaud", [](FakeHost& h) { h.setIndex(ComboRadioSerBaud, -1); },
-                  Msg::InvalidSerialBaud, {3}},
-        CheckCase{"NoParity", [](FakeHost& h) { h.setIndex(ComboRadioParity, -1); },
-                  Msg::InvalidSerialParity, {3}},
+                  Msg::InvalidChannel,
+                  {2}},
+        CheckCase{"NoAirRate",
+                  [](FakeHost& h) { h.setIndex(ComboAirBaud, -1); },
+                  Msg::InvalidAirRate,
+                  {0}},
+        CheckCase{"NoSerialBaud",
+                  [](FakeHost& h) { h.setIndex(ComboRadioSerBaud, -1); },
+                  Msg::InvalidSerialBaud,
+                  {3}},
+        CheckCase{"NoParity",
+                  [](FakeHost& h) { h.setIndex(ComboRadioParity, -1); },
+                  Msg::InvalidSerialParity,
+                  {3}},
         CheckCase{"EmptyId", [](FakeHost& h) { h.setText(EditID, ""); }, Msg::InvalidId, {1}},
-        CheckCase{"FiveDigits", [](FakeHost& h) { h.setText(EditID, "12345"); }, Msg::InvalidId, {1}},
-        CheckCase{"SevenDigits", [](FakeHost& h) { h.setText(EditID, "1234567"); }, Msg::InvalidId, {1}},
+        CheckCase{
+            "FiveDigits", [](FakeHost& h) { h.setText(EditID, "12345"); }, Msg::InvalidId, {1}},
+        CheckCase{
+            "SevenDigits", [](FakeHost& h) { h.setText(EditID, "1234567"); }, Msg::InvalidId, {1}},
         CheckCase{"Letter", [](FakeHost& h) { h.setText(EditID, "12a456"); }, Msg::InvalidId, {1}},
         CheckCase{"Blank", [](FakeHost& h) { h.setText(EditID, "12 456"); }, Msg::InvalidId, {1}},
         CheckCase{"ChannelNamedFirst",
@@ -238,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                       h.setIndex(ComboAirBaud, -1);
                       h.setText(EditID, "");
                   },
-                  Msg::InvalidChannel, {0, 1, 2}}),
+                  Msg::InvalidChannel,
+                  {0, 1, 2}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(VersionText, WritesEachNibbleAsADecimalNumber) {

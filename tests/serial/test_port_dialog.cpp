@@ -85,7 +85,8 @@ struct FailedOpenCase {
     const char* arg;
 };
 
-class DialogFailedOpenTest : public PortDialogTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+class DialogFailedOpenTest : public PortDialogTest,
+                             public ::testing::WithParamInterface<FailedOpenCase> {};
 
 TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     const FailedOpenCase& c = GetParam();

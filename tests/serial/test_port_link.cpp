@@ -16,8 +16,8 @@ TEST_F(PortLinkTest, PortListShowsTheDeviceOfEachFilledSlotAndAnEmptyNinthRow) {
     PortTable two({"/dev/ttyUSB3", "/dev/pts/7"}, false);
     PortLink other(host, port, two);
     other.fillPortList();
-    const std::vector<std::string> rows{"COM1 /dev/ttyUSB3", "COM2 /dev/pts/7", "COM3", "COM4", "COM5",
-                                        "COM6", "COM7", "COM8", ""};
+    const std::vector<std::string> rows{
+        "COM1 /dev/ttyUSB3", "COM2 /dev/pts/7", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""};
     EXPECT_EQ(host.items(Comb_ComNo), rows);
     EXPECT_EQ(host.index(Comb_ComNo), 0);
     EXPECT_EQ(two.device(3), "");
@@ -74,13 +74,17 @@ TEST_P(OpenFirstFreePortTest, OpensTheFirstFreePortInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFirstFreePortTest,
-    ::testing::Values(ScanCase{"FirstFree", {Dev::Free, Dev::Free}, 1, false},
-                      ScanCase{"Com1MissingCom2Free", {Dev::Absent, Dev::Free}, 2, false},
-                      ScanCase{"SkipsBusyAndDenied", {Dev::InUse, Dev::Denied, Dev::Absent, Dev::Free}, 4, false},
-                      ScanCase{"LastSlot", {Dev::InUse, Dev::InUse, Dev::InUse, Dev::InUse, Dev::InUse,
-                                            Dev::InUse, Dev::InUse, Dev::Free}, 8, false},
-                      ScanCase{"AllAbsentOrBusy", {Dev::InUse, Dev::Absent, Dev::InUse}, 0, false},
-                      ScanCase{"RefusedOnceToldOnce", {Dev::InUse, Dev::Denied, Dev::Denied}, 0, true}),
+    ::testing::Values(
+        ScanCase{"FirstFree", {Dev::Free, Dev::Free}, 1, false},
+        ScanCase{"Com1MissingCom2Free", {Dev::Absent, Dev::Free}, 2, false},
+        ScanCase{"SkipsBusyAndDenied", {Dev::InUse, Dev::Denied, Dev::Absent, Dev::Free}, 4, false},
+        ScanCase{"LastSlot",
+                 {Dev::InUse, Dev::InUse, Dev::InUse, Dev::InUse, Dev::InUse, Dev::InUse,
+                  Dev::InUse, Dev::Free},
+                 8,
+                 false},
+        ScanCase{"AllAbsentOrBusy", {Dev::InUse, Dev::Absent, Dev::InUse}, 0, false},
+        ScanCase{"RefusedOnceToldOnce", {Dev::InUse, Dev::Denied, Dev::Denied}, 0, true}),
     ByName());
 
 TEST_F(PortLinkTest, ScanWithEmptySlotsOpensNothingElse) {
@@ -209,8 +213,9 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
 
 TEST_F(PortLinkTest, ProbeStepsThroughFiveRatesAndThreeParities) {
     openCom(1);
-    const char* expected[] = {"9600-N-1", "9600-O-1", "9600-E-1", "4800-N-1", "4800-O-1", "4800-E-1",
-                              "2400-N-1", "2400-O-1", "2400-E-1", "1200-N-1", "1200-O-1", "1200-E-1",
+    const char* expected[] = {"9600-N-1",  "9600-O-1",  "9600-E-1",  "4800-N-1",
+                              "4800-O-1",  "4800-E-1",  "2400-N-1",  "2400-O-1",
+                              "2400-E-1",  "1200-N-1",  "1200-O-1",  "1200-E-1",
                               "19200-N-1", "19200-O-1", "19200-E-1", "9600-N-1"};
     const int timeoutBase[] = {3, 3, 3, 7, 7, 7, 8, 8, 8, 9, 9, 9, 5, 5, 5, 6};
     const Parity parities[] = {Parity::None, Parity::Odd, Parity::Even};
@@ -245,7 +250,8 @@ struct ProbeCase {
     const char* panel2;
 };
 
-class ApplyProbeSettingsTest : public LinkFixture, public ::testing::WithParamInterface<ProbeCase> {};
+class ApplyProbeSettingsTest : public LinkFixture,
+                               public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     const ProbeCase& c = GetParam();
@@ -268,16 +274,20 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     EXPECT_EQ(host.index(Comb_ComNo), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplyProbeSettingsTest,
-    ::testing::Values(
-        ProbeCase{"RollsOverTo19200", 4, 3, 1200, 19200, Parity::None, 0, 0, 5, "19200-N-1"},
-        ProbeCase{"KeepsTheRateAboveTheProbeTable", 6, 1, 57600, 57600, Parity::Odd, 6, 1, 3, "57600-O-1"},
-        ProbeCase{"ShowsTheRateThePortHas", 7, 2, 38400, 38400, Parity::Even, 7, 2, 3, "38400-E-1"},
-        ProbeCase{"HighRateRollsOverTo19200", 7, 3, 115200, 19200, Parity::None, 0, 0, 5, "19200-N-1"},
-        ProbeCase{"NoSelectionRollsOverTo19200", 255, 255, 9600, 19200, Parity::None, 0, 0, 5, "19200-N-1"},
-        ProbeCase{"NoRateSelectedKeepsThePortRate", 255, 0, 4800, 4800, Parity::None, 255, 0, 3, "4800-N-1"}),
-    ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyProbeSettingsTest,
+                         ::testing::Values(ProbeCase{"RollsOverTo19200", 4, 3, 1200, 19200,
+                                                     Parity::None, 0, 0, 5, "19200-N-1"},
+                                           ProbeCase{"KeepsTheRateAboveTheProbeTable", 6, 1, 57600,
+                                                     57600, Parity::Odd, 6, 1, 3, "57600-O-1"},
+                                           ProbeCase{"ShowsTheRateThePortHas", 7, 2, 38400, 38400,
+                                                     Parity::Even, 7, 2, 3, "38400-E-1"},
+                                           ProbeCase{"HighRateRollsOverTo19200", 7, 3, 115200,
+                                                     19200, Parity::None, 0, 0, 5, "19200-N-1"},
+                                           ProbeCase{"NoSelectionRollsOverTo19200", 255, 255, 9600,
+                                                     19200, Parity::None, 0, 0, 5, "19200-N-1"},
+                                           ProbeCase{"NoRateSelectedKeepsThePortRate", 255, 0, 4800,
+                                                     4800, Parity::None, 255, 0, 3, "4800-N-1"}),
+                         ByName());
 
 TEST_F(PortLinkTest, ProbeOnAClosedPortStillShowsItsChoiceAndReportsNothing) {
     link.BaudIndex = 2;
@@ -342,10 +352,18 @@ protected:
     void call(Call c) {
         std::uint8_t buf[8] = {1, 2, 3};
         switch (c) {
-        case Call::Poll: link.Poll(); break;
-        case Call::Read: link.Read(buf, sizeof buf); break;
-        case Call::Write: link.Write(buf, 3); break;
-        case Call::Purge: link.Purge(8); break;
+            case Call::Poll:
+                link.Poll();
+                break;
+            case Call::Read:
+                link.Read(buf, sizeof buf);
+                break;
+            case Call::Write:
+                link.Write(buf, 3);
+                break;
+            case Call::Purge:
+                link.Purge(8);
+                break;
         }
     }
 };

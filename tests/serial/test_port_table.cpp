@@ -31,7 +31,8 @@ protected:
     void driver(const std::string& name, const std::string& drv) {
         fs::create_directories(root / "sys" / "drivers" / drv);
         fs::create_directories(root / "sys" / name / "device");
-        fs::create_symlink(root / "sys" / "drivers" / drv, root / "sys" / name / "device" / "driver");
+        fs::create_symlink(root / "sys" / "drivers" / drv,
+                           root / "sys" / name / "device" / "driver");
     }
     std::vector<std::string> scan() const {
         std::vector<std::string> names;
@@ -44,17 +45,17 @@ protected:
 };
 
 TEST_F(PortScanTest, UsbThenAcmThenRealUartsInNaturalOrder) {
-    for (const char* n : {"ttyS3", "ttyUSB10", "ttyACM1", "ttyUSB2", "ttyS0", "ttyS1", "ttyS2", "ttyS4",
-                          "ttyACM0", "ttyUSB0", "tty0", "ttyAMA0", "ttyUSBx", "console"})
+    for (const char* n : {"ttyS3", "ttyUSB10", "ttyACM1", "ttyUSB2", "ttyS0", "ttyS1", "ttyS2",
+                          "ttyS4", "ttyACM0", "ttyUSB0", "tty0", "ttyAMA0", "ttyUSBx", "console"})
         node(n);
-    uartType("ttyS0", 4);       // a 16550A
-    uartType("ttyS1", 0);       // placeholder: no UART answered
+    uartType("ttyS0", 4);           // a 16550A
+    uartType("ttyS1", 0);           // placeholder: no UART answered
     driver("ttyS2", "serial8250");  // placeholder, the kernel gives no type
     driver("ttyS3", "dw-apb-uart");
     // ttyS4: nothing known about it
 
-    const std::vector<std::string> expected{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1",
-                                            "ttyS0",   "ttyS3"};
+    const std::vector<std::string> expected{"ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0",
+                                            "ttyACM1", "ttyS0",   "ttyS3"};
     EXPECT_EQ(scan(), expected);
     EXPECT_EQ(scan(), expected) << "stable from one scan to the next";
 }

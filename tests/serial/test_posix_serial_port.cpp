@@ -2,14 +2,13 @@
 // test opens the slave as it would open a serial device.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +43,8 @@ struct Pty {
     std::vector<std::uint8_t> received() const {
         std::vector<std::uint8_t> out;
         std::uint8_t buf[4096];
-        for (ssize_t r; (r = ::read(master, buf, sizeof buf)) > 0;) out.insert(out.end(), buf, buf + r);
+        for (ssize_t r; (r = ::read(master, buf, sizeof buf)) > 0;)
+            out.insert(out.end(), buf, buf + r);
         return out;
     }
     termios slaveTermios() const {
@@ -81,10 +81,10 @@ protected:
 
 TEST_F(PosixPortTest, LineSettingsReachTheDevice) {
     const LineSettings cases[] = {
-        {1200, false, Parity::None, 8, 1}, {2400, true, Parity::Odd, 8, 1},
-        {4800, true, Parity::Even, 8, 2},  {9600, true, Parity::Odd, 8, 2},
+        {1200, false, Parity::None, 8, 1},  {2400, true, Parity::Odd, 8, 1},
+        {4800, true, Parity::Even, 8, 2},   {9600, true, Parity::Odd, 8, 2},
         {19200, false, Parity::None, 8, 1}, {38400, true, Parity::Even, 8, 1},
-        {57600, true, Parity::Odd, 8, 1},  {115200, false, Parity::None, 8, 2}};
+        {57600, true, Parity::Odd, 8, 1},   {115200, false, Parity::None, 8, 2}};
     for (const LineSettings& s : cases) {
         SCOPED_TRACE(s.baud);
         ASSERT_TRUE(port.setSettings(s));
@@ -110,12 +110,10 @@ TEST_F(PosixPortTest, LineSettingsReachTheDevice) {
 
 TEST_F(PosixPortTest, SettingsWithoutATermiosFormAreRefusedAndChangeNothing) {
     ASSERT_TRUE(port.setSettings({4800, false, Parity::None, 8, 1}));
-    const LineSettings bad[] = {{0, false, Parity::None, 8, 1},
-                                {300, false, Parity::None, 8, 1},
-                                {230400, false, Parity::None, 8, 1},
-                                {9600, false, Parity::None, 9, 1},
-                                {9600, false, Parity::None, 0, 1},
-                                {9600, false, Parity::None, 8, 3}};
+    const LineSettings bad[] = {
+        {0, false, Parity::None, 8, 1},      {300, false, Parity::None, 8, 1},
+        {230400, false, Parity::None, 8, 1}, {9600, false, Parity::None, 9, 1},
+        {9600, false, Parity::None, 0, 1},   {9600, false, Parity::None, 8, 3}};
     for (const LineSettings& s : bad) EXPECT_FALSE(port.setSettings(s)) << s.baud;
     EXPECT_EQ(fromTermios(pty.slaveTermios()).baud, 4800u);
 }

@@ -11,7 +11,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Messages = std::vector<Bytes>;
 
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 void send(AirLink& l, const std::string& s, long long nowUs, std::uint32_t baud = 9600) {
     const Bytes b = bytes(s);
@@ -93,7 +95,8 @@ TEST_P(AirLinkFates, GroundTruthAddsUpAndMatchesWhatArrived) {
             ++arrived;
             ASSERT_EQ(m.size(), text.size());
             int diff = 0;
-            for (std::size_t k = 0; k < m.size(); ++k) diff += m[k] != static_cast<std::uint8_t>(text[k]);
+            for (std::size_t k = 0; k < m.size(); ++k)
+                diff += m[k] != static_cast<std::uint8_t>(text[k]);
             EXPECT_LE(diff, 1);
             corruptSeen += diff;
         }
@@ -104,7 +107,8 @@ TEST_P(AirLinkFates, GroundTruthAddsUpAndMatchesWhatArrived) {
     EXPECT_EQ(n.corrupted, corruptSeen);
     // Certain fates are exact; the others are near their rate.
     EXPECT_NEAR(static_cast<double>(n.lost) / sent, c.loss, 0.1);
-    EXPECT_NEAR(static_cast<double>(n.corrupted) / std::max<long long>(n.carried, 1), c.corrupt, 0.1);
+    EXPECT_NEAR(static_cast<double>(n.corrupted) / std::max<long long>(n.carried, 1), c.corrupt,
+                0.1);
     if (c.loss == 0.0 || c.loss == 1.0) {
         EXPECT_EQ(n.lost, c.loss == 1.0 ? sent : 0);
     }
@@ -114,8 +118,10 @@ TEST_P(AirLinkFates, GroundTruthAddsUpAndMatchesWhatArrived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AirLinkFates,
-                         ::testing::Values(FateCase{"Perfect", 0.0, 0.0}, FateCase{"AllLost", 1.0, 0.0},
-                                           FateCase{"AllCorrupted", 0.0, 1.0}, FateCase{"Mixed", 0.3, 0.2}),
+                         ::testing::Values(FateCase{"Perfect", 0.0, 0.0},
+                                           FateCase{"AllLost", 1.0, 0.0},
+                                           FateCase{"AllCorrupted", 0.0, 1.0},
+                                           FateCase{"Mixed", 0.3, 0.2}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(AirLink, TheSameSeedGivesTheSameFates) {

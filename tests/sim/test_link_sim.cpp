@@ -94,7 +94,8 @@ TEST_F(AirLinkSim, ACorruptedMessageArrivesWithOneByteChanged) {
     const Bytes got = pcB.receive(msg.size(), 2000);
     ASSERT_EQ(got.size(), msg.size());
     int changed = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) changed += got[i] != static_cast<std::uint8_t>(msg[i]);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        changed += got[i] != static_cast<std::uint8_t>(msg[i]);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(truth(sim),
               "A->B carried: 1 lost: 0 corrupted: 1\n"

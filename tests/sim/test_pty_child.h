@@ -3,16 +3,17 @@
 // with termios. All waits are bounded by poll() time-outs and end as soon as data comes.
 #pragma once
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -39,7 +40,8 @@ public:
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, kRadioSim.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, kRadioSim.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
         close(in[0]);
@@ -103,7 +105,8 @@ public:
 private:
     // Reads what comes before end; false at the end of the output or the time-out.
     bool fill(std::chrono::steady_clock::time_point end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{out_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -145,7 +148,9 @@ public:
     PcLine& operator=(const PcLine&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    bool send(const Bytes& b) { return write(fd_, b.data(), b.size()) == static_cast<ssize_t>(b.size()); }
+    bool send(const Bytes& b) {
+        return write(fd_, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+    }
     bool send(const std::string& s) { return send(Bytes(s.begin(), s.end())); }
 
     // What arrives, chunk by chunk as each read finds it, until n bytes came or no byte

@@ -16,8 +16,9 @@ std::optional<SimOptions> parse(std::vector<std::string> args, std::string* erro
 }
 
 TEST(RadioSimOptions, RadioValuesAreTaken) {
-    const auto o = parse({"--model", "16", "--firmware", "0x2A", "--channel", "8", "--id", "090123", "--air-rate",
-                          "4", "--baud", "1200", "--parity", "O", "--delay", "40", "--fault", "bad-checksum"});
+    const auto o = parse({"--model", "16", "--firmware", "0x2A", "--channel", "8", "--id", "090123",
+                          "--air-rate", "4", "--baud", "1200", "--parity", "O", "--delay", "40",
+                          "--fault", "bad-checksum"});
     ASSERT_TRUE(o);
     EXPECT_EQ(o->radio.modelCode, 16);
     EXPECT_EQ(o->radio.firmware, 0x2A);
@@ -33,8 +34,8 @@ TEST(RadioSimOptions, RadioValuesAreTaken) {
 }
 
 TEST(RadioSimOptions, TwoLinksMakeTheAirLink) {
-    const auto o = parse({"--link", "/tmp/a", "--link", "/tmp/b", "--loss", "0.25", "--corrupt", "1", "--air-delay",
-                          "15", "--seed", "99"});
+    const auto o = parse({"--link", "/tmp/a", "--link", "/tmp/b", "--loss", "0.25", "--corrupt",
+                          "1", "--air-delay", "15", "--seed", "99"});
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->airLink());
     EXPECT_DOUBLE_EQ(o->air.loss, 0.25);
@@ -61,12 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RadioSimBadOptions,
     ::testing::Values(BadCase{{"--baud", "300"}, "--baud"}, BadCase{{"--baud", "38400"}, "--baud"},
                       BadCase{{"--model", "256"}, "--model"}, BadCase{{"--model", "-1"}, "--model"},
-                      BadCase{{"--channel", "1x"}, "--channel"}, BadCase{{"--firmware", ""}, "--firmware"},
-                      BadCase{{"--id", "12345"}, "--id"}, BadCase{{"--id", "12a456"}, "--id"},
-                      BadCase{{"--parity", "X"}, "--parity"}, BadCase{{"--fault", "loud"}, "--fault"},
-                      BadCase{{"--delay", "99999"}, "--delay"}, BadCase{{"--model"}, "needs a value"},
-                      BadCase{{"stray"}, "stray"}, BadCase{{"--nope", "1"}, "--nope"},
-                      BadCase{{"--loss", "0.5"}, "two --link"},
+                      BadCase{{"--channel", "1x"}, "--channel"},
+                      BadCase{{"--firmware", ""}, "--firmware"}, BadCase{{"--id", "12345"}, "--id"},
+                      BadCase{{"--id", "12a456"}, "--id"}, BadCase{{"--parity", "X"}, "--parity"},
+                      BadCase{{"--fault", "loud"}, "--fault"},
+                      BadCase{{"--delay", "99999"}, "--delay"},
+                      BadCase{{"--model"}, "needs a value"}, BadCase{{"stray"}, "stray"},
+                      BadCase{{"--nope", "1"}, "--nope"}, BadCase{{"--loss", "0.5"}, "two --link"},
                       BadCase{{"--link", "a", "--link", "b", "--loss", "1.5"}, "--loss"},
                       BadCase{{"--link", "a", "--link", "b", "--corrupt", "nan"}, "--corrupt"},
                       BadCase{{"--link", "a", "--link", "b", "--link", "c"}, "at most two"},

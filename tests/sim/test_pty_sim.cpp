@@ -1,10 +1,10 @@
 // radio-sim on a real pseudo-terminal: the PC side opens the printed device with termios.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include "protocol/Frames.h"
 #include "test_pty_child.h"
@@ -31,7 +31,8 @@ class RadioSimMatch : public ::testing::TestWithParam<MatchCase> {};
 // The radio answers only at its own baud rate and, as far as a pty shows it, parity.
 TEST_P(RadioSimMatch, AnswersIdentifyOnlyAtItsOwnSettings) {
     const MatchCase& c = GetParam();
-    SimChild sim({"--baud", c.radioBaud, "--parity", c.radioParity, "--model", "3", "--firmware", "0x21"});
+    SimChild sim(
+        {"--baud", c.radioBaud, "--parity", c.radioParity, "--model", "3", "--firmware", "0x21"});
     ASSERT_TRUE(sim.started());
     const std::string path = sim.line();
     ASSERT_FALSE(path.empty());

@@ -20,7 +20,8 @@ Bytes frameOf(Bytes head) {
 }
 
 template <std::size_t N>
-Bytes request(const std::array<std::uint8_t, N>& tmpl, std::initializer_list<std::pair<int, std::uint8_t>> set = {}) {
+Bytes request(const std::array<std::uint8_t, N>& tmpl,
+              std::initializer_list<std::pair<int, std::uint8_t>> set = {}) {
     Bytes b(tmpl.begin(), tmpl.end());
     b.resize(frame::MaxFrameBytes, 0x00);
     for (auto [at, v] : set) b[static_cast<std::size_t>(at)] = v;
@@ -63,17 +64,23 @@ TEST_P(RadioAnswer, AnswersEachRequestOfTheCatalogue) {
     EXPECT_EQ(model.requestsSeen(), 1);
 }
 
-Bytes readReq(const ReadRow& r) { return Bytes(r.begin(), r.begin() + ReadRequestBytes); }
+Bytes readReq(const ReadRow& r) {
+    return Bytes(r.begin(), r.begin() + ReadRequestBytes);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, RadioAnswer,
     ::testing::Values(
-        AnswerCase{"Identify", readReq(IdentifyRequest), frameOf({0x55, 0xAA, 0x04, 0x27, 0x03, 0x21})},
+        AnswerCase{"Identify", readReq(IdentifyRequest),
+                   frameOf({0x55, 0xAA, 0x04, 0x27, 0x03, 0x21})},
         AnswerCase{"AirRate", readReq(ReadAirRateRequest), frameOf({0x55, 0xAA, 0x03, 0x23, 0x02})},
         AnswerCase{"Channel", readReq(ReadChannelRequest), frameOf({0x55, 0xAA, 0x03, 0x24, 0x06})},
-        AnswerCase{"Id", readReq(ReadIdRequest), frameOf({0x55, 0xAA, 0x05, 0x26, 0x12, 0x34, 0x56})},
-        AnswerCase{"ReadRegister", request(ReadOneRequest, {{4, 7}}), frameOf({0x55, 0xAA, 0x03, 0x99, 0x5A})},
-        AnswerCase{"ReadRegisterBeyond32", request(ReadAllRequest, {{4, 40}}), frameOf({0x55, 0xAA, 0x03, 0x99, 0x00})},
+        AnswerCase{"Id", readReq(ReadIdRequest),
+                   frameOf({0x55, 0xAA, 0x05, 0x26, 0x12, 0x34, 0x56})},
+        AnswerCase{"ReadRegister", request(ReadOneRequest, {{4, 7}}),
+                   frameOf({0x55, 0xAA, 0x03, 0x99, 0x5A})},
+        AnswerCase{"ReadRegisterBeyond32", request(ReadAllRequest, {{4, 40}}),
+                   frameOf({0x55, 0xAA, 0x03, 0x99, 0x00})},
         AnswerCase{"WriteRegister", request(WriteOneRequest, {{4, 3}, {5, 9}}), kAck},
         AnswerCase{"StartTest", request(StartTestRequest), kAck},
         AnswerCase{"EndTest", request(EndTestRequest), kAck},
@@ -127,13 +134,13 @@ TEST_F(Radio, AcknowledgesASerialCodeWithoutARowButStaysWhereItIs) {
 }
 
 TEST_F(Radio, ReassemblesSplitRequestsAndSkipsJunkAndBrokenFrames) {
-    Bytes stream{0x00, 0x55, 0x13, 0xAA};                        // junk, a lone header byte
+    Bytes stream{0x00, 0x55, 0x13, 0xAA};  // junk, a lone header byte
     Bytes broken = readReq(ReadChannelRequest);
-    broken.back() ^= 0x01;                                       // bad checksum: ignored
+    broken.back() ^= 0x01;  // bad checksum: ignored
     stream.insert(stream.end(), broken.begin(), broken.end());
     const Bytes id = readReq(IdentifyRequest);
     stream.insert(stream.end(), id.begin(), id.end());
-    stream.push_back(0x55);                                      // the next frame begins
+    stream.push_back(0x55);  // the next frame begins
     for (std::uint8_t b : stream) model.receive(&b, 1, k9600N, 0);
     const Bytes rest{0xAA, 0x03, 0x23, 0x00, 0x00, 0x26};
     model.receive(rest.data(), rest.size(), k9600N, 0);

@@ -21,7 +21,9 @@ struct TerminalStation {
         host.setTimer(TimerId::Timer_RecData, true);
     }
 
-    void receive(std::string_view bytes) { dev.deliver(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); }
+    void receive(std::string_view bytes) {
+        dev.deliver(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
     std::string written() const { return std::string(dev.written.begin(), dev.written.end()); }
     std::string text(Control c) const { return host.text(c); }
     std::string panel(int n) const { return host.text(ctl::form1::StatusPanel(n)); }

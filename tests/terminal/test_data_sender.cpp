@@ -136,17 +136,13 @@ TEST_P(PeriodTable, SendsEveryPeriodDiv15PlusOneTicks) {
     EXPECT_TRUE(s.host.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, PeriodTable,
-                         ::testing::Values(PeriodCase{"1000", 0, 67, 67},
-                                           PeriodCase{"2000", 0, 134, 134},
-                                           PeriodCase{"14", 0, 1, 1},
-                                           PeriodCase{"15", 0, 2, 2},
-                                           PeriodCase{"0", 0, 1, 1},
-                                           PeriodCase{"-300", 0, 1, 1},
-                                           PeriodCase{" $1E", 0, 3, 3},
-                                           PeriodCase{"15014", 1000, 1, 1001},
-                                           PeriodCase{"15015", 1000, 2, 1002},
-                                           PeriodCase{"15029", 999, 3, 1002}));
+INSTANTIATE_TEST_SUITE_P(
+    Periods, PeriodTable,
+    ::testing::Values(PeriodCase{"1000", 0, 67, 67}, PeriodCase{"2000", 0, 134, 134},
+                      PeriodCase{"14", 0, 1, 1}, PeriodCase{"15", 0, 2, 2},
+                      PeriodCase{"0", 0, 1, 1}, PeriodCase{"-300", 0, 1, 1},
+                      PeriodCase{" $1E", 0, 3, 3}, PeriodCase{"15014", 1000, 1, 1001},
+                      PeriodCase{"15015", 1000, 2, 1002}, PeriodCase{"15029", 999, 3, 1002}));
 
 TEST_F(DataSenderTest, InvalidPeriodIsReportedOnceAndSendingResumesWhenValid) {
     autoSendOn("p");
@@ -216,16 +212,33 @@ TEST(StrToInt, AcceptsDecimalAndPrefixedHexOnly) {
         std::string_view text;
         std::optional<std::int32_t> value;
     } cases[] = {
-        {"1000", 1000},        {"  12", 12},           {"+7", 7},
-        {"-20", -20},          {"$1F", 31},            {"x10", 16},
-        {"0x10", 16},          {"0XfF", 255},          {"-$10", -16},
-        {"$FFFFFFFF", -1},     {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},              {"007", 7},
-        {"", std::nullopt},    {"   ", std::nullopt}, {"12 ", std::nullopt},
-        {"1.5", std::nullopt}, {"abc", std::nullopt}, {"2147483648", std::nullopt},
-        {"$100000000", std::nullopt},                  {"0x", std::nullopt},
-        {"$", std::nullopt},   {"+", std::nullopt},   {"--1", std::nullopt},
-        {"1e3", std::nullopt}, {"\t5", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"1000", 1000},
+        {"  12", 12},
+        {"+7", 7},
+        {"-20", -20},
+        {"$1F", 31},
+        {"x10", 16},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"007", 7},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"+", std::nullopt},
+        {"--1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"\t5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << '"' << c.text << '"';
 }

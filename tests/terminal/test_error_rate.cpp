@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"lost", [](std::string& b, int) { b.clear(); }, "2", "0"},
                       FaultCase{"changed", [](std::string& b, int) { b[2] ^= 0x01; }, "2", "1"},
                       FaultCase{"cut_short", [](std::string& b, int) { b.resize(3); }, "2", "1"},
-                      FaultCase{"trailing_nul",
-                                [](std::string& b, int) { b.push_back('\0'); }, "2", "1"}),
+                      FaultCase{"trailing_nul", [](std::string& b, int) { b.push_back('\0'); }, "2",
+                                "1"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TwoStations, LostReplyLetsThePeriodSendTheNextPacket) {

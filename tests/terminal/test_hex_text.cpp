@@ -61,11 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"run_together", {"55AA0102"}, {0x55, 0xAA, 0x01, 0x02}},
                       LinesCase{"spaced_lowercase", {"5 5 a a"}, {0x55, 0xAA}},
                       LinesCase{"odd_digit_dropped_at_line_end", {"123", "45"}, {0x12, 0x45}},
-                      LinesCase{"x_skipped", {"0x1F"}, {0x01}},
-                      LinesCase{"no_pair", {"hello"}, {}},
-                      LinesCase{"empty_memo", {}, {}},
-                      LinesCase{"empty_lines", {"", "", ""}, {}},
-                      LinesCase{"high_characters_skipped", {"\xb5\xe7" "4\xcc" "1,zz"}, {0x41}}),
+                      LinesCase{"x_skipped", {"0x1F"}, {0x01}}, LinesCase{"no_pair", {"hello"}, {}},
+                      LinesCase{"empty_memo", {}, {}}, LinesCase{"empty_lines", {"", "", ""}, {}},
+                      LinesCase{"high_characters_skipped",
+                                {"\xb5\xe7"
+                                 "4\xcc"
+                                 "1,zz"},
+                                {0x41}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HexLinesToBytes, TheNumberOfLinesIsNoLimit) {
@@ -111,8 +113,16 @@ TEST(HexTextToByte, FoldsEveryCharacterKeepingTheLastTwo) {
         std::string_view text;
         std::uint8_t value;
     } cases[] = {
-        {"", 0x00}, {"5", 0x05},  {"3f", 0x3F},       {"1234", 0x34},      {"5 ", 0x70},
-        {" 5", 0x05}, {"G", 0x47}, {"ff", 0xFF},      {"FF", 0xFF},        {"\xff", 0xFF},
+        {"", 0x00},
+        {"5", 0x05},
+        {"3f", 0x3F},
+        {"1234", 0x34},
+        {"5 ", 0x70},
+        {" 5", 0x05},
+        {"G", 0x47},
+        {"ff", 0xFF},
+        {"FF", 0xFF},
+        {"\xff", 0xFF},
         {std::string_view("\0", 1), 0x00},
     };
     for (const auto& c : cases) EXPECT_EQ(HexTextToByte(c.text), c.value) << '"' << c.text << '"';

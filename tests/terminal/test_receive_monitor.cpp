@@ -28,7 +28,8 @@ struct DisplayCase {
     std::string memo;
 };
 
-class ReceiveDisplay : public ReceiveMonitorTest, public ::testing::WithParamInterface<DisplayCase> {};
+class ReceiveDisplay : public ReceiveMonitorTest,
+                       public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(ReceiveDisplay, ShowsWhatArrivedAndCountsEveryByte) {
     const DisplayCase& c = GetParam();
@@ -237,7 +238,7 @@ TEST_F(MonitorHooks, SeventhAndLaterEmptyPollsReportAQuietLine) {
     EXPECT_EQ(monitor.RxIdlePolls, 0);
     for (int i = 0; i < 6; ++i) monitor.Timer_RecDataTimer();
     ::testing::Mock::VerifyAndClearExpectations(&hooks);  // six empty polls: nothing yet
-    EXPECT_CALL(hooks, HandleReceiveQuiet());              // the seventh
+    EXPECT_CALL(hooks, HandleReceiveQuiet());             // the seventh
     monitor.Timer_RecDataTimer();
 }
 
