@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Packages the build, the programs and the tests need.
 SRDO_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick
-  fonts-noto-cjk fonts-dejavu-core clang-14 libclang-rt-14-dev util-linux procps)
+  fonts-noto-cjk fonts-dejavu-core clang-14 libclang-rt-14-dev util-linux procps ccache)
 
 ensure_packages() {
   local missing=()
@@ -25,6 +25,12 @@ ensure_packages() {
 configure_and_build() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # ccache keeps objects between builds and between checkouts of the tree (base dir).
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
