@@ -132,7 +132,7 @@ void ApplyLanguageTexts(Host& host, const ShellState& state) {
     rebuildParityList(host, f1::ComboRadioParity);
     write(host, kEnglishHints);
     // While a port is open the link's own word stands ("Connect..." and what follows).
-    if (!state.portOpen) host.setText(f1::StatusPanel(3), text(Txt::Disconnect, true));
+    if (!state.portOpen) host.setText(f1::StatusPanel(3), text(Txt::DisconnectDots, true));
 }
 
 }  // namespace srdo

@@ -7,7 +7,8 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
       link(h, port, table),
       dialog(h, link),
       codec(h, link),
-      engine(h, link, codec),
+      radio(h, link, codec),
+      engine(h, codec, radio),
       terminal(h, link),
       unlock(h),
       registerTest(h, link) {

@@ -7,6 +7,7 @@
 #include "engineering/RegisterTest.h"
 #include "engineering/UnlockGesture.h"
 #include "protocol/ExchangeEngine.h"
+#include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortDialog.h"
 #include "serial/PortLink.h"
@@ -40,6 +41,7 @@ public:
     PortLink link;
     PortDialog dialog;
     RadioCodec codec;
+    RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;
     DataTerminal terminal;
     UnlockGesture unlock;

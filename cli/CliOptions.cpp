@@ -183,8 +183,15 @@ private:
     void commandRead() {
         o().command = Command::Read;
         std::vector<std::string> words;
-        commandArgs(words, [](const std::string&) { return false; });
+        commandArgs(words, [this](const std::string& name) { return jsonFlag(name); });
         wantWords(words, 0, "");
+    }
+
+    // --json of read and write.
+    bool jsonFlag(const std::string& name) {
+        if (name != "--json") return false;
+        o().json = flag(name);
+        return true;
     }
 
     void commandWrite() {
@@ -195,6 +202,7 @@ private:
             const bool known = name == "--channel" || name == "--id" || name == "--radio-baud" ||
                                name == "--baud" || name == "--radio-parity" || name == "--parity" ||
                                name == "--air-rate";
+            if (jsonFlag(name)) return true;
             if (!known) return false;
             const auto v = value(name);
             if (!v) return true;
@@ -377,16 +385,18 @@ const char* helpText() {
            "  --help             this text\n"
            "\n"
            "Commands:\n"
-           "  read               find the radio like the Read button and print its parameters, "
+           "  read [--json]      find the radio like the Read button and print its parameters, "
            "one\n"
            "                     'key: value' line each: port, model, version, channel, id,\n"
-           "                     air_rate, serial (the PC line settings under which it answered).\n"
+           "                     air_rate, serial (the PC line settings under which it answered);\n"
+           "                     with --json one JSON object with the same keys. An ID that is\n"
+           "                     not six decimal digits prints as its bytes in hexadecimal.\n"
            "                     Probing starts at 9600-N-1 on the first free port; with --baud "
            "or\n"
            "                     --parity the first port is opened at those settings and probing\n"
            "                     starts from them.\n"
            "  write [--channel 1-8] [--id DDDDDD] [--radio-baud B] [--radio-parity N|O|E]\n"
-           "        [--air-rate 0-4]\n"
+           "        [--air-rate 0-4] [--json]\n"
            "                     read, change the given fields, then write them like the Write\n"
            "                     button and print the result; the PC line then follows the "
            "radio's\n"
@@ -395,6 +405,8 @@ const char* helpText() {
            "                     are 19200, 9600, 4800, 2400 and 1200. After the word write,\n"
            "                     --baud and --parity are the radio's new settings (the same as\n"
            "                     --radio-baud and --radio-parity); before it they are the PC's.\n"
+           "                     Fields not given keep what the radio has. With --json the\n"
+           "                     result is one JSON object (the read's keys, after the write).\n"
            "  monitor [--hex] [--seconds S]\n"
            "                     open the port and copy every received byte to stdout, raw and\n"
            "                     byte-exact, or with --hex as hex text ('55 AA 0F '), until S\n"

@@ -31,6 +31,7 @@ struct CliOptions {
 
     Command command = Command::None;
     WriteFields write;
+    bool json = false;              // read, write: one JSON object on stdout
     bool hex = false;               // monitor, send
     std::optional<double> seconds;  // monitor: how long; none runs until a signal
     std::string period;             // send, ber: the send period text in ms

@@ -1,5 +1,6 @@
-// The commands of srdo-cli. Each drives the session's station as the windows would and
-// gives the exit status (kExitOk, kExitFailed, kExitInterrupted).
+// The commands of srdo-cli. read, write, reg and txtest call the radio API and the
+// register bus; monitor, send and ber drive the data terminal. Each gives the exit
+// status (kExitOk, kExitFailed, kExitInterrupted).
 #pragma once
 
 #include "cli/Session.h"

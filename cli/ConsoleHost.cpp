@@ -26,32 +26,8 @@ bool ConsoleHost::shownSince(std::size_t mark, Msg id) const {
                        shown.end(), [id](const Shown& s) { return s.id == id; });
 }
 
-void ConsoleHost::printProgress() {
-    if (quiet) return;
-    std::fprintf(err_, "%s: %d/%d\n", text(ctl::progress::Window).c_str(),
-                 position(ctl::progress::ProgressBar1), maximum(ctl::progress::ProgressBar1));
-    std::fflush(err_);
-}
-
-void ConsoleHost::setPosition(Control c, int pos) {
-    bool changed = position(c) != pos;
-    FakeHost::setPosition(c, pos);
-    if (c == ctl::progress::ProgressBar1 && changed && windowVisible(Win::Form_Progress))
-        printProgress();
-}
-
-void ConsoleHost::showWindow(Win w) {
-    const bool wasVisible = windowVisible(w);
-    FakeHost::showWindow(w);
-    // A progress window shown again with new texts has printed its line at setPosition.
-    if (w == Win::Form_Progress && !wasVisible) printProgress();
-}
-
 void ConsoleHost::appendText(Control memo, std::string_view t) {
-    if (memo == ctl::form1::Memo_Rec && receiveSink) {
-        receiveSink(t);
-        return;
-    }
+    if (memo == ctl::form1::Memo_Rec) return;
     FakeHost::appendText(memo, t);
 }
 

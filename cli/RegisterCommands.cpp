@@ -1,77 +1,88 @@
-// reg and txtest: the register test window.
+// reg and txtest, on the register bus.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/Commands.h"
-#include "engineering/RegisterTest.h"
+#include "engineering/RegisterBus.h"
+#include "terminal/HexText.h"
 
 namespace srdo {
 
 namespace {
 
-namespace t = ctl::form_test;
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-}
-
-void click(RegisterTest& reg, ConsoleHost& h, const CliOptions& o) {
-    switch (o.command) {
-        case Command::RegRead:
-            h.setText(t::Edit2, o.registerText);
-            reg.Button3Click();
-            break;
-        case Command::RegWrite:
-            h.setText(t::Edit3, o.registerText);
-            h.setText(t::Edit4, o.valueText);
-            reg.Button4Click();
-            break;
-        case Command::RegDump:
-            reg.Button2Click();
-            break;
-        default:
-            switch (o.txTest) {
-                case TxTestStep::Start:
-                    reg.Button1Click();
-                    break;
-                case TxTestStep::Freq:
-                    reg.Button6Click();
-                    break;
-                case TxTestStep::End:
-                    reg.Button5Click();
-                    break;
-            }
+RadioTxTest txTestOf(TxTestStep step) {
+    switch (step) {
+        case TxTestStep::Start:
+            return RadioTxTest::Start;
+        case TxTestStep::Freq:
+            return RadioTxTest::Freq;
+        case TxTestStep::End:
             break;
     }
+    return RadioTxTest::End;
+}
+
+// The hex text of bytes without the trailing blank: "55 AA 02".
+std::string hexLine(const std::uint8_t* data, std::size_t n) {
+    std::string t = BytesToHexText(data, n);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+int dump(Session& s, RegisterBus& bus) {
+    std::optional<RegisterDump> result;
+    bus.readAll([&](const RegisterDump& d) { result = d; });
+    s.run([&] { return result.has_value(); });
+    if (!result) return unfinished(s);
+    // Registers that gave no valid answer show as "--".
+    std::string line;
+    bool all = true;
+    for (const auto& slot : *result) {
+        if (!line.empty()) line += ' ';
+        line += slot ? hexLine(&*slot, 1) : "--";
+        all = all && slot.has_value();
+    }
+    std::printf("%s\n", line.c_str());
+    s.host.message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
+    return all ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
 int commandRegister(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    ConsoleHost& h = s.host;
-    RegisterTest reg(h, s.station.link);
-    const std::size_t mark = h.messageMark();
-    click(reg, h, s.options);
-    s.run([&] { return !reg.busy(); });
-    if (reg.busy()) return unfinished(s);
+    RegisterBus bus(s.host, s.station.link);
+    if (s.options.command == Command::RegDump) return dump(s, bus);
 
-    if (s.options.command == Command::RegDump) {
-        // Registers that gave no valid answer show as "--".
-        std::printf("%s\n", trimmed(h.text(t::Memo1)).c_str());
-        return h.lastMessageSince(mark) == Msg::ReadEnd ? kExitOk : kExitFailed;
+    std::optional<RegisterReply> reply;
+    const auto done = [&](const RegisterReply& r) { reply = r; };
+    const CliOptions& o = s.options;
+    switch (o.command) {
+        case Command::RegRead:
+            bus.readRegister(HexTextToByte(o.registerText), done);
+            break;
+        case Command::RegWrite:
+            bus.writeRegister(HexTextToByte(o.registerText), HexTextToByte(o.valueText), done);
+            break;
+        default:
+            bus.txTest(txTestOf(o.txTest), done);
+            break;
     }
-    const std::string reply = trimmed(h.text(t::EditDis));
-    if (!reply.empty()) {
-        std::printf("%s\n", reply.c_str());
-        return kExitOk;
+    s.run([&] { return reply.has_value(); });
+    if (!reply) return unfinished(s);
+    switch (reply->kind) {
+        case RegisterReply::Kind::Reply:
+            std::printf("%s\n", hexLine(reply->bytes.data(), reply->bytes.size()).c_str());
+            return kExitOk;
+        case RegisterReply::Kind::NoAnswer:
+            s.host.message(Msg::NoRespond);
+            return kExitFailed;
+        case RegisterReply::Kind::TooLong:
+            break;
     }
-    // "No respond" has been said; a reply too long to be one is dropped without a word.
-    if (!h.shownSince(mark, Msg::NoRespond))
-        std::fprintf(stderr, "srdo-cli: the reply was longer than %u bytes and was discarded\n",
-                     RegisterTest::kSingleReplyLimit);
+    std::fprintf(stderr, "srdo-cli: the reply was longer than %u bytes and was discarded\n",
+                 RegisterBus::kSingleReplyLimit);
     return kExitFailed;
 }
 

@@ -1,6 +1,5 @@
 // One run of srdo-cli: the serial port, the port table, the console host and the
-// station that owns every behaviour class, driven by a tick loop. The commands click
-// the station's handlers and read the outcome from its state and the host's controls.
+// station that owns every behaviour class, driven by a tick loop.
 #pragma once
 
 #include <atomic>

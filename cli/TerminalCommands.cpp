@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "protocol/RadioApi.h"
+#include "terminal/HexText.h"
 
 namespace srdo {
 
@@ -56,81 +58,66 @@ std::int64_t monitorRaw(Session& s) {
 }
 
 std::int64_t monitorHex(Session& s) {
-    bool wrote = false;
     bool outOk = true;
-    s.host.setChecked(f::Check_RecHex, true);
-    s.host.receiveSink = [&](std::string_view shown) {
-        // The memo breaks long lines; the stream carries the hex text alone.
-        std::string hex;
-        hex.reserve(shown.size());
-        std::copy_if(shown.begin(), shown.end(), std::back_inserter(hex),
-                     [](char c) { return c != '\r' && c != '\n'; });
-        outOk = outOk && writeOut(hex.data(), hex.size());
-        wrote = true;
-    };
+    std::int64_t count = 0;
+    // The receive poll's bytes as they came, as hex text ('55 AA 0F ').
+    const Subscription sink =
+        s.station.terminal.monitor().received.connect([&](std::string_view data) {
+            const std::string hex = BytesToHexText(data);
+            outOk = outOk && writeOut(hex.data(), hex.size());
+            count += static_cast<std::int64_t>(data.size());
+        });
     s.run([&] { return !outOk || !s.station.link.PortHandleValid(); }, monitorLimit(s.options));
     // What arrived since the last poll.
     if (outOk) s.station.terminal.Timer_RecDataTimer();
-    if (wrote) writeOut("\n", 1);
-    return s.station.terminal.monitor().RxByteCount;
+    if (count > 0) writeOut("\n", 1);
+    return count;
 }
 
 // Says on stderr that the port is open and programmed: from now on nothing sent is lost.
 void announce(Session& s, const char* what) {
-    std::fprintf(stderr, "%s %s at %s\n", what, s.host.text(ctl::serial_form::Comb_ComNo).c_str(),
-                 s.host.text(f::StatusPanel(2)).c_str());
+    const PortLink& link = s.station.link;
+    std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber,
+                 link.table().device(link.PortNumber).c_str(),
+                 SerialText(link.BaudIndex, link.ParityIndex).c_str());
     std::fflush(stderr);
 }
 
-// The error-rate test's four fields, as the strip shows them. REC ERR is written first
-// by the first scoring; before it the count is 0.
-void printScore(std::FILE* to, const Session& s, const char* sep) {
-    const ConsoleHost& h = s.host;
-    std::string recErr = h.text(f::Edit4);
-    if (recErr.empty()) recErr = std::to_string(s.station.terminal.test().TestRecErrCount);
-    std::fprintf(to, "TX CNT: %s%sRX CNT: %s%sREC ERR: %s%sSUCESS: %s\n", h.text(f::Edit1).c_str(),
-                 sep, h.text(f::Edit2).c_str(), sep, recErr.c_str(), sep, h.text(f::Edit3).c_str());
+// The error-rate test's four fields, as the strip shows them.
+void printScore(std::FILE* to, const BerScore& b, const char* sep) {
+    std::fprintf(to, "TX CNT: %lld%sRX CNT: %lld%sREC ERR: %lld%sSUCESS: %s\n",
+                 static_cast<long long>(b.txCount), sep, static_cast<long long>(b.rxCount), sep,
+                 static_cast<long long>(b.recErrCount), sep, b.success.c_str());
     std::fflush(to);
 }
 
 int berRecord(Session& s) {
     ConsoleHost& h = s.host;
-    const DataTerminal& term = s.station.terminal;
-    const ErrorRateTest& test = term.test();
+    ErrorRateTest& test = s.station.terminal.test();
     const std::int64_t packets = s.options.packets.value_or(100);
-    s.afterTick = [&](TimerId id) {
-        // Each automatic send scores the reply to the packet before it; the first judges none.
-        if (id == TimerId::Timer_TrttData && term.sender().AutoSendTicks == 0 &&
-            test.TestSentCount > 1)
-            printScore(stderr, s, "  ");
-    };
-    // TestSentCount counts the scorings; after packet N has been judged it is N + 1.
-    s.run([&] { return test.TestSentCount > packets || !h.timerOn(TimerId::Timer_TrttData); });
-    s.afterTick = nullptr;
-    const bool finished = test.TestSentCount > packets;
+    BerScore last{0, 0, 0, "0.0000"};
+    std::int64_t judged = 0;
+    const Subscription scores = test.scored.connect([&](const BerScore& b) {
+        last = b;
+        ++judged;
+        printScore(stderr, b, "  ");
+    });
+    s.run([&] { return judged >= packets || !h.timerOn(TimerId::Timer_TrttData); });
+    const bool finished = judged >= packets;
     s.station.terminal.PanelTrttTestClick();  // stop
-    printScore(stdout, s, "\n");
+    printScore(stdout, last, "\n");
     return finished ? kExitOk : unfinished(s);
 }
 
 int berEcho(Session& s) {
-    const ErrorRateTest& test = s.station.terminal.test();
     std::int64_t echoed = 0;
-    std::size_t collected = 0;
-    s.afterTick = [&](TimerId id) {
-        if (id != TimerId::Timer_RecData) return;
-        // On the echoing station only the echo empties what was collected.
-        if (collected > 0 && test.EchoBuffer.empty()) {
-            ++echoed;
-            std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed),
-                         collected);
-            std::fflush(stderr);
-        }
-        collected = test.EchoBuffer.size();
-    };
+    const Subscription echoes = s.station.terminal.test().echoed.connect([&](std::size_t bytes) {
+        ++echoed;
+        std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed), bytes);
+        std::fflush(stderr);
+    });
     const auto& packets = s.options.packets;
     s.run([&] { return (packets && echoed >= *packets) || !s.station.link.PortHandleValid(); });
-    s.afterTick = nullptr;
     const bool portOpen = s.station.link.PortHandleValid();
     s.station.terminal.PanelTrttTestClick();  // stop
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
@@ -154,18 +141,14 @@ int commandSend(Session& s) {
     DataTerminal& term = s.station.terminal;
     h.setText(f::Memo_Trtt, s.options.text);
     h.setChecked(f::Check_TrttHex, s.options.hex);
-    const std::size_t mark = h.messageMark();
+    int sends = 0;
+    const Subscription counted = term.sender().sent.connect([&](std::size_t) { ++sends; });
     // The first send at once, by hand; the others by Auto Send, one period apart.
     term.Button_ManulTrttClick();
-    int sends = h.lastMessageSince(mark) ? 0 : 1;
     if (sends == 1 && s.options.count > 1) {
         h.setText(f::Edit_TrttPerio, s.options.period);
-        s.afterTick = [&](TimerId id) {
-            if (id == TimerId::Timer_TrttData && term.sender().AutoSendTicks == 0) ++sends;
-        };
         h.setChecked(f::Check_AutoTrtt, true);
         s.run([&] { return sends >= s.options.count || !h.timerOn(TimerId::Timer_TrttData); });
-        s.afterTick = nullptr;
         h.setChecked(f::Check_AutoTrtt, false);
     }
     if (sends == 0) return kExitFailed;
@@ -180,7 +163,7 @@ int commandBer(Session& s) {
     h.setText(f::Memo_Trtt, s.options.text);
     h.setChecked(f::CheckTrtt, s.options.record);
     s.station.terminal.PanelTrttTestClick();
-    if (!h.lowered(f::PanelTrttTest)) return kExitFailed;  // "Please input datas"
+    if (!s.station.terminal.test().ErrTestActive) return kExitFailed;  // "Please input datas"
     // The start sets the period to 2000; the given one replaces it.
     h.setText(f::Edit_TrttPerio, s.options.period);
     announce(s, "Testing");

@@ -26,7 +26,7 @@ constexpr MessageForm box(std::string_view t, std::string_view caption, Buttons 
 }  // namespace
 
 std::string_view text(Txt id, bool english) {
-    static constexpr std::array<Pair, 12> table{{
+    static constexpr std::array<Pair, 13> table{{
         {"Disconnect", "已断开"},
         {"Connect...", "连接中..."},
         {"Connect", "连接电台"},
@@ -39,6 +39,7 @@ std::string_view text(Txt id, bool english) {
         {"continue", "继续显示"},
         {"Stop Display", "停止显示"},
         {"Invalid period", "周期无效"},
+        {"Disconnect...", "已断开..."},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
@@ -73,6 +74,8 @@ MessageForm messageForm(Msg id, bool english) {
          box("写参数前请选择电台校验位", "写参数")},
         {dialog("The ID must be six digits 0-9"), box("电台ID码必须是六位数字", "写参数")},
         {dialog("'%1' is not a valid integer value"), dialog("'%1' 不是有效的整数")},
+        {dialog("The radio's ID (%1) is not six decimal digits: type an ID before writing"),
+         box("电台ID码 (%1) 不是六位十进制数字, 写参数前请输入ID码", "读参数")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -18,10 +18,11 @@ enum class Txt {
     ReadLabel,
     WriteCaption,
     WriteLabel,
-    StopDisplsy,    // Button1 while the receive display runs (after a click)
-    Continue,       // Button1 while the receive display is stopped
-    StopDisplay,    // Button1 at start-up and after every text application
-    PeriodInvalid,  // status text beside an invalid send period
+    StopDisplsy,     // Button1 while the receive display runs (after a click)
+    Continue,        // Button1 while the receive display is stopped
+    StopDisplay,     // Button1 at start-up and after every text application
+    PeriodInvalid,   // status text beside an invalid send period
+    DisconnectDots,  // status panel 3 after the English texts are applied without a port
 };
 
 // Messages shown in a dialog or the system box.
@@ -49,6 +50,7 @@ enum class Msg {
     InvalidSerialParity,
     InvalidId,
     InvalidPeriod,  // %1: the period text
+    IdNotDecimal,   // %1: the ID bytes the radio reported, in hexadecimal
     Count_
 };
 

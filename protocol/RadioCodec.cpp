@@ -1,5 +1,7 @@
 #include "protocol/RadioCodec.h"
 
+#include <algorithm>
+
 #include "protocol/Frames.h"
 
 namespace srdo {
@@ -21,6 +23,68 @@ bool isSixDigits(const std::string& t) {
 }
 
 }  // namespace
+
+bool IdIsDecimal(const std::array<std::uint8_t, 3>& id) {
+    for (std::uint8_t b : id)
+        if ((b >> 4) > 9 || (b & 0x0F) > 9) return false;
+    return true;
+}
+
+std::string IdDigits(const std::array<std::uint8_t, 3>& id) {
+    std::string t;
+    for (std::uint8_t b : id) t += std::to_string(b >> 4) + std::to_string(b & 0x0F);
+    return t;
+}
+
+std::string IdHex(const std::array<std::uint8_t, 3>& id) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string t;
+    for (std::uint8_t b : id) {
+        if (!t.empty()) t += ' ';
+        t += kDigits[b >> 4];
+        t += kDigits[b & 0x0F];
+    }
+    return t;
+}
+
+std::optional<std::array<std::uint8_t, 3>> ParseId(const std::string& t) {
+    if (!isSixDigits(t)) return std::nullopt;
+    std::array<std::uint8_t, 3> id{};
+    for (std::size_t i = 0; i < id.size(); ++i)
+        id[i] = static_cast<std::uint8_t>((t[2 * i] - '0') * 16 + (t[2 * i + 1] - '0'));
+    return id;
+}
+
+std::optional<Msg> WriteSetProblem(const RadioWriteSet& v) {
+    if (v.channel < 1 || v.channel > kChannelRows) return Msg::InvalidChannel;
+    // 5 is a code a radio may report; a write gives it back unchanged.
+    if (v.airRate > kAirRateRows) return Msg::InvalidAirRate;
+    if (v.serialBaud >= kSerialBaudRows) return Msg::InvalidSerialBaud;
+    if (v.serialParity >= kParityRows) return Msg::InvalidSerialParity;
+    return std::nullopt;
+}
+
+void EncodeWriteRequest(std::uint8_t* buf, int step, const RadioWriteSet& v) {
+    std::uint8_t* data = buf + frame::DataOffset;
+    switch (step) {
+        case 0:  // data[0] stays the set-air-rate code of the template
+            data[1] = v.airRate;
+            break;
+        case 1:
+            std::copy(v.id.begin(), v.id.end(), data);
+            break;
+        case 2:
+            data[0] = v.channel;
+            data[1] = data[2] = data[3] = 0x00;
+            break;
+        case 3:
+            data[0] = SerialCode(v.serialBaud, v.serialParity);
+            break;
+        default:
+            return;
+    }
+    StampChecksum(buf);
+}
 
 std::string VersionText(std::uint8_t firmware) {
     return "RE_ZED" + std::to_string(firmware >> 4) + "." + std::to_string(firmware & 0x0F);
@@ -44,11 +108,7 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
         case 0:
             RadioParams.ModelCode = value[0];
             RadioParams.FirmwareVersion = value[1];
-            if (!KnownModelCode(RadioParams.ModelCode)) return false;
-            // The connect phase has just written the version text to panel 0.
-            host_.setText(ctl::form1::EditModelVer, host_.text(ctl::form1::StatusPanel(0)));
-            if (RadioParams.ModelCode != 10) host_.setEnabled(ctl::form1::ComboAirBaud, true);
-            return true;
+            return KnownModelCode(RadioParams.ModelCode);
         case 1:
             RadioParams.AirRateCode = value[0];
             return true;
@@ -57,26 +117,41 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
             return true;
         case 3:
             // A byte beyond 0x99 is no BCD pair at all; a single bad nibble is kept.
-            for (std::size_t i = 0; i < RadioParams.IdBytes.size(); ++i)
+            for (std::size_t i = 0; i < RadioParams.IdBytes.size(); ++i) {
+                RadioParams.IdReceived[i] = value[i];
                 RadioParams.IdBytes[i] = value[i] > 0x99 ? 0 : value[i];
+            }
             return true;
         default:
             return false;
     }
 }
 
-void RadioCodec::ShowRadioParams() {
-    srdo::RadioParams& p = RadioParams;
-    if (p.ChannelNumber > 8) p.ChannelNumber = 1;
+void RadioCodec::ShowModel() {
+    // The connect phase has just written the version text to panel 0.
+    host_.setText(ctl::form1::EditModelVer, host_.text(ctl::form1::StatusPanel(0)));
+    if (RadioParams.ModelCode != 10) host_.setEnabled(ctl::form1::ComboAirBaud, true);
+}
+
+void RadioCodec::ClampRecord() {
+    if (RadioParams.ChannelNumber > 8) RadioParams.ChannelNumber = 1;
+    if (RadioParams.AirRateCode > 5) RadioParams.AirRateCode = 1;
+}
+
+bool RadioCodec::ShowRadioParams() {
+    ClampRecord();
+    const srdo::RadioParams& p = RadioParams;
     select(ctl::form1::ComboChnn, p.ChannelNumber - 1);
-    if (p.AirRateCode > 5) p.AirRateCode = 1;
     select(ctl::form1::ComboAirBaud, p.AirRateCode);
+    airRateRead_ = p.AirRateCode;
     // The radio answered at the PC port's settings, so those are its serial settings.
     select(ctl::form1::ComboRadioSerBaud, link_.BaudIndex);
     select(ctl::form1::ComboRadioParity, link_.ParityIndex);
-    std::string id;
-    for (std::uint8_t b : p.IdBytes) id += std::to_string(b >> 4) + std::to_string(b & 0x0F);
-    host_.setText(ctl::form1::EditID, id);
+    // A nibble above 9 would show as two characters, and the six-character field would
+    // cut the text to another ID that the next write would send: such an ID is not shown.
+    const bool decimal = IdIsDecimal(p.IdBytes);
+    host_.setText(ctl::form1::EditID, decimal ? IdDigits(p.IdBytes) : std::string());
+    return decimal;
 }
 
 int RadioCodec::row(Control c) const {
@@ -100,6 +175,9 @@ std::optional<Msg> RadioCodec::WriteValueProblem(int step) const {
     switch (step) {
         case 0: {
             const int rate = row(ctl::form1::ComboAirBaud);
+            // No row for the code the radio reported (5): that code goes back.
+            if (rate < 0 && host_.index(ctl::form1::ComboAirBaud) < 0 && airRateRead_)
+                return std::nullopt;
             if (rate < 0 || rate >= kAirRateRows) return Msg::InvalidAirRate;
             return std::nullopt;
         }
@@ -124,32 +202,29 @@ std::optional<Msg> RadioCodec::WriteValuesProblem() const {
     return std::nullopt;
 }
 
+RadioWriteSet RadioCodec::currentValues() const {
+    RadioWriteSet v;
+    v.channel = static_cast<std::uint8_t>(row(ctl::form1::ComboChnn) + 1);
+    const int rate = row(ctl::form1::ComboAirBaud);
+    v.airRate = rate >= 0 ? static_cast<std::uint8_t>(rate) : airRateRead_.value_or(0);
+    v.serialBaud = static_cast<std::uint8_t>(row(ctl::form1::ComboRadioSerBaud));
+    v.serialParity = static_cast<std::uint8_t>(row(ctl::form1::ComboRadioParity));
+    v.id = ParseId(host_.text(ctl::form1::EditID)).value_or(std::array<std::uint8_t, 3>{});
+    return v;
+}
+
+RadioCodec::Snapshot RadioCodec::TakeWriteSet() const {
+    Snapshot snap;
+    snap.problem = WriteValuesProblem();
+    if (!snap.problem) snap.values = currentValues();
+    return snap;
+}
+
 bool RadioCodec::EncodeWriteRequest(std::uint8_t* buf, int step) {
     if (step < 0 || step >= WriteStepCount || WriteValueProblem(step)) return false;
-    std::uint8_t* data = buf + frame::DataOffset;
-    switch (step) {
-        case 0:  // data[0] stays the set-air-rate code of the template
-            data[1] = static_cast<std::uint8_t>(row(ctl::form1::ComboAirBaud));
-            break;
-        case 1: {
-            const std::string t = host_.text(ctl::form1::EditID);
-            for (std::size_t i = 0; i < 3; ++i)
-                data[i] = static_cast<std::uint8_t>((t[2 * i] - '0') * 16 + (t[2 * i + 1] - '0'));
-            break;
-        }
-        case 2:
-            data[0] = static_cast<std::uint8_t>(row(ctl::form1::ComboChnn) + 1);
-            data[1] = data[2] = data[3] = 0x00;
-            break;
-        default: {
-            const SerialChoice choice{static_cast<std::uint8_t>(row(ctl::form1::ComboRadioSerBaud)),
-                                      static_cast<std::uint8_t>(row(ctl::form1::ComboRadioParity))};
-            data[0] = SerialCode(choice.baudIndex, choice.parityIndex);
-            serialWritten_ = choice;
-            break;
-        }
-    }
-    StampChecksum(buf);
+    const RadioWriteSet v = currentValues();
+    srdo::EncodeWriteRequest(buf, step, v);
+    if (step == 3) noteSerialWritten(v);
     return true;
 }
 

@@ -18,9 +18,34 @@ struct RadioParams {
     std::uint8_t ModelCode = 0;
     std::uint8_t FirmwareVersion = 0;  // high four bits major, low four bits minor
     std::uint8_t AirRateCode = 0;
-    std::uint8_t ChannelNumber = 0;         // 1..8
-    std::array<std::uint8_t, 3> IdBytes{};  // six digits in packed BCD, first digit high
+    std::uint8_t ChannelNumber = 0;            // 1..8
+    std::array<std::uint8_t, 3> IdBytes{};     // six digits in packed BCD, first digit high
+    std::array<std::uint8_t, 3> IdReceived{};  // the ID bytes as they came, none cleared
 };
+
+// The values a write sends, taken once when the write starts.
+struct RadioWriteSet {
+    std::uint8_t channel = 1;          // 1..8
+    std::array<std::uint8_t, 3> id{};  // packed BCD, sent as given
+    std::uint8_t airRate = 0;          // air data rate code 0..4, or 5 when the radio said so
+    std::uint8_t serialBaud = 1;       // the radio's serial baud code 0..4 (row of the baud table)
+    std::uint8_t serialParity = 0;     // 0 none, 1 odd, 2 even
+};
+
+// Every nibble of the packed BCD ID is a digit 0..9.
+bool IdIsDecimal(const std::array<std::uint8_t, 3>& id);
+// The ID as digits, each nibble written as a decimal number ("123456").
+std::string IdDigits(const std::array<std::uint8_t, 3>& id);
+// The ID's bytes in hexadecimal: "12 3A 56".
+std::string IdHex(const std::array<std::uint8_t, 3>& id);
+// Six decimal digits as packed BCD; nothing for any other text.
+std::optional<std::array<std::uint8_t, 3>> ParseId(const std::string& digits);
+// The first value of the set, in the order channel, air rate, serial baud, parity, that
+// the radio does not take; nothing when every value is valid.
+std::optional<Msg> WriteSetProblem(const RadioWriteSet& values);
+// Fill the write request of step 0..3 from values and stamp it. buf holds a copy of the
+// step's WriteTemplates row and has room for frame::WriteRequestBytes.
+void EncodeWriteRequest(std::uint8_t* buf, int step, const RadioWriteSet& values);
 
 // "RE_ZED" and the firmware version: 0x12 gives RE_ZED1.2, 0x1A gives RE_ZED1.10.
 std::string VersionText(std::uint8_t firmware);
@@ -35,9 +60,25 @@ public:
 
     // Check the reply of read step 0..3 (n bytes received) and keep its values.
     // False for a frame that fails ValidateFrame and, at step 0, for an unknown model.
+    // Touches no control.
     bool DecodeReadReply(int step, const std::uint8_t* data, std::size_t n);
-    // Put the record and the PC port's serial settings into the parameter controls.
-    void ShowRadioParams();
+    // After read step 0 accepted the model: the version text (status panel 0) into
+    // EditModelVer, and the air-rate list enabled unless the model is 10.
+    void ShowModel();
+    // A channel above 8 is kept as 1, an air-rate code above 5 as 1 (in the record).
+    void ClampRecord();
+    // Put the record and the PC port's serial settings into the parameter controls. An
+    // ID whose nibbles are not all digits is not shown (EditID is emptied): false then.
+    bool ShowRadioParams();
+    // A read starts: what the last read reported no longer stands.
+    void ForgetRead() { airRateRead_.reset(); }
+    // The values in the controls as a write set, or the message naming the first
+    // field that a write could not send (WriteValuesProblem).
+    struct Snapshot {
+        RadioWriteSet values;
+        std::optional<Msg> problem;
+    };
+    Snapshot TakeWriteSet() const;
     // Fill the write request of step 0..3 from the controls and stamp it. buf holds a
     // copy of the step's WriteTemplates row and has room for frame::WriteRequestBytes.
     // False, and nothing to send, when the step's value is not valid (WriteValueProblem).
@@ -56,11 +97,16 @@ public:
         std::uint8_t parityIndex = 0;
     };
     std::optional<SerialChoice> serialWritten() const { return serialWritten_; }
+    void noteSerialWritten(const RadioWriteSet& v) {
+        serialWritten_ = {v.serialBaud, v.serialParity};
+    }
 
     srdo::RadioParams RadioParams;
 
 private:
     std::optional<Msg> serialProblem() const;
+    // The controls' values as a write set (meaningful where WriteValueProblem is empty).
+    RadioWriteSet currentValues() const;
     // A list's row when it is one of the list's rows; -1 otherwise.
     int row(Control c) const;
     void select(Control c, int row);
@@ -68,6 +114,9 @@ private:
     Host& host_;
     PortLink& link_;
     std::optional<SerialChoice> serialWritten_;
+    // The air-rate code the last read reported; a write sends it back while the hidden
+    // air-rate list has no selection (a code of 5 selects no row).
+    std::optional<std::uint8_t> airRateRead_;
 };
 
 }  // namespace srdo

@@ -6,6 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SRDO_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick
   fonts-noto-cjk fonts-dejavu-core clang-14 libclang-rt-14-dev util-linux procps ccache)
+SRDO_PACKAGES+=(nlohmann-json3-dev)
 
 ensure_packages() {
   local missing=()

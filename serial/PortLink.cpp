@@ -31,7 +31,7 @@ void PortLink::fillPortList() {
 void PortLink::closeHandle() {
     if (!port_.isOpen()) return;
     port_.close();
-    for (const auto& fn : std::vector(closeListeners_)) fn();  // a listener may add one
+    closed.notify();
 }
 
 void PortLink::releasePort() {
@@ -143,6 +143,20 @@ void PortLink::ApplyProbeSettings() {
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
 }
 
+void PortLink::NextProbeSetting() {
+    ++ParityIndex;
+    ApplyProbeSettings();
+}
+
+void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
+    if (baudIndex == BaudIndex && parityIndex == ParityIndex) return;
+    BaudIndex = baudIndex;
+    ParityIndex = parityIndex;
+    host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex);
+    host_.setIndex(ctl::serial_form::ComboParity, parityIndex);
+    if (port_.isOpen()) ApplyLineSettings();
+}
+
 void PortLink::portLost() {
     ClosePort();
     host_.message(Msg::PortLost);
@@ -172,8 +186,9 @@ std::size_t PortLink::Read(std::uint8_t* buf, std::size_t n) {
     return got;
 }
 
-bool PortLink::Write(const std::uint8_t* data, std::size_t n) {
-    const bool ok = port_.write(data, n);
+bool PortLink::Write(const std::uint8_t* data, std::size_t n, std::size_t* taken) {
+    if (taken) *taken = 0;
+    const bool ok = port_.write(data, n, taken);
     checkLost();
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Host.h"
+#include "core/Signal.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 
@@ -39,6 +40,12 @@ public:
     void ClosePort();
     void ApplyLineSettings();
     void ApplyProbeSettings();
+    // The connect phase's next line setting: the next parity, and after even the next
+    // of the five probe rates; then programmed as ApplyProbeSettings does.
+    void NextProbeSetting();
+    // The radio now talks at baud row baudIndex and parity parityIndex: the port and
+    // the dialog's lists follow, unless they are there already.
+    void FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex);
     // Open port n (0..9 as the dialog names it) after closing any open port; sets
     // PortNumber to n whatever the outcome. Reports nothing; gives the open's result.
     OpenError OpenPortNumber(int n);
@@ -50,11 +57,12 @@ public:
     // Port calls on the handle (fail without effect when closed).
     CommStatus Poll();  // sets LastCommErrors and InQueueCount
     std::size_t Read(std::uint8_t* buf, std::size_t n);
-    bool Write(const std::uint8_t* data, std::size_t n);
+    // taken: see SerialPort::write.
+    bool Write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr);
     void Purge(int flags);
 
-    // Called after the port closes, for whatever reason (user, failure, device lost).
-    void addCloseListener(std::function<void()> fn) { closeListeners_.push_back(std::move(fn)); }
+    // Emitted after the port closes, for whatever reason (user, failure, device lost).
+    Signal<> closed;
 
     const PortTable& table() const { return table_; }
     SerialPort& port() { return port_; }
@@ -73,7 +81,6 @@ private:
     Host& host_;
     SerialPort& port_;
     const PortTable& table_;
-    std::vector<std::function<void()>> closeListeners_;
     // ApplyProbeSettings keeps these from one call to the next.
     std::string probeBaudText_;
     std::string probeParityLetter_;

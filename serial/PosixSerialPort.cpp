@@ -77,8 +77,10 @@ bool toTermios(const LineSettings& s, termios& t) {
     if (s.parity != Parity::None) t.c_cflag |= PARENB;
     if (s.parity == Parity::Odd) t.c_cflag |= PARODD;
     if (s.stopBits == 2) t.c_cflag |= CSTOPB;
-    t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR);
-    if (s.parityCheck) t.c_iflag |= INPCK;
+    t.c_iflag &= ~static_cast<tcflag_t>(INPCK | IGNPAR | PARMRK);
+    // A byte with a parity or framing error is marked, not replaced by a NUL: read()
+    // strips the marks and delivers the byte as it arrived.
+    if (s.parityCheck) t.c_iflag |= INPCK | PARMRK;
     return true;
 }
 
@@ -160,7 +162,10 @@ bool PosixSerialPort::setSettings(const LineSettings& s) {
     }
     // tcsetattr succeeds when any part was taken: the rate is what matters.
     termios now{};
-    return tcgetattr(fd_, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&t);
+    if (tcgetattr(fd_, &now) != 0) return false;
+    marking_ = (now.c_iflag & PARMRK) != 0;
+    marks_.reset();
+    return cfgetospeed(&now) == cfgetospeed(&t);
 }
 
 bool PosixSerialPort::purge(int flags) {
@@ -172,6 +177,7 @@ bool PosixSerialPort::purge(int flags) {
         if (errno == EIO) lost_ = true;
         return false;
     }
+    if (rx) marks_.reset();
     return true;
 }
 
@@ -185,7 +191,11 @@ bool PosixSerialPort::hungUp() {
 
 std::uint32_t PosixSerialPort::errorsSinceLastPoll() {
     serial_icounter_struct c{};
-    if (!haveCounters_ || ioctl(fd_, TIOCGICOUNT, &c) != 0) return 0;
+    // Without the driver's counters, a marked byte still tells of an error; which one
+    // it was the mark does not say, and the receive-parity flag is the one the callers
+    // act on.
+    const std::uint32_t marked = marks_.takeMarked();
+    if (!haveCounters_ || ioctl(fd_, TIOCGICOUNT, &c) != 0) return marked ? CE_RXPARITY : 0;
     const std::array<int, 5> now = countersOf(c);
     std::uint32_t flags = 0;
     for (std::size_t i = 0; i < now.size(); ++i)
@@ -225,15 +235,23 @@ std::size_t PosixSerialPort::read(std::uint8_t* buf, std::size_t n) {
         }
         break;
     }
-    return got;
+    return marking_ ? marks_.strip(buf, got) : got;
 }
 
-bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n) {
+bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t* taken) {
+    std::size_t done = 0;
+    // Whatever way the write ends, the caller learns how much went out.
+    struct Report {
+        std::size_t& done;
+        std::size_t* to;
+        ~Report() {
+            if (to) *to = done;
+        }
+    } report{done, taken};
     if (fd_ < 0 || lost_) return false;
     using Clock = std::chrono::steady_clock;
     const auto stall = std::chrono::milliseconds(stallTimeoutMs_);
     auto lastProgress = Clock::now();
-    std::size_t done = 0;
     while (done < n) {
         const ssize_t w = ::write(fd_, data + done, n - done);
         if (w > 0) {
@@ -266,6 +284,8 @@ void PosixSerialPort::close() {
     fd_ = -1;
     lost_ = false;
     haveCounters_ = false;
+    marking_ = false;
+    marks_.reset();
     device_.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "serial/ParityMarks.h"
 #include "serial/SerialPort.h"
 
 struct termios;
@@ -28,7 +29,7 @@ public:
     bool purge(int flags) override;
     CommStatus poll() override;
     std::size_t read(std::uint8_t* buf, std::size_t n) override;
-    bool write(const std::uint8_t* data, std::size_t n) override;
+    bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) override;
     void close() override;
     bool lost() const override { return fd_ >= 0 && lost_; }
 
@@ -44,6 +45,8 @@ private:
     std::array<int, 5> counters_{};  // the driver's error counts, in CE_* bit order
     std::string device_;
     int stallTimeoutMs_;
+    bool marking_ = false;  // the driver marks bytes with errors (PARMRK)
+    ParityMarks marks_;
 };
 
 // The open error of an errno from open(2).

@@ -56,8 +56,9 @@ public:
     virtual CommStatus poll() = 0;
     // Read up to n of the waiting bytes; returns how many were read.
     virtual std::size_t read(std::uint8_t* buf, std::size_t n) = 0;
-    // Returns when the driver has taken every byte; false when it could not.
-    virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
+    // Returns when the driver has taken every byte; false when it could not. taken, when
+    // given, says how many bytes the driver took, also when the write failed part-way.
+    virtual bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) = 0;
     virtual void close() = 0;
     // The device vanished since it was opened (seen by poll, read or write).
     virtual bool lost() const = 0;

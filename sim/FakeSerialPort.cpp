@@ -60,11 +60,14 @@ std::size_t FakeSerialPort::read(std::uint8_t* buf, std::size_t n) {
     return k;
 }
 
-bool FakeSerialPort::write(const std::uint8_t* data, std::size_t n) {
+bool FakeSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t* taken) {
+    if (taken) *taken = 0;
     if (!dev_ || dev_->hungUp || dev_->failWrites) return false;
-    dev_->written.insert(dev_->written.end(), data, data + n);
-    if (dev_->peer) dev_->peer->onWrite(*dev_, data, n);
-    return true;
+    const std::size_t k = dev_->stallAfter ? std::min(n, *dev_->stallAfter) : n;
+    dev_->written.insert(dev_->written.end(), data, data + k);
+    if (dev_->peer && k > 0) dev_->peer->onWrite(*dev_, data, k);
+    if (taken) *taken = k;
+    return k == n;
 }
 
 void FakeSerialPort::close() {

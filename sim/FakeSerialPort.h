@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     bool permissionDenied = false;
     bool rejectSettings = false;  // programming the line settings fails
     bool failWrites = false;
+    // A write stalls after this many bytes went out (and fails); none: no stall.
+    std::optional<std::size_t> stallAfter;
     LineSettings settings{9600, false, Parity::None, 8, 1};  // what the port holds now
     std::deque<std::uint8_t> rx;                             // waiting for the PC
     std::uint32_t pendingErrors = 0;  // reported (and cleared) by the next status poll
@@ -84,7 +87,7 @@ public:
     bool purge(int flags) override;
     CommStatus poll() override;
     std::size_t read(std::uint8_t* buf, std::size_t n) override;
-    bool write(const std::uint8_t* data, std::size_t n) override;
+    bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) override;
     void close() override;
     bool lost() const override { return dev_ && dev_->hungUp; }
 

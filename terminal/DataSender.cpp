@@ -25,12 +25,15 @@ bool DataSender::SendMemo() {
         const std::string text = host_.text(kMemo);
         bytes.assign(text.begin(), text.end());
     }
-    const bool taken =
-        bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size());
-    if (!taken) return false;
-    TxByteCount += static_cast<std::int64_t>(bytes.size());
+    // A send that stalls part-way still sent what the port took: that is counted.
+    std::size_t taken = 0;
+    const bool ok =
+        bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size(), &taken);
+    if (!ok && taken == 0) return false;
+    TxByteCount += static_cast<std::int64_t>(taken);
     host_.setText(ctl::form1::StatusPanel(4), "TX : " + std::to_string(TxByteCount));
-    return true;
+    if (ok) sent.notify(taken);
+    return ok;
 }
 
 void DataSender::Button_ManulTrttClick() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/Host.h"
+#include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/EchoHooks.h"
 
@@ -44,6 +45,8 @@ public:
 
     // Bytes the port took from manual and automatic sends since the last counter reset.
     std::int64_t TxByteCount = 0;
+    // A send went out whole (manual or automatic): the bytes sent.
+    Signal<std::size_t> sent;
     // Ticks since the last automatic send; the error-rate test sets it to 1000 to make
     // the next tick send at once.
     std::int32_t AutoSendTicks = 0;

@@ -3,15 +3,10 @@
 namespace srdo {
 
 DataTerminal::DataTerminal(Host& host, PortLink& link)
-    : monitor_(host, link),
-      sender_(host, link),
-      test_(host, link, monitor_, sender_),
-      self_(std::make_shared<DataTerminal*>(this)) {
+    : monitor_(host, link), sender_(host, link), test_(host, link, monitor_, sender_) {
     monitor_.setEchoHooks(&test_);
     sender_.setEchoHooks(&test_);
-    link.addCloseListener([weak = std::weak_ptr<DataTerminal*>(self_)] {
-        if (auto self = weak.lock()) (*self)->sender_.PortClosed();
-    });
+    onClose_ = link.closed.connect([this] { sender_.PortClosed(); });
 }
 
 void DataTerminal::Button3Click() {

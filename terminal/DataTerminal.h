@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/Host.h"
+#include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/DataSender.h"
 #include "terminal/ErrorRateTest.h"
@@ -67,7 +68,7 @@ private:
     ReceiveMonitor monitor_;
     DataSender sender_;
     ErrorRateTest test_;
-    std::shared_ptr<DataTerminal*> self_;  // the close listener reaches us through this
+    Subscription onClose_;  // the port's close, for as long as we live
 };
 
 }  // namespace srdo

@@ -73,8 +73,10 @@ void ErrorRateTest::HandleReceiveQuiet() {
     }
     // The echo is not data of the user's and is not counted as sent.
     link_.Write(reinterpret_cast<const std::uint8_t*>(EchoBuffer.data()), EchoBuffer.size());
+    const std::size_t bytes = EchoBuffer.size();
     EchoBuffer.clear();
     monitor_.RxIdlePolls = 0;
+    echoed.notify(bytes);
 }
 
 void ErrorRateTest::ScoreEcho() {
@@ -98,7 +100,11 @@ void ErrorRateTest::ScoreEcho() {
         host_.setText(f::Edit3, recording() ? "0.0000" : "");
     }
     EchoBuffer.clear();
+    const bool judged = TestSentCount > 0;
     ++TestSentCount;
+    if (judged)
+        scored.notify(
+            BerScore{TestSentCount - 1, TestMatchCount, TestRecErrCount, host_.text(f::Edit3)});
 }
 
 }  // namespace srdo

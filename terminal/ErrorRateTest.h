@@ -10,12 +10,21 @@
 #include <string_view>
 
 #include "core/Host.h"
+#include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/DataSender.h"
 #include "terminal/EchoHooks.h"
 #include "terminal/ReceiveMonitor.h"
 
 namespace srdo {
+
+// The score after a packet was judged, as the four fields show it.
+struct BerScore {
+    std::int64_t txCount = 0;      // TX CNT
+    std::int64_t rxCount = 0;      // RX CNT
+    std::int64_t recErrCount = 0;  // REC ERR
+    std::string success;           // SUCESS ("100.0000"; empty on the echoing station)
+};
 
 class ErrorRateTest : public EchoHooks {
 public:
@@ -44,6 +53,12 @@ public:
     std::int64_t TestSentCount = 0;
     std::int64_t TestMatchCount = 0;
     std::int64_t TestRecErrCount = 0;
+
+    // The reply to a packet was judged (from the second scoring on: the first automatic
+    // send has no packet before it).
+    Signal<const BerScore&> scored;
+    // The echoing station sent back what it had collected: how many bytes.
+    Signal<std::size_t> echoed;
 
 private:
     void start();

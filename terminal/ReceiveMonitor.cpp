@@ -22,6 +22,7 @@ void ReceiveMonitor::Timer_RecDataTimer() {
         return;
     }
     RxIdlePolls = 0;
+    received.notify(data);
     if (hooks_) hooks_->AppendEcho(data);
     if (DisplayStopped) return;
     show(data);
@@ -73,9 +74,10 @@ void ReceiveMonitor::appendToMemo(std::string_view shown) {
     std::string out;
     out.reserve(shown.size() + shown.size() / kLongestLine * 2 + 2);
     for (char ch : shown) {
-        if (ch == '\n') {
+        // The display breaks a line at LF and at a lone CR alike: both start a new line.
+        if (ch == '\n' || ch == '\r') {
             lastLineLength_ = 0;
-        } else if (ch != '\r') {
+        } else {
             if (lastLineLength_ == kLongestLine) {
                 out += "\r\n";
                 lastLineLength_ = 0;

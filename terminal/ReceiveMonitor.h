@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Host.h"
+#include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/EchoHooks.h"
 
@@ -37,6 +39,9 @@ public:
 
     // Tick of Timer_RecData: the receive poll. Does nothing while the port is closed.
     void Timer_RecDataTimer();
+    // Every poll's bytes as they came (also while the display is stopped), for a
+    // caller that wants them raw (srdo-cli monitor).
+    Signal<std::string_view> received;
     // Stop or continue the display; Button1's caption names what the next click does.
     void Button1Click();
     // Empty Memo_Rec; the counters stay.

@@ -79,15 +79,15 @@ bool benchSilentProbe() {
     if (sim.device().empty()) return false;
     CliOptions opts;
     auto s = session(sim.device(), std::nullopt, stop, opts);
-    const ExchangeEngine& engine = s->station.engine;
+    const RadioApi& engine = s->station.radio;
     // The schedule: for every probe sent, its time-out under the line settings it went
     // out with. The send shares its 10 ms slot with the first receive tick, so the
     // next probe goes out one tick after the time-out tick.
     int probes = 0;
     double scheduleMs = 0;
     s->afterTick = [&](TimerId id) {
-        if (id == TimerId::Timer_SdCmd && engine.ConnectPhase && engine.ReplyTicks == 0 &&
-            !engine.SendReady) {
+        if (id == TimerId::Timer_SdCmd && engine.connecting() && engine.replyTicks() == 0 &&
+            !engine.sendDue()) {
             ++probes;
             scheduleMs += (s->station.link.ReplyTimeoutBase + kConnectTimeoutExtra) * kTickMs;
         }

@@ -34,7 +34,7 @@ TEST_F(LanguageTexts, EnglishActivationWritesTheEnglishTextsOverTheLayout) {
         {ab::Label1, "Orvane"},
         {Hint(f1::Speed_R), "Read Para"},
         {Hint(f1::Speed_E), "Exit"},
-        {f1::StatusPanel(3), "Disconnect"},
+        {f1::StatusPanel(3), "Disconnect..."},
     };
     for (const Case& c : cases) EXPECT_EQ(host.text(c.c), c.text) << c.c.name;
     EXPECT_EQ(host.items(f1::ComboRadioParity), (std::vector<std::string>{"N", "O", "E"}));
@@ -65,9 +65,10 @@ TEST_F(LanguageTexts, TablesNameEachControlOnceAndChineseHasEveryMessage) {
     for (const WindowText& t : englishWindowTexts())
         EXPECT_TRUE(seen.insert(t.control).second) << t.control.name;
     EXPECT_EQ(chineseWindowTexts().size(), 4u);
-    const Txt all[] = {Txt::Disconnect,  Txt::Connecting, Txt::ConnectCaption, Txt::ConnectLabel,
-                       Txt::ReadCaption, Txt::ReadLabel,  Txt::WriteCaption,   Txt::WriteLabel,
-                       Txt::StopDisplsy, Txt::Continue,   Txt::StopDisplay,    Txt::PeriodInvalid};
+    const Txt all[] = {Txt::Disconnect,    Txt::Connecting, Txt::ConnectCaption, Txt::ConnectLabel,
+                       Txt::ReadCaption,   Txt::ReadLabel,  Txt::WriteCaption,   Txt::WriteLabel,
+                       Txt::StopDisplsy,   Txt::Continue,   Txt::StopDisplay,    Txt::PeriodInvalid,
+                       Txt::DisconnectDots};
     for (Txt id : all) {
         EXPECT_FALSE(text(id, true).empty());
         EXPECT_FALSE(text(id, false).empty());
@@ -114,14 +115,15 @@ TEST_F(LanguageTexts, TypedParityTextSurvivesTheRebuild) {
 
 TEST_F(LanguageTexts, StatusPanel3FollowsTheConnection) {
     station().FormActivate();
-    EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect");
+    EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect...");
     openThroughDialog();
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Connect...");
     station().FormActivate();
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Connect...");
     station().link.Speed_CClick();
+    EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect");  // the close's own word
     station().FormActivate();
-    EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect");
+    EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect...");
 }
 
 TEST_F(LanguageTexts, Button1FollowsTheReceiveDisplay) {

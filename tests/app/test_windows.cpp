@@ -178,7 +178,7 @@ TEST_F(WindowsTest, StartShowsOnlyTheMainWindowWithTheEnglishTexts) {
     EXPECT_EQ(host().text(f1::GroupBox1), "Para Set");
     EXPECT_EQ(windows().Form1->ui().Speed_W->toolTip(), "Write Para");
     EXPECT_EQ(host().text(sf::Label3), "Parity");
-    EXPECT_EQ(host().text(f1::StatusPanel(3)), "Disconnect");
+    EXPECT_EQ(host().text(f1::StatusPanel(3)), "Disconnect...");
     EXPECT_TRUE(host().timerOn(TimerId::Timer_RecData));
     EXPECT_TRUE(host().timerOn(TimerId::Timer1));
     EXPECT_FALSE(host().timerOn(TimerId::Timer_SdCmd));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "CliChild.h"
@@ -125,15 +126,53 @@ INSTANTIATE_TEST_SUITE_P(
             "NothingChanged", {}, {{"channel", "1"}, {"id", "123456"}, {"serial", "9600-N-1"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(CliWrite, ValueTheRadioReportedButCannotTakeIsRefusedBeforeSending) {
-    // Air rate code 5 has no row in the list: the write would send nothing sensible.
+TEST(CliWrite, AnAirRateCodeWithoutARowIsWrittenBackUnchanged) {
+    // Air rate code 5 has no row in the list: the write sends back what the radio said.
     RadioSim sim({"--air-rate", "5"});
     const CliRun w = cliOn(sim, {"write", "--channel", "2"});
-    EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.out, "");
-    EXPECT_NE(w.err.find("Select an air rate before writing"), std::string::npos) << w.err;
+    ASSERT_EQ(w.status, 0) << w.err;
     const CliRun r = cliOn(sim, {"read"});
-    EXPECT_EQ(keyValues(r.out).at("channel"), "1");
+    const auto kv = keyValues(r.out);
+    EXPECT_EQ(kv.at("channel"), "2");
+    EXPECT_EQ(kv.at("air_rate"), "5");
+}
+
+TEST(CliJson, ReadGivesOneObjectWithTheKeysOfTheText) {
+    RadioSim sim({"--model", "3", "--firmware", "0x1A", "--channel", "6", "--id", "024680",
+                  "--air-rate", "2", "--baud", "2400", "--parity", "O"});
+    const CliRun r = cliOn(sim, {"read", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j.at("port"), "COM1 " + sim.device());
+    EXPECT_EQ(j.at("model"), 3);
+    EXPECT_EQ(j.at("version"), "RE_ZED1.10");
+    EXPECT_EQ(j.at("channel"), 6);
+    EXPECT_EQ(j.at("id"), "024680");  // a string: the leading zero stays
+    EXPECT_EQ(j.at("id_decimal"), true);
+    EXPECT_EQ(j.at("air_rate"), 2);
+    EXPECT_EQ(j.at("serial"), "2400-O-1");
+    // Progress and messages stay on stderr.
+    EXPECT_NE(r.err.find("Read correct!"), std::string::npos) << r.err;
+}
+
+TEST(CliJson, WriteGivesTheValuesWrittenAndTheNewLine) {
+    RadioSim sim({});
+    const CliRun w =
+        cliOn(sim, {"write", "--json", "--channel", "7", "--radio-baud", "4800", "--id", "000042"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    const auto j = nlohmann::json::parse(w.out);
+    EXPECT_EQ(j.at("channel"), 7);
+    EXPECT_EQ(j.at("id"), "000042");
+    EXPECT_EQ(j.at("air_rate"), 1);
+    EXPECT_EQ(j.at("serial"), "4800-N-1");
+    EXPECT_EQ(j.at("port"), "COM1 " + sim.device());
+    EXPECT_NE(w.err.find("Write correct!"), std::string::npos) << w.err;
+    // A failure prints no object.
+    RadioSim silent({"--fault", "silent"});
+    const CliRun f = cliOn(silent, {"read", "--json"});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.out, "");
 }
 
 TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {

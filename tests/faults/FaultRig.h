@@ -172,9 +172,9 @@ public:
     std::size_t read(std::uint8_t* buf, std::size_t n) override {
         return count(), inner.read(buf, n);
     }
-    bool write(const std::uint8_t* data, std::size_t n) override {
+    bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) override {
         count();
-        const bool ok = inner.write(data, n);
+        const bool ok = inner.write(data, n, taken);
         if (ok) bytesWritten += static_cast<long>(n);
         return ok;
     }

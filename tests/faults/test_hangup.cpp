@@ -63,7 +63,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
                 st.station.engine.Speed_RClick();
             }
             // Let the connect phase pass; the hang-up falls within the four steps.
-            for (int i = 0; i < 100 && st.station.engine.ConnectPhase; ++i) {
+            for (int i = 0; i < 100 && st.station.radio.connecting(); ++i) {
                 far.radio.pump(10, st.port.bytesWritten, 2);
                 st.tick();
             }
@@ -124,10 +124,10 @@ void farTick(Traffic t, FarEnd& far, long pcTotal) {
 bool inTraffic(Traffic t, PtyStation& st) {
     switch (t) {
         case Traffic::ConnectProbe:
-            return st.station.engine.ConnectPhase;
+            return st.station.radio.connecting();
         case Traffic::ReadStep:
         case Traffic::WriteStep:
-            return st.station.engine.running() && !st.station.engine.ConnectPhase;
+            return st.station.engine.running() && !st.station.radio.connecting();
         case Traffic::RegisterReadAll:
             return st.station.registerTest.busy();
         default:

@@ -105,10 +105,10 @@ void apply(LineRadio& radio, const Fault& f) {
     radio.gapMs = f.gapMs;
 }
 
-bool hits(const Case& c, const ExchangeEngine& e) {
+bool hits(const Case& c, const RadioApi& e) {
     if (c.step == -1) return true;
-    if (c.step == -2) return e.ConnectPhase;
-    return e.running() && !e.ConnectPhase && e.StepIndex == c.step;
+    if (c.step == -2) return e.connecting();
+    return e.running() && !e.connecting() && e.step() == c.step;
 }
 
 constexpr Msg kOutcomes[] = {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError, Msg::WriteCorrect,
@@ -118,7 +118,7 @@ constexpr Msg kOutcomes[] = {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError
 std::optional<Msg> runExchange(FakeStation& st, const Case* faulty) {
     const std::size_t from = st.host.shown.size();
     for (int i = 0; i < 3000; ++i) {
-        apply(st.radio, faulty && hits(*faulty, st.station.engine) ? faulty->fault : Fault{});
+        apply(st.radio, faulty && hits(*faulty, st.station.radio) ? faulty->fault : Fault{});
         st.tick();
         for (std::size_t k = from; k < st.host.shown.size(); ++k)
             for (Msg m : kOutcomes)

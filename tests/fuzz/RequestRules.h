@@ -1,7 +1,8 @@
 // What the parameter exchange may put on the line: the four read requests as they stand
 // in the catalogue, and the four write requests built from valid values only (air rate
-// 0..4, six BCD digits, channel 1..8 with bytes 5..7 zero, a serial code of the five
-// probe rates and three parities). Shared by the fuzz targets and the fault tests.
+// 0..4, or 5 sent back as the radio reported it, six BCD digits, channel 1..8 with bytes 5..7 zero,
+// a serial code of the five probe rates and three parities). Shared by the fuzz targets and the
+// fault tests.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +25,7 @@ inline bool validWriteRequest(int step, const std::uint8_t* buf) {
     const std::uint8_t* d = buf + frame::DataOffset;
     switch (step) {
         case 0:
-            return d[0] == cmd::SetAirRate && d[1] <= 4;
+            return d[0] == cmd::SetAirRate && d[1] <= 5;
         case 1:
             return bcdByte(d[0]) && bcdByte(d[1]) && bcdByte(d[2]);
         case 2:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/ExchangeEngine.h"
+#include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortDialog.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -183,7 +184,8 @@ private:
 
     PortDialog dialog{host, link};
     RadioCodec codec{host, link};
-    ExchangeEngine engine{host, link, codec};
+    RadioApi radio{host, link, codec};
+    ExchangeEngine engine{host, codec, radio};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/FakeHost.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/Frames.h"
+#include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
@@ -75,7 +76,8 @@ protected:
     FakeHost host;
     PortLink link{host, port, table};
     RadioCodec codec{host, link};
-    ExchangeEngine engine{host, link, codec};
+    RadioApi api{host, link, codec};
+    ExchangeEngine engine{host, codec, api};
 };
 
 }  // namespace srdo

@@ -32,7 +32,7 @@ TEST_F(Engine, ARadioThatAnswersTheFirstProbeIsReadInFiveTicks) {
     EXPECT_FALSE(timer(TimerId::Timer_RecData));
 
     tick();  // the probe and its reply
-    EXPECT_FALSE(engine.ConnectPhase);
+    EXPECT_FALSE(api.connecting());
     EXPECT_EQ(progressCaption(), "Read");
     EXPECT_EQ(host.text(ctl::progress::Label1), "Reading.Please wait...");
     EXPECT_EQ(progressMaximum(), 4);
@@ -114,7 +114,7 @@ TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
     engine.Speed_RClick();
     if (!c.connecting) {
         tick();
-        ASSERT_FALSE(engine.ConnectPhase);
+        ASSERT_FALSE(api.connecting());
     }
     if (c.replyDelayMs < 0)
         radioOptions().fault = RadioFault::Silent;
@@ -122,8 +122,8 @@ TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
         radioOptions().replyDelayMs = c.replyDelayMs;
 
     auto outcome = [&] {
-        if (c.connecting) return !engine.ConnectPhase || dev().settingsLog.size() > 1;
-        return !messages().empty() || engine.StepIndex > 0;
+        if (c.connecting) return !api.connecting() || dev().settingsLog.size() > 1;
+        return !messages().empty() || api.step() > 0;
     };
     int ticks = 0;
     while (!outcome() && ticks < 100) {
@@ -132,8 +132,8 @@ TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
     }
     EXPECT_EQ(ticks, c.ticks);
     if (c.connecting) {
-        EXPECT_EQ(engine.ConnectPhase, c.timesOut);
-        EXPECT_EQ(engine.ConnectAttemptsLeft, c.timesOut ? 15 : 16);
+        EXPECT_EQ(api.connecting(), c.timesOut);
+        EXPECT_EQ(api.attemptsLeft(), c.timesOut ? 15 : 16);
     } else {
         EXPECT_EQ(messages(), c.timesOut ? std::vector<Msg>{Msg::ReadError} : std::vector<Msg>{});
     }
@@ -164,8 +164,8 @@ TEST_P(EngineQueue, AHundredWaitingBytesAreReadAndOneMoreAreThrownAway) {
     dev().deliver(bytes);
     engine.Timer_RecCmdTimer();
     EXPECT_TRUE(dev().rx.empty());
-    EXPECT_EQ(engine.ConnectPhase, waiting > 100);
-    EXPECT_EQ(engine.ConnectAttemptsLeft, 16);
+    EXPECT_EQ(api.connecting(), waiting > 100);
+    EXPECT_EQ(api.attemptsLeft(), 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waiting, EngineQueue,
@@ -184,8 +184,8 @@ TEST_P(EngineConnectFlags, OnlyAParityErrorAloneRejectsAValidReply) {
     dev().advance(10);
     dev().pendingErrors = GetParam().errors;
     engine.Timer_RecCmdTimer();
-    EXPECT_EQ(engine.ConnectPhase, !GetParam().accepted);
-    EXPECT_EQ(engine.ConnectAttemptsLeft, GetParam().accepted ? 16 : 15);
+    EXPECT_EQ(api.connecting(), !GetParam().accepted);
+    EXPECT_EQ(api.attemptsLeft(), GetParam().accepted ? 16 : 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, EngineConnectFlags,
@@ -197,11 +197,11 @@ TEST_F(Engine, ABadConnectReplyCostsTwoAttempts) {
     radioOptions().fault = RadioFault::Garbage;
     engine.Speed_RClick();
     tick();
-    EXPECT_EQ(engine.ConnectAttemptsLeft, 15);
+    EXPECT_EQ(api.attemptsLeft(), 15);
     EXPECT_EQ(progressPosition(), 1);
     EXPECT_EQ(dev().settingsLog.size(), 1u);  // no new probe yet
     for (int i = 1; i < 29; ++i) tick();
-    EXPECT_EQ(engine.ConnectAttemptsLeft, 14);
+    EXPECT_EQ(api.attemptsLeft(), 14);
     EXPECT_EQ(progressPosition(), 2);
     ASSERT_EQ(dev().settingsLog.size(), 2u);
     EXPECT_EQ(dev().settingsLog.back().parity, Parity::Odd);
@@ -220,7 +220,7 @@ TEST_P(EngineModel, TheConnectTakesCodesUpTo16AndTheReadOnlyKnownOnes) {
     radioOptions().modelCode = c.model;
     engine.Speed_RClick();
     tick();
-    EXPECT_EQ(engine.ConnectPhase, !c.connects);
+    EXPECT_EQ(api.connecting(), !c.connects);
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{c.result});
     EXPECT_EQ(host.enabled(Speed_W), c.result == Msg::ReadCorrect);
@@ -291,9 +291,9 @@ TEST_P(EngineStepFailure, RetryRestartsTheSequenceAndEveryOtherEndRestoresTheDat
     selectWriteValues(host, 1, 0);
     c.write ? engine.Speed_WClick() : engine.Speed_RClick();
     tick();  // connected
-    ASSERT_FALSE(engine.ConnectPhase);
+    ASSERT_FALSE(api.connecting());
     tick();  // step 0 answered
-    ASSERT_EQ(engine.StepIndex, 1);
+    ASSERT_EQ(api.step(), 1);
     radioOptions().fault = RadioFault::Silent;
     const std::size_t probes = dev().settingsLog.size();
     const std::size_t writtenBefore = dev().written.size();
@@ -441,19 +441,26 @@ INSTANTIATE_TEST_SUITE_P(Refused, EngineWriteRefused,
                                            RefusedCase{"IdNotDigits", 0, "12345x", Msg::InvalidId}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
-TEST_F(Engine, AValueSpoiledDuringTheWriteEndsItBeforeThatStepIsSent) {
+TEST_F(Engine, AWriteSendsTheValuesOfTheMomentWriteWasClicked) {
     read();
     selectWriteValues(host, 1, 0);
     host.shown.clear();
-    dev().written.clear();
     engine.Speed_WClick();
-    tick();                    // connected
-    host.setText(EditID, "");  // the progress window does not block the main window
+    tick();  // connected
+    // The progress window does not block the main window: the user changes every field.
+    host.setText(EditID, "");
+    host.setIndex(ComboChnn, 7);
+    host.setIndex(ComboAirBaud, 0);
+    host.setIndex(ComboRadioSerBaud, -1);
+    host.setIndex(ComboRadioParity, 2);
     runToEnd();
-    EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidId});
-    EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x20}));
-    EXPECT_FALSE(progressShown());
-    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
+    const RadioOptions& r = radioOptions();
+    EXPECT_EQ(r.channel, 5);
+    EXPECT_EQ(r.airRate, 3);
+    EXPECT_EQ(r.id, (std::array<std::uint8_t, 3>{0x65, 0x43, 0x21}));
+    EXPECT_EQ(radio.model().lineSettings().baud, 9600u);
+    EXPECT_EQ(radio.model().lineSettings().parity, Parity::None);
 }
 
 struct CloseCase {
@@ -508,13 +515,13 @@ TEST_F(Engine, ALateProbeReplyIsNotTakenUnderTheNextProbeSetting) {
     engine.Speed_RClick();
     for (int i = 0; i < 30; ++i) tick();
     // The reply came while the port was at odd parity: a bad reply, not a connection.
-    EXPECT_TRUE(engine.ConnectPhase);
+    EXPECT_TRUE(api.connecting());
     EXPECT_EQ(dev().settings.parity, Parity::Odd);
-    EXPECT_EQ(engine.ConnectAttemptsLeft, 14);
+    EXPECT_EQ(api.attemptsLeft(), 14);
     bool leftConnect = false;
     while (engine.running()) {
         tick();
-        leftConnect = leftConnect || (engine.running() && !engine.ConnectPhase);
+        leftConnect = leftConnect || (engine.running() && !api.connecting());
     }
     EXPECT_FALSE(leftConnect);
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ConnectError});
@@ -530,7 +537,7 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
     radioOptions().id = {0x01, 0x23, 0x45};  // would pass for an identify reply of model 1
     engine.Speed_RClick();
     for (int i = 0; i < 4; ++i) tick();
-    ASSERT_EQ(engine.StepIndex, 3);
+    ASSERT_EQ(api.step(), 3);
     // The ID reply comes just after the step has timed out (240 ms) and the next
     // request has gone out.
     radioOptions().fault = RadioFault::Late;

@@ -70,6 +70,9 @@ TEST_P(CodecModel, StepZeroAcceptsOnlyKnownModels) {
     EXPECT_EQ(decode(0, reply(0x27, {c.model, 0x12})), c.accepted);
     EXPECT_EQ(codec.RadioParams.ModelCode, c.model);
     EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    // Decoding touches no control; an accepted model is then shown.
+    EXPECT_EQ(host.text(EditModelVer), "");
+    if (c.accepted) codec.ShowModel();
     EXPECT_EQ(host.text(EditModelVer), c.accepted ? "RE_ZED1.2" : "");
     EXPECT_EQ(host.enabled(ComboAirBaud), c.airRateEnabled);
 }
@@ -118,7 +121,7 @@ TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     codec.RadioParams = c.params;
     link.BaudIndex = c.baudIndex;
     link.ParityIndex = c.parityIndex;
-    codec.ShowRadioParams();
+    EXPECT_EQ(codec.ShowRadioParams(), !c.id.empty());  // false: the ID is not shown
     EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
     EXPECT_EQ(host.index(ComboAirBaud), c.airRow);
     EXPECT_EQ(host.index(ComboRadioSerBaud), c.serBaudRow);
@@ -139,8 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"PortRateBeyondProbeRates", {1, 0, 0, 1, {}}, 7, 2, 0, 0, -1, 2, "000000", 1, 0},
         ShowCase{
             "ClearedBcdByte", {1, 0, 0, 1, {0x12, 0x00, 0x05}}, 1, 0, 0, 0, 1, 0, "120005", 1, 0},
-        // A nibble that is no digit shows as its number: the text is then no six-digit ID.
-        ShowCase{"BadNibble", {1, 0, 0, 1, {0x1A, 0x00, 0x00}}, 1, 0, 0, 0, 1, 0, "1100000", 1, 0}),
+        // A nibble that is no digit would show as its number, and the six-character field
+        // would cut that text to another ID: the ID is not shown at all.
+        ShowCase{"BadNibble", {1, 0, 0, 1, {0x1A, 0x00, 0x00}}, 1, 0, 0, 0, 1, 0, "", 1, 0},
+        ShowCase{"BadLowNibbleInTheMiddle",
+                 {1, 0, 0, 1, {0x12, 0x3A, 0x56}},
+                 1,
+                 0,
+                 0,
+                 0,
+                 1,
+                 0,
+                 "",
+                 1,
+                 0}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 struct EncodeCase {

@@ -34,7 +34,7 @@ protected:
         for (const std::string& p : fakePaths()) bus.add(p);
         host.loadLayoutDefaults();
         link.fillPortList();
-        link.addCloseListener([this] { ++closeEvents; });
+        closeWatch_ = link.closed.connect([this] { ++closeEvents; });
     }
 
     // The device behind COMn.
@@ -60,6 +60,7 @@ protected:
     PortLink link{host, port, table};
     PortDialog dialog{host, link};
     int closeEvents = 0;
+    Subscription closeWatch_;
 };
 
 }  // namespace srdo

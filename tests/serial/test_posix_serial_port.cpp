@@ -108,6 +108,25 @@ TEST_F(PosixPortTest, LineSettingsReachTheDevice) {
     }
 }
 
+// With parity checking on, a byte that came with an error is marked by the driver
+// (PARMRK), not turned into NUL; the port strips the marks, so 0xFF and NUL bytes come
+// through as they were sent.
+TEST_F(PosixPortTest, ParityCheckingDeliversEveryByteAsItArrived) {
+    ASSERT_TRUE(port.setSettings({9600, true, Parity::Odd, 8, 1}));
+    EXPECT_NE(pty.slaveTermios().c_iflag & PARMRK, 0u);
+    const std::vector<std::uint8_t> sent{0x41, 0xFF, 0x00, 0xFF, 0xFF, 0x42, 0xFF};
+    pty.send(sent);
+    waitForQueue(port, static_cast<std::uint32_t>(sent.size()));
+    std::vector<std::uint8_t> got;
+    for (int i = 0; i < 100 && got.size() < sent.size(); ++i) {
+        std::uint8_t buf[3];  // small pieces: a mark may be cut between two reads
+        const std::size_t n = port.read(buf, sizeof buf);
+        got.insert(got.end(), buf, buf + n);
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(port.poll().errors, 0u);
+}
+
 TEST_F(PosixPortTest, SettingsWithoutATermiosFormAreRefusedAndChangeNothing) {
     ASSERT_TRUE(port.setSettings({4800, false, Parity::None, 8, 1}));
     const LineSettings bad[] = {
@@ -327,7 +346,7 @@ TEST(PosixPort, ALostDeviceIsClosedOnceAndToldOnce) {
     PortTable table({pty.slave}, false);
     PortLink link(host, port, table);
     int closes = 0;
-    link.addCloseListener([&] { ++closes; });
+    const Subscription watch = link.closed.connect([&] { ++closes; });
     link.OpenFirstFreePort();
     ASSERT_TRUE(link.PortHandleValid());
     link.ApplyProbeSettings();

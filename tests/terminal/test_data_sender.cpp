@@ -98,6 +98,23 @@ TEST_F(DataSenderTest, FailedWriteIsNotCounted) {
     EXPECT_EQ(snd().TxByteCount, 0);
 }
 
+// A write that stalls after part of the text went out: the part is counted, and the
+// send still reports a failure (no echo is scored for it).
+TEST_F(DataSenderTest, AStalledWriteCountsTheBytesThePortTook) {
+    s.host.setText(f::Memo_Trtt, "0123456789");
+    s.dev.stallAfter = 4;
+    EXPECT_FALSE(s.term.SendMemo());
+    EXPECT_EQ(s.dev.written.size(), 4u);
+    EXPECT_EQ(snd().TxByteCount, 4);
+    EXPECT_EQ(s.panel(4), "TX : 4");
+    s.dev.stallAfter = 0;
+    EXPECT_FALSE(s.term.SendMemo());
+    EXPECT_EQ(snd().TxByteCount, 4);
+    s.dev.stallAfter.reset();
+    EXPECT_TRUE(s.term.SendMemo());
+    EXPECT_EQ(snd().TxByteCount, 14);
+}
+
 TEST_F(DataSenderTest, AutoSendStartsOnlyWithAnOpenPortAndText) {
     s.host.click(f::Check_AutoTrtt);  // empty memo
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));

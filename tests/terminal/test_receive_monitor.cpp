@@ -210,6 +210,24 @@ TEST_F(ReceiveMonitorTest, HexStreamWithoutLineBreaksStaysBounded) {
     EXPECT_EQ(mon().RxByteCount, 150000);
 }
 
+// A line that ends in a lone CR is a line of the display: the text after it starts the
+// count of the next line, so no break is added where the line is still short.
+TEST_F(ReceiveMonitorTest, ALoneCrStartsANewLineCount) {
+    const std::size_t half = ReceiveMonitor::kLongestLine / 2 + 10;
+    const std::string a(half, 'a');
+    const std::string b(half, 'b');
+    s.receive(a + "\r" + b);
+    s.term.Timer_RecDataTimer();
+    EXPECT_EQ(memo(), a + "\r" + b);  // no break added in b
+    // A full line after the CR still breaks at the longest line.
+    s.host.setText(f::Memo_Rec, "");
+    mon().Button_ClrRecMemoClick();
+    const std::string full(ReceiveMonitor::kLongestLine, 'c');
+    s.receive("x\r" + full + "d");
+    s.term.Timer_RecDataTimer();
+    EXPECT_EQ(memo(), "x\r" + full + "\r\nd");
+}
+
 class MockHooks : public EchoHooks {
 public:
     MOCK_METHOD(void, AppendEcho, (std::string_view), (override));

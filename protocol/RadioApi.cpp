@@ -1,0 +1,340 @@
+#include "protocol/RadioApi.h"
+
+#include <algorithm>
+
+namespace srdo {
+
+namespace {
+// Receive ticks after a request: a step fails at base + 21, a connect attempt at base + 26.
+constexpr int kStepTimeoutExtra = 21;
+constexpr int kConnectTimeoutExtra = 26;
+// A settling line gives up waiting for quiet after this many windows and goes on.
+constexpr int kSettleWindowsMax = 4;
+// The identify reply is LEN 4: eight bytes.
+constexpr std::uint32_t kIdentifyReplyBytes = 8;
+// The write bar has one more place than steps: it never looks full before the last
+// acknowledgement.
+constexpr int kWriteBarMaximum = WriteStepCount + 1;
+}  // namespace
+
+std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex) {
+    static constexpr const char* kLetters[3] = {"N", "O", "E"};
+    const std::uint32_t rate = baudIndex <= 7 ? kBaudRates[baudIndex] : 9600;
+    return std::to_string(rate) + "-" + kLetters[parityIndex <= 2 ? parityIndex : 0] + "-1";
+}
+
+RadioApi::RadioApi(Host& host, PortLink& link, RadioCodec& codec)
+    : host_(host), link_(link), codec_(codec) {
+    // A port that closes under a running exchange ends it: nothing would answer.
+    onClose_ = link_.closed.connect([this] {
+        if (running()) finish(RadioFailure::PortLost, std::nullopt);
+    });
+}
+
+void RadioApi::read() {
+    start(false);
+}
+
+void RadioApi::write(const RadioWriteSet& values) {
+    if (auto problem = WriteSetProblem(values)) {
+        RadioOutcome o;
+        o.failure = RadioFailure::InvalidValue;
+        o.write = true;
+        o.message = *problem;
+        finished.notify(o);
+        return;
+    }
+    values_ = values;
+    start(true);
+}
+
+void RadioApi::cancel() {
+    if (running()) finish(RadioFailure::Cancelled, std::nullopt);
+}
+
+bool RadioApi::openPort() {
+    if (link_.PortNumber == 0 || link_.PortNumber > 8) link_.OpenFirstFreePort();
+    return link_.PortHandleValid();
+}
+
+void RadioApi::start(bool write) {
+    if (!openPort()) {
+        // No timer is switched and no progress begins.
+        RadioOutcome o;
+        o.failure = RadioFailure::NoPort;
+        o.write = write;
+        o.message = Msg::NoIdlePort;
+        finished.notify(o);
+        return;
+    }
+    // A call during an exchange starts over with a new connect phase.
+    write_ = write;
+    attemptsLeft_ = ConnectAttempts;
+    sendDue_ = true;
+    phase_ = RadioPhase::Connecting;
+    step_ = 0;
+    commandTimers(true);
+    shownPosition_ = -1;
+    emitProgress(true, 0, attemptsLeft_);
+    link_.ApplyProbeSettings();
+    if (!running()) return;  // the port went away while being programmed
+    replyTicks_ = 0;
+    // An earlier request went unanswered: its answer must not pass for the new probe's.
+    if (unanswered_) startSettling(RadioPhase::Connecting);
+}
+
+void RadioApi::sendTick() {
+    if (!sendDue_) return;
+    sendDue_ = false;
+    replyTicks_ = 0;
+
+    std::uint8_t buf[frame::WriteRequestBytes] = {};
+    std::size_t n = 0;
+    if (phase_ == RadioPhase::Connecting) {
+        std::copy_n(IdentifyRequest.begin(), ReadRequestBytes, buf);
+        n = ReadRequestBytes;
+    } else if (phase_ == RadioPhase::Writing) {
+        if (step_ < 0 || step_ >= WriteStepCount) return;
+        const WriteRow& row = WriteTemplates[static_cast<std::size_t>(step_)];
+        std::copy(row.begin(), row.end(), buf);
+        // The values taken when the write started: a control changed meanwhile does
+        // not change what is written half-way.
+        EncodeWriteRequest(buf, step_, values_);
+        if (step_ == 3) codec_.noteSerialWritten(values_);
+        n = FrameBytes(buf);
+    } else if (phase_ == RadioPhase::Reading) {
+        if (step_ < 0 || step_ >= ReadStepCount) return;
+        const ReadRow& row = ReadCommands[static_cast<std::size_t>(step_)];
+        std::copy_n(row.begin(), ReadRequestBytes, buf);
+        n = ReadRequestBytes;
+    } else {
+        return;
+    }
+    // Only bytes that arrive after the request are taken as its reply.
+    link_.Purge(PURGE_TXCLEAR);
+    link_.Write(buf, n);
+    link_.Purge(PURGE_RXCLEAR);
+    unanswered_ = true;
+}
+
+void RadioApi::receiveTick() {
+    if (!running()) return;
+    ++replyTicks_;
+    if (!link_.PortHandleValid()) {
+        finish(RadioFailure::PortLost, std::nullopt);
+        return;
+    }
+    link_.Poll();
+    if (!running()) return;  // the device went away during the poll
+    if (phase_ == RadioPhase::Settling) {
+        settleTick();
+        return;
+    }
+    if (link_.InQueueCount > frame::ReceiveBufferBytes) {
+        link_.Purge(PURGE_RXCLEAR);
+        return;
+    }
+    // A request is due but not sent yet: nothing waiting can be its reply.
+    if (sendDue_) return;
+    if (phase_ == RadioPhase::Connecting) {
+        handleConnectReply();
+        return;
+    }
+    // Tested before the queue: a reply complete now is too late.
+    if (replyTicks_ >= stepTimeoutTicks()) {
+        stepFailed(RadioFailure::NoAnswer);
+        return;
+    }
+    if (phase_ == RadioPhase::Writing) {
+        if (link_.InQueueCount < WriteAck.size()) return;
+        const std::size_t n = readReply();
+        sendDue_ = CheckWriteAck(rx_, n);
+    } else {
+        if (step_ < 0 || step_ >= ReadStepCount) return;
+        const auto want = ReadReplyLengths[static_cast<std::size_t>(step_)];
+        if (link_.InQueueCount < static_cast<std::uint32_t>(want)) return;
+        const std::size_t n = readReply();
+        sendDue_ = codec_.DecodeReadReply(step_, rx_, n);
+        if (sendDue_ && step_ == 0) modelRead.notify(reading());
+        if (!running()) return;
+    }
+    if (sendDue_)
+        stepDone();
+    else
+        stepFailed(RadioFailure::BadReply);
+}
+
+void RadioApi::handleConnectReply() {
+    if (link_.InQueueCount >= kIdentifyReplyBytes) {
+        const std::size_t n = readReply();
+        // A parity error alone means the radio talks at another parity.
+        bool good = link_.LastCommErrors != CE_RXPARITY && ValidateFrame(rx_, n);
+        if (good) {
+            codec_.RadioParams.ModelCode = rx_[frame::DataOffset];
+            codec_.RadioParams.FirmwareVersion = rx_[frame::DataOffset + 1];
+            good = codec_.RadioParams.ModelCode <= 16;
+        }
+        sendDue_ = good;
+        if (good) {
+            identified.notify(reading());
+            if (!running()) return;
+            beginSteps();
+            replyTicks_ = 0;
+            return;
+        }
+        // A bad reply costs an attempt; the next probe waits for the time-out.
+        if (--attemptsLeft_ == 0) {
+            finish(RadioFailure::NoAnswer, Msg::ConnectError);
+            return;
+        }
+    } else if (replyTicks_ >= link_.ReplyTimeoutBase + kConnectTimeoutExtra) {
+        if (--attemptsLeft_ == 0) {
+            finish(RadioFailure::NoAnswer, Msg::ConnectError);
+            return;
+        }
+        // Next parity, and after even the next baud rate.
+        link_.NextProbeSetting();
+        sendDue_ = true;
+        if (!running()) return;
+    }
+    emitProgress(false, ConnectAttempts - attemptsLeft_, ConnectAttempts);
+}
+
+void RadioApi::beginSteps() {
+    phase_ = write_ ? RadioPhase::Writing : RadioPhase::Reading;
+    step_ = 0;
+    sendDue_ = true;
+    commandTimers(true);
+    shownPosition_ = -1;
+    emitProgress(true, 0, write_ ? kWriteBarMaximum : ReadStepCount);
+}
+
+void RadioApi::stepDone() {
+    const int count = write_ ? WriteStepCount : ReadStepCount;
+    if (step_ < count - 1) {
+        // sendDue_ stays set: the next send tick sends the next request.
+        ++step_;
+        emitProgress(false, step_, write_ ? kWriteBarMaximum : ReadStepCount);
+        return;
+    }
+    if (!write_) {
+        codec_.ClampRecord();
+        finish(RadioFailure::None, Msg::ReadCorrect);
+        return;
+    }
+    finish(RadioFailure::None, Msg::WriteCorrect);
+    if (running()) return;  // a listener started another exchange
+    // The radio now talks at the serial settings just written: the PC port follows.
+    link_.FollowSerial(values_.serialBaud, values_.serialParity);
+}
+
+void RadioApi::stepFailed(RadioFailure failure) {
+    commandTimers(false);
+    RadioOutcome o;
+    o.failure = failure;
+    o.write = write_;
+    o.message = write_ ? Msg::WriteError : Msg::ReadError;
+    o.reading = reading();
+    // Retry restarts the sequence at step 0 under the line setting in force, unless
+    // the port closed while the question was open.
+    // A copy: the question may end the exchange (the port closed), and with it the hook.
+    const auto ask = retryQuestion;
+    if (ask && ask(o) && running() && link_.PortHandleValid()) {
+        beginSteps();
+        replyTicks_ = 0;
+        // The failed request's reply may still be on its way.
+        startSettling(phase_);
+        return;
+    }
+    if (running()) finish(failure, o.message);
+}
+
+void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
+    commandTimers(false);
+    RadioOutcome o;
+    o.failure = failure;
+    o.write = write_;
+    o.message = message;
+    o.reading = reading();
+    if (write_) {
+        o.reading.serialBaud = values_.serialBaud;
+        o.reading.serialParity = values_.serialParity;
+    }
+    step_ = 0;
+    sendDue_ = false;
+    phase_ = RadioPhase::Idle;
+    finished.notify(o);
+}
+
+RadioReading RadioApi::reading() const {
+    const srdo::RadioParams& p = codec_.RadioParams;
+    RadioReading r;
+    r.model = p.ModelCode;
+    r.firmware = p.FirmwareVersion;
+    r.version = VersionText(p.FirmwareVersion);
+    r.channel = p.ChannelNumber;
+    r.id = p.IdReceived;
+    r.idDecimal = IdIsDecimal(p.IdReceived);
+    r.airRate = p.AirRateCode;
+    r.serialBaud = link_.BaudIndex;
+    r.serialParity = link_.ParityIndex;
+    r.portNumber = link_.PortNumber;
+    r.device = link_.table().device(link_.PortNumber);
+    return r;
+}
+
+void RadioApi::emitProgress(bool begun, int position, int maximum) {
+    if (!begun && position == shownPosition_) return;
+    shownPosition_ = position;
+    progress.notify(RadioProgress{.phase = phase_ == RadioPhase::Settling ? afterSettle_ : phase_,
+                                  .begun = begun,
+                                  .position = position,
+                                  .maximum = maximum});
+}
+
+void RadioApi::commandTimers(bool on) {
+    host_.setTimer(TimerId::Timer_SdCmd, on);
+    host_.setTimer(TimerId::Timer_RecCmd, on);
+    if (on) {
+        host_.setTimer(TimerId::Timer_RecData, false);
+        host_.setTimer(TimerId::Timer_TrttData, false);
+    }
+}
+
+void RadioApi::startSettling(RadioPhase then) {
+    afterSettle_ = then;
+    phase_ = RadioPhase::Settling;
+    sendDue_ = false;
+    quietTicks_ = 0;
+    settleTicks_ = 0;
+}
+
+void RadioApi::settleTick() {
+    // Throw away whatever arrives until the line has been quiet for as long as a reply
+    // may take; a line that never goes quiet is given up on after a few windows.
+    ++settleTicks_;
+    if (link_.InQueueCount > 0) {
+        link_.Purge(PURGE_RXCLEAR);
+        quietTicks_ = 0;
+    } else {
+        ++quietTicks_;
+    }
+    const int window = link_.ReplyTimeoutBase + kConnectTimeoutExtra;
+    if (quietTicks_ >= window || settleTicks_ >= kSettleWindowsMax * window) {
+        phase_ = afterSettle_;
+        unanswered_ = false;
+        sendDue_ = true;
+    }
+}
+
+std::size_t RadioApi::readReply() {
+    const std::size_t want = std::min<std::size_t>(link_.InQueueCount, sizeof rx_);
+    unanswered_ = false;
+    return link_.Read(rx_, want);
+}
+
+int RadioApi::stepTimeoutTicks() const {
+    return link_.ReplyTimeoutBase + kStepTimeoutExtra;
+}
+
+}  // namespace srdo

@@ -1,0 +1,163 @@
+// The radio as a program sees it: find the radio on the port and read its parameters,
+// write a set of parameters, follow the progress as events, cancel. Outcomes come as
+// values (a reading, or a typed failure with the message that names it). Nothing here
+// touches a window control: the main window's Read and Write handlers (ExchangeEngine)
+// and srdo-cli are both callers of this class.
+//
+// Every exchange starts with a connect phase that sends the identify request under one
+// line setting after another; then four read or four write steps run, one request and
+// one reply each. Two 10 ms timers of the host drive it: Timer_SdCmd sends the next
+// request when one is due, Timer_RecCmd polls for its reply and ends the step on a good
+// reply, a bad reply or a time-out. Nothing blocks. While an exchange runs the data
+// terminal's timers are off; the caller switches them back on when it ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Host.h"
+#include "core/Signal.h"
+#include "protocol/Frames.h"
+#include "protocol/RadioCodec.h"
+#include "serial/PortLink.h"
+
+namespace srdo {
+
+// What the engine is doing. Settling: waiting for the line to go quiet before a request,
+// because an earlier request went unanswered and its reply may still come.
+enum class RadioPhase { Idle, Settling, Connecting, Reading, Writing };
+
+enum class RadioFailure {
+    None,
+    NoPort,        // no port could be opened ("No idle Port!")
+    NoAnswer,      // the radio did not answer in time (connect or a step)
+    BadReply,      // an answer came that is not the reply asked for
+    PortLost,      // the port closed under the exchange
+    Cancelled,     // cancel() was called
+    InvalidValue,  // write: a value of the set is not one the radio takes
+};
+
+// Where the radio was found and what it said.
+struct RadioReading {
+    std::uint8_t model = 0;
+    std::uint8_t firmware = 0;
+    std::string version;  // "RE_ZED1.2"
+    std::uint8_t channel = 0;
+    std::array<std::uint8_t, 3> id{};  // packed BCD as the radio sent it (no byte cleared)
+    bool idDecimal = true;             // every nibble of id is a digit 0..9
+    std::uint8_t airRate = 0;
+    // The radio's serial settings: the line setting it answered at.
+    std::uint8_t serialBaud = 0;    // row of the baud table
+    std::uint8_t serialParity = 0;  // 0 none, 1 odd, 2 even
+    std::uint8_t portNumber = 0;    // COM1..COM8
+    std::string device;
+};
+
+struct RadioOutcome {
+    RadioFailure failure = RadioFailure::None;
+    bool write = false;
+    // The message that says how it ended; none for a port that closed or a cancel.
+    std::optional<Msg> message;
+    // A read: what was read. A write: the settings written (serial*, as the PC port
+    // now has them).
+    RadioReading reading;
+    bool ok() const { return failure == RadioFailure::None; }
+};
+
+struct RadioProgress {
+    RadioPhase phase = RadioPhase::Idle;  // Connecting, Reading or Writing
+    bool begun = false;                   // the phase has just begun (position 0)
+    int position = 0;                     // attempts used (connect) or step (read, write)
+    int maximum = 0;                      // 16, 4 or 5
+};
+
+// Serial settings as text: "9600-N-1". A baud row beyond the table gives 9600.
+std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex);
+
+class RadioApi {
+public:
+    static constexpr std::uint8_t ConnectAttempts = 16;
+
+    RadioApi(Host& host, PortLink& link, RadioCodec& codec);
+    RadioApi(const RadioApi&) = delete;
+    RadioApi& operator=(const RadioApi&) = delete;
+
+    // Start reading or writing; the outcome comes as a finished event. A call during an
+    // exchange starts over with a new connect phase. write() checks the set first and
+    // ends at once with InvalidValue when a value is not one the radio takes.
+    void read();
+    void write(const RadioWriteSet& values);
+    // End a running exchange (finished with Cancelled); nothing when idle.
+    void cancel();
+
+    // Tick handlers of Timer_SdCmd and Timer_RecCmd.
+    void sendTick();
+    void receiveTick();
+
+    // Events.
+    Signal<const RadioProgress&> progress;
+    // The radio answered the connect probe (model and version filled).
+    Signal<const RadioReading&> identified;
+    // Read step 0 accepted the model.
+    Signal<const RadioReading&> modelRead;
+    Signal<const RadioOutcome&> finished;
+    // Asked when a read or write step failed, before the exchange ends: true starts the
+    // sequence again at step 0 under the line setting in force. Unset: no retry.
+    std::function<bool(const RadioOutcome&)> retryQuestion;
+
+    // State, for the callers and the tests.
+    RadioPhase phase() const { return phase_; }
+    bool running() const { return phase_ != RadioPhase::Idle; }
+    bool connecting() const {
+        return phase_ == RadioPhase::Connecting ||
+               (phase_ == RadioPhase::Settling && afterSettle_ == RadioPhase::Connecting);
+    }
+    bool writing() const { return write_; }
+    int step() const { return step_; }
+    int replyTicks() const { return replyTicks_; }
+    bool sendDue() const { return sendDue_; }
+    std::uint8_t attemptsLeft() const { return attemptsLeft_; }
+
+private:
+    void start(bool write);
+    bool openPort();
+    // Begin the read or write steps (after connecting, or again on retry).
+    void beginSteps();
+    void emitProgress(bool begun, int position, int maximum);
+    void commandTimers(bool on);
+    // Stop at once, command timers off, and tell how it ended.
+    void finish(RadioFailure failure, std::optional<Msg> message);
+    void handleConnectReply();
+    void stepFailed(RadioFailure failure);
+    void stepDone();
+    RadioReading reading() const;
+    void startSettling(RadioPhase then);
+    void settleTick();
+    std::size_t readReply();
+    int stepTimeoutTicks() const;
+
+    Host& host_;
+    PortLink& link_;
+    RadioCodec& codec_;
+    Subscription onClose_;
+
+    RadioPhase phase_ = RadioPhase::Idle;
+    RadioPhase afterSettle_ = RadioPhase::Idle;
+    bool write_ = false;
+    RadioWriteSet values_{};
+    bool sendDue_ = false;  // the next send tick sends; after a reply: the reply was good
+    int step_ = 0;
+    int replyTicks_ = 0;  // receive ticks since the last request went out
+    std::uint8_t attemptsLeft_ = 0;
+    int shownPosition_ = -1;
+    // A request went out and no reply was taken for it: its answer may still come.
+    bool unanswered_ = false;
+    int quietTicks_ = 0;
+    int settleTicks_ = 0;
+    std::uint8_t rx_[frame::ReceiveBufferBytes] = {};
+};
+
+}  // namespace srdo
