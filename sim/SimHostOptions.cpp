@@ -28,12 +28,19 @@ std::optional<double> probability(const std::string& s) {
     return v;
 }
 
-std::optional<std::array<std::uint8_t, 3>> bcdId(const std::string& s) {
+// Six digits of base 10 (an ID) or 16 (the ID bytes as sent, for a radio whose ID
+// holds a nibble above 9) as three bytes, two digits a byte.
+std::optional<std::array<std::uint8_t, 3>> idBytes(const std::string& s, int base) {
     if (s.size() != 6) return std::nullopt;
     std::array<std::uint8_t, 3> id{};
     for (std::size_t i = 0; i < 6; ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        id[i / 2] = static_cast<std::uint8_t>(id[i / 2] * 16 + (s[i] - '0'));
+        const char c = s[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        if (d < 0) return std::nullopt;
+        id[i / 2] = static_cast<std::uint8_t>(id[i / 2] * 16 + d);
     }
     return id;
 }
@@ -63,6 +70,8 @@ const char* simUsage() {
            "  --firmware 0xNN    firmware version, high digit major (default 0x12)\n"
            "  --channel N        channel number, 0..255 (default 1)\n"
            "  --id DDDDDD        six-digit ID (default 123456)\n"
+           "  --id-bytes HHHHHH  the ID bytes in hexadecimal, also with nibbles above 9\n"
+           "                     (a faulty ID such as 123A56)\n"
            "  --air-rate N       air data rate code, 0..255 (default 1)\n"
            "  --baud B           the radio's serial rate: 19200, 9600, 4800, 2400 or 1200\n"
            "                     (default 9600)\n"
@@ -143,9 +152,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
                                                 : o.radio.airRate;
             field = static_cast<std::uint8_t>(*n);
             radioOption = true;
-        } else if (opt == "--id") {
-            const auto id = bcdId(v);
-            if (!id) return bad("six decimal digits");
+        } else if (opt == "--id" || opt == "--id-bytes") {
+            const bool hex = opt == "--id-bytes";
+            const auto id = idBytes(v, hex ? 16 : 10);
+            if (!id) return bad(hex ? "six hexadecimal digits" : "six decimal digits");
             o.radio.id = *id;
             radioOption = true;
         } else if (opt == "--baud") {

@@ -137,6 +137,23 @@ TEST(CliWrite, AnAirRateCodeWithoutARowIsWrittenBackUnchanged) {
     EXPECT_EQ(kv.at("air_rate"), "5");
 }
 
+// An ID with a nibble above 9 is printed as its bytes, and a write without --id sends
+// those bytes back: the radio's ID stays as it was.
+TEST(CliWrite, AnIdThatIsNotDecimalIsPrintedInHexAndKeptByAWrite) {
+    RadioSim sim({"--id-bytes", "123A56"});
+    const CliRun r = cliOn(sim, {"read"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(keyValues(r.out).at("id"), "12 3A 56");
+    EXPECT_NE(r.err.find("is not six decimal digits"), std::string::npos) << r.err;
+    const CliRun w = cliOn(sim, {"write", "--channel", "4"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    const CliRun j = cliOn(sim, {"read", "--json"});
+    const auto obj = nlohmann::json::parse(j.out);
+    EXPECT_EQ(obj.at("id"), "123A56");
+    EXPECT_EQ(obj.at("id_decimal"), false);
+    EXPECT_EQ(obj.at("channel"), 4);
+}
+
 TEST(CliJson, ReadGivesOneObjectWithTheKeysOfTheText) {
     RadioSim sim({"--model", "3", "--firmware", "0x1A", "--channel", "6", "--id", "024680",
                   "--air-rate", "2", "--baud", "2400", "--parity", "O"});

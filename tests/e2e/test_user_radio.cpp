@@ -62,5 +62,52 @@ TEST_F(UserRadio, PicksThePortReadsChangesAndWritesTheRadio) {
     EXPECT_TRUE(out.contains("serial: 9600-O-1")) << out.toStdString();
 }
 
+// A radio whose ID is no six-digit number (bytes 12 3A 56): Read says so after "Read
+// correct!" and leaves the ID field empty; Write without a typed ID is refused and
+// sends nothing, so the radio keeps its ID and channel.
+TEST_F(UserRadio, AnIdThatIsNotDecimalIsNeitherShownNorWrittenBack) {
+    const QString device = startRadio({"--channel", "2", "--id-bytes", "123A56"});
+    ASSERT_FALSE(device.isEmpty());
+    QProcess& srdo = start("srdo", {"--port", device});
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(openPortWithDialog(srdo, main));
+
+    // Two boxes, one after the other, both titled "srdo": "Read correct!", then the ID.
+    keys(main, {"alt+f", "r"});
+    const QString pid = QString::number(srdo.processId());
+    QString answered;
+    for (const char* box : {"no result box after Read", "no box saying the ID is not decimal"}) {
+        QString shown;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QStringList ids =
+                    xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", "^srdo$"})
+                        .split('\n', Qt::SkipEmptyParts);
+                for (const QString& id : ids)
+                    if (id != answered) shown = id;
+                return !shown.isEmpty();
+            },
+            15000))
+            << box;
+        screenshot("box");
+        keys(shown, {"Return"});
+        answered = shown;
+    }
+    ASSERT_TRUE(waitGone(srdo, "^srdo$"));
+
+    click(main, form1::ComboChnn, menuBar(main));
+    keys(main, {"Down", "Down"});
+    keys(main, {"alt+f", "w"});
+    ASSERT_TRUE(acknowledgeBox(srdo)) << "no box refusing the write";
+    screenshot("write-refused");
+    exitByMenu(srdo, main);
+
+    const auto [code, out] = cli({"--port", device, "read"});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("id: 12 3A 56")) << out.toStdString();
+    EXPECT_TRUE(out.contains("channel: 2")) << out.toStdString();
+}
+
 }  // namespace
 }  // namespace srdo::e2e
