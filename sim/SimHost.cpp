@@ -129,9 +129,15 @@ int runRadioSim(const SimOptions& opts, int stopFd, std::FILE* out) {
     std::vector<Station*> stations{&station};
     std::vector<bool> readable;
     const long long start = monotonicMicros();
+    // The PC's bytes reach the radio at the line's pace too: a request is whole only
+    // after its wire time, as on a real line (the pty hands it over at once).
+    PtyPacer inbound;
 
     for (;;) {
         long long now = monotonicMicros() - start;
+        const auto arrived = inbound.takeDue(now);
+        if (!arrived.empty())
+            radio.receive(arrived.data(), arrived.size(), station.pty.pcSettings(), now / 1000);
         // Each reply goes at the settings the radio sent it with: an acknowledged
         // settings change applies only to what follows.
         for (const auto& reply : radio.takeDueReplies(now / 1000))
@@ -142,13 +148,12 @@ int runRadioSim(const SimOptions& opts, int stopFd, std::FILE* out) {
         long long timeout = station.dueIn(now);
         if (radio.nextDue() >= 0)
             timeout = earliest(timeout, std::max(0LL, radio.nextDue() * 1000 - now));
+        if (!inbound.idle()) timeout = earliest(timeout, std::max(0LL, inbound.nextDueUs() - now));
         if (!waiter.wait(stations, timeout, readable)) break;
         if (readable[0]) {
             const auto bytes = station.readAll();
-            if (!bytes.empty()) {
-                now = monotonicMicros() - start;
-                radio.receive(bytes.data(), bytes.size(), station.pty.pcSettings(), now / 1000);
-            }
+            if (!bytes.empty())
+                inbound.push(bytes, station.pty.pcSettings().baud, monotonicMicros() - start);
         }
     }
     return 0;
