@@ -15,7 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "app/LanguageTexts.h"
+#include "station/LanguageTexts.h"
 
 namespace srdo {
 

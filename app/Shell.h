@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/QtHost.h"
-#include "app/Station.h"
 #include "app/Windows.h"
+#include "station/Station.h"
 
 namespace srdo {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "core/FakeHost.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

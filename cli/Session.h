@@ -6,12 +6,12 @@
 #include <chrono>
 #include <functional>
 
-#include "app/Station.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleHost.h"
 #include "cli/TickLoop.h"
 #include "serial/PortTable.h"
 #include "serial/PosixSerialPort.h"
+#include "station/Station.h"
 
 namespace srdo {
 

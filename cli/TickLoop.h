@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "core/FakeHost.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

@@ -19,11 +19,11 @@
 #include <map>
 #include <random>
 
-#include "app/Station.h"
-#include "core/FakeHost.h"
 #include "protocol/Frames.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
+#include "station/Station.h"
+#include "tests/support/FakeHost.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Station.h"
-#include "core/FakeHost.h"
 #include "sim/FakeSerialPort.h"
+#include "station/Station.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

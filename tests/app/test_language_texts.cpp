@@ -3,7 +3,7 @@
 #include <set>
 
 #include "StationFixture.h"
-#include "app/LanguageTexts.h"
+#include "station/LanguageTexts.h"
 
 namespace srdo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "ShellFixture.h"
 #include "app/QtHost.h"
-#include "core/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "ui_Form1.h"
 
 namespace srdo {

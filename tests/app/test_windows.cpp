@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "ShellFixture.h"
-#include "app/LanguageTexts.h"
-#include "core/FakeHost.h"
+#include "station/LanguageTexts.h"
+#include "tests/support/FakeHost.h"
 #include "ui_Form1.h"
 
 namespace srdo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/FakeHost.h"
 #include "sim/FakeSerialPort.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "engineering/RegisterTest.h"
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 namespace {

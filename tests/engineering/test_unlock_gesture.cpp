@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/FakeHost.h"
 #include "engineering/UnlockGesture.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 namespace {

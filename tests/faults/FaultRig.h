@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/Station.h"
-#include "core/FakeHost.h"
 #include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioPeer.h"
+#include "station/Station.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo::faults {
 

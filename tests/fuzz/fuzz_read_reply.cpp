@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/RequestRules.h"
+#include "tests/support/FakeHost.h"
 
 using namespace srdo;
 

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/Frames.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

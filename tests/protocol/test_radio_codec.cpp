@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "protocol/Frames.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "serial/PortDialog.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

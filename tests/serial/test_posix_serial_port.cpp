@@ -15,9 +15,9 @@
 #include <numeric>
 #include <thread>
 
-#include "core/FakeHost.h"
 #include "serial/PortLink.h"
 #include "serial/PosixSerialPort.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 namespace {

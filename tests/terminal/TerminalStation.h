@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/FakeHost.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
 #include "terminal/DataTerminal.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

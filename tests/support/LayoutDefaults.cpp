@@ -1,6 +1,6 @@
 // The initial values of the controls that the behaviour classes read, as the window
 // layouts in ui/ set them. The window tests check the .ui files against these.
-#include "core/FakeHost.h"
+#include "tests/support/FakeHost.h"
 
 namespace srdo {
 

@@ -2,7 +2,6 @@
 // and srdo-cli each drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
-#include "app/LanguageTexts.h"
 #include "core/Host.h"
 #include "engineering/RegisterTest.h"
 #include "engineering/UnlockGesture.h"
@@ -13,6 +12,7 @@
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
+#include "station/LanguageTexts.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {

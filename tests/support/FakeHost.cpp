@@ -1,4 +1,4 @@
-#include "core/FakeHost.h"
+#include "tests/support/FakeHost.h"
 
 #include <algorithm>
 

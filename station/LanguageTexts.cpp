@@ -1,4 +1,4 @@
-#include "app/LanguageTexts.h"
+#include "station/LanguageTexts.h"
 
 #include <array>
 #include <string>
