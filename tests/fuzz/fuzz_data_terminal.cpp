@@ -15,7 +15,7 @@
 
 #include "terminal/HexText.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/terminal/TerminalStation.h"
+#include "tests/support/TerminalStation.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "protocol/RadioCodec.h"
 #include "serial/PortDialog.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/fuzz/RequestRules.h"
-#include "tests/terminal/TerminalStation.h"
+#include "tests/support/RequestRules.h"
+#include "tests/support/TerminalStation.h"
 
 namespace {
 

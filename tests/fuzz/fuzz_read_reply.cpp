@@ -10,8 +10,8 @@
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/fuzz/RequestRules.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/RequestRules.h"
 
 using namespace srdo;
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "TerminalStation.h"
 #include "terminal/StrToInt.h"
+#include "tests/support/TerminalStation.h"
 
 namespace srdo {
 namespace {

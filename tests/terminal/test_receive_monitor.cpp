@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "TerminalStation.h"
+#include "tests/support/TerminalStation.h"
 
 namespace srdo {
 namespace {
