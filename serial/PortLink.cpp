@@ -4,15 +4,6 @@ namespace srdo {
 
 namespace {
 
-struct ParityRow {
-    Parity parity;
-    bool check;
-    const char* letter;
-};
-// Row = ParityIndex.
-constexpr ParityRow kParities[3] = {
-    {Parity::None, false, "N"}, {Parity::Odd, true, "O"}, {Parity::Even, true, "E"}};
-
 void setParity(srdo::LineSettings& s, const ParityRow& row) {
     s.parity = row.parity;
     s.parityCheck = row.check;

@@ -11,14 +11,11 @@
 
 #include "core/Host.h"
 #include "core/Signal.h"
+#include "serial/LineRates.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 
 namespace srdo {
-
-// Baud table: row = BaudIndex.
-inline constexpr std::uint32_t kBaudRates[8] = {19200, 9600,  4800,  2400,
-                                                1200,  38400, 57600, 115200};
 
 class PortLink {
 public:

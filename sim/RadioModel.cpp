@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "protocol/Frames.h"
-#include "serial/PortLink.h"
+#include "serial/LineRates.h"
 
 namespace srdo {
 
