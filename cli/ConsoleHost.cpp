@@ -5,7 +5,7 @@
 namespace srdo {
 
 MsgResult ConsoleHost::message(Msg id, std::string_view arg) {
-    FakeHost::message(id, arg);
+    MemoryHost::message(id, arg);
     if (!quiet) {
         std::FILE* to = resultMessages.contains(id) ? out_ : err_;
         std::fprintf(to, "%s\n", messageText(id, englishMode(), arg).c_str());
@@ -28,7 +28,7 @@ bool ConsoleHost::shownSince(std::size_t mark, Msg id) const {
 
 void ConsoleHost::appendText(Control memo, std::string_view t) {
     if (memo == ctl::form1::Memo_Rec) return;
-    FakeHost::appendText(memo, t);
+    MemoryHost::appendText(memo, t);
 }
 
 }  // namespace srdo

@@ -1,4 +1,4 @@
-// The host of srdo-cli: control values kept in memory (FakeHost), messages printed in the
+// The host of srdo-cli: control values kept in memory (MemoryHost), messages printed in the
 // language in force (to stderr, or to stdout for the messages that are a command's
 // result). The receive memo keeps nothing: srdo-cli takes received bytes from the
 // receive monitor's own event.
@@ -10,11 +10,11 @@
 #include <set>
 #include <string>
 
-#include "tests/support/FakeHost.h"
+#include "station/MemoryHost.h"
 
 namespace srdo {
 
-class ConsoleHost : public FakeHost {
+class ConsoleHost : public MemoryHost {
 public:
     explicit ConsoleHost(std::FILE* err = stderr, std::FILE* out = stdout) : err_(err), out_(out) {
         loadLayoutDefaults();

@@ -5,7 +5,7 @@
 
 namespace srdo {
 
-TickLoop::TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer)
+TickLoop::TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer)
     : host_(host), onTimer_(std::move(onTimer)) {}
 
 bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,

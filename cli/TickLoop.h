@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "tests/support/FakeHost.h"
+#include "station/MemoryHost.h"
 
 namespace srdo {
 
@@ -18,7 +18,7 @@ public:
     // A limit that never passes.
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
-    TickLoop(FakeHost& host, std::function<void(TimerId)> onTimer);
+    TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer);
 
     // Run until done() is true (checked after every tick) or limit has passed, or stop
     // is set. Gives true when done() became true.
@@ -26,7 +26,7 @@ public:
                   const std::atomic<bool>* stop = nullptr);
 
 private:
-    FakeHost& host_;
+    MemoryHost& host_;
     std::function<void(TimerId)> onTimer_;
     std::array<Clock::time_point, static_cast<std::size_t>(TimerId::Count_)> next_{};
     std::array<bool, static_cast<std::size_t>(TimerId::Count_)> scheduled_{};

@@ -1,6 +1,7 @@
 // What the behaviour classes need from the windows: timers, the values kept in controls,
 // messages, and a deferred call. The Qt windows implement it with real widgets
-// (app/QtHost), the console and the tests with plain values (tests/support/FakeHost).
+// (app/QtHost), the console with plain values (station/MemoryHost), the tests with
+// tests/support/FakeHost.
 #pragma once
 
 #include <functional>

@@ -1,110 +1,32 @@
-// A host without windows: every control is a plain value, messages are recorded (and
-// answered from a script), deferred calls wait for advance(). Used by the tests and,
-// with message printing added, by srdo-cli.
+// The host of the tests: a MemoryHost whose messages are answered from a script and
+// watched while "open", that counts the timer switches and window fits, and that lets a
+// test click a check box and reach a control's state directly.
 #pragma once
 
 #include <array>
 #include <deque>
 #include <functional>
 #include <map>
-#include <string>
-#include <vector>
+#include <string_view>
 
-#include "core/Host.h"
+#include "station/MemoryHost.h"
 
 namespace srdo {
 
-class FakeHost : public Host {
+class FakeHost : public MemoryHost {
 public:
-    struct ControlState {
-        std::string text;
-        int index = -1;
-        std::vector<std::string> items;
-        bool checked = false;
-        bool enabled = true;
-        bool visible = true;
-        bool lowered = false;
-        Colour colour = Colour::WindowText;
-        int maximum = 0;
-        int position = 0;
-    };
-    struct Shown {
-        Msg id;
-        std::string arg;
-    };
-
-    FakeHost();
-
-    // Host
-    bool englishMode() const override { return english; }
     void setTimer(TimerId id, bool on) override;
-    bool timerOn(TimerId id) const override;
-    std::string text(Control c) const override;
-    void setText(Control c, std::string_view t) override;
-    int index(Control c) const override;
-    void setIndex(Control c, int row) override;
-    void setItems(Control c, const std::vector<std::string>& items) override;
-    std::vector<std::string> items(Control c) const override;
-    bool checked(Control c) const override;
-    void setChecked(Control c, bool on) override;
-    bool enabled(Control c) const override;
-    void setEnabled(Control c, bool on) override;
-    bool visible(Control c) const override;
-    void setVisible(Control c, bool on) override;
-    bool lowered(Control c) const override;
-    void setLowered(Control c, bool on) override;
-    Colour colour(Control c) const override;
-    void setColour(Control c, Colour col) override;
-    void setMaximum(Control c, int max) override;
-    int maximum(Control c) const override;
-    void setPosition(Control c, int pos) override;
-    int position(Control c) const override;
-    std::vector<std::string> lines(Control memo) const override;
-    void appendText(Control memo, std::string_view t) override;
-    int lineCount(Control memo) const override;
-    void removeFirstLines(Control memo, int n) override;
-    void showWindow(Win w) override;
-    void hideWindow(Win w) override;
-    bool windowVisible(Win w) const override;
     void fitWindow(Win w) override;
     MsgResult message(Msg id, std::string_view arg = {}) override;
-    void after(int ms, std::function<void()> fn) override;
 
-    // Set the initial texts, lists and states of the window layouts.
-    void loadLayoutDefaults();
-    // Run the click handler of a check box when its state changes (from code or a click).
-    void onClick(Control c, std::function<void()> handler) {
-        clickHandlers[c] = std::move(handler);
-    }
     // A user click on a check box: flips the state and runs the handler.
     void click(Control c) { setChecked(c, !checked(c)); }
-    // Let ms milliseconds pass for the deferred calls; runs those that fall due, in order.
-    void advance(int ms);
-    int pendingCalls() const { return static_cast<int>(pending.size()); }
-    ControlState& state(Control c) { return controls[c]; }
+    ControlState& state(Control c) { return stateOf(c); }
 
-    bool english = true;
-    std::vector<Shown> shown;       // every message, in order
     std::deque<MsgResult> replies;  // answers to the next messages (default Ok)
     std::function<void(Msg, std::string_view)> onMessage;  // called while a message is "open"
     std::array<int, static_cast<std::size_t>(TimerId::Count_)> timerSwitches{};  // on/off changes
     std::map<Win, int> fitCount;
-
-private:
-    struct Deferred {
-        long long due;
-        long long seq;
-        std::function<void()> fn;
-    };
-    const ControlState& get(Control c) const;
-
-    std::map<Control, ControlState> controls;
-    std::map<Control, std::function<void()>> clickHandlers;
-    std::array<bool, static_cast<std::size_t>(TimerId::Count_)> timers{};
-    std::map<Win, bool> windows;
-    std::vector<Deferred> pending;
-    long long now = 0;
-    long long seq = 0;
 };
 
 }  // namespace srdo

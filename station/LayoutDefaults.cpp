@@ -1,12 +1,15 @@
 // The initial values of the controls that the behaviour classes read, as the window
 // layouts in ui/ set them. The window tests check the .ui files against these.
-#include "tests/support/FakeHost.h"
+#include "serial/LineRates.h"
+#include "station/MemoryHost.h"
 
 namespace srdo {
 
-void FakeHost::loadLayoutDefaults() {
+void MemoryHost::loadLayoutDefaults() {
     using namespace ctl;
-    const std::vector<std::string> rates5{"19200", "9600", "4800", "2400", "1200"};
+    std::vector<std::string> rates;  // the port dialog's list; the radio takes the first five
+    for (std::uint32_t r : kBaudRates) rates.push_back(std::to_string(r));
+    const std::vector<std::string> rates5(rates.begin(), rates.begin() + kRadioBaudRows);
 
     setItems(form1::ComboChnn, {"NO.1", "NO.2", "NO.3", "NO.4", "NO.5", "NO.6", "NO.7", "NO.8"});
     setItems(form1::ComboAirBaud, rates5);
@@ -39,8 +42,7 @@ void FakeHost::loadLayoutDefaults() {
     setItems(serial_form::Comb_ComNo,
              {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""});
     setIndex(serial_form::Comb_ComNo, 0);
-    setItems(serial_form::ComboBaudRate,
-             {"19200", "9600", "4800", "2400", "1200", "38400", "57600", "115200"});
+    setItems(serial_form::ComboBaudRate, rates);
     setIndex(serial_form::ComboBaudRate, 1);
     setItems(serial_form::ComboParity, {"无", "奇", "偶"});
     setIndex(serial_form::ComboParity, 0);
