@@ -3,7 +3,7 @@
 // its port opened on a pty at 115200 baud through the port dialog, as a user would.
 #pragma once
 
-#include <pty.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "app/Shell.h"
 #include "serial/PortTable.h"
 #include "serial/PosixSerialPort.h"
+#include "tests/support/Pty.h"
 
 namespace srdo::bench {
 
@@ -80,8 +81,11 @@ inline pid_t startPacedWriter(int fd, const std::vector<char>& data, long bytesP
 class WindowOnPty {
 public:
     WindowOnPty() {
-        if (openpty(&master, &slave_, nullptr, nullptr, nullptr) != 0) return;
-        table_ = std::make_unique<PortTable>(std::vector<std::string>{ttyname(slave_)}, false);
+        if (!pty_.ok()) return;
+        // The paced writer blocks while the line is full.
+        fcntl(pty_.master(), F_SETFL, fcntl(pty_.master(), F_GETFL) & ~O_NONBLOCK);
+        master = pty_.master();
+        table_ = std::make_unique<PortTable>(std::vector<std::string>{pty_.path()}, false);
         shell_ = std::make_unique<Shell>(true, port_, *table_);
         shell_->start();
         QtHost& host = shell_->host();
@@ -90,11 +94,7 @@ public:
         host.setIndex(ctl::serial_form::ComboParity, 0);
         shell_->station().dialog.Button1Click();
     }
-    ~WindowOnPty() {
-        shell_.reset();
-        if (master >= 0) close(master);
-        if (slave_ >= 0) close(slave_);
-    }
+    ~WindowOnPty() { shell_.reset(); }
     WindowOnPty(const WindowOnPty&) = delete;
     WindowOnPty& operator=(const WindowOnPty&) = delete;
 
@@ -105,7 +105,7 @@ public:
     int master = -1;
 
 private:
-    int slave_ = -1;
+    testsupport::Pty pty_;
     PosixSerialPort port_;
     std::unique_ptr<PortTable> table_;
     std::unique_ptr<Shell> shell_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/Session.h"
-#include "tests/cli/CliChild.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ double timedRead(Session& s) {
 
 bool benchRead(const char* baud, int baudIndex, int reads) {
     const std::atomic<bool> stop{false};
-    clitest::RadioSim sim({"--baud", baud});
+    testsupport::RadioSimProcess sim({"--baud", baud});
     if (sim.device().empty()) return false;
     CliOptions opts;
     // 9600 is where a fresh port starts probing; 1200 is programmed first, as --baud does.
@@ -75,7 +75,7 @@ bool benchRead(const char* baud, int baudIndex, int reads) {
 
 bool benchSilentProbe() {
     const std::atomic<bool> stop{false};
-    clitest::RadioSim sim({"--fault", "silent"});
+    testsupport::RadioSimProcess sim({"--fault", "silent"});
     if (sim.device().empty()) return false;
     CliOptions opts;
     auto s = session(sim.device(), std::nullopt, stop, opts);

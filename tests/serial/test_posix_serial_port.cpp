@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,41 +17,32 @@
 #include "serial/PortLink.h"
 #include "serial/PosixSerialPort.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Pty.h"
 
 namespace srdo {
 namespace {
 
+// The test's end of a pty (tests/support); the slave is let go at once, so that the port
+// under test holds the line alone.
 struct Pty {
     Pty() {
-        int slaveFd = -1;
-        char name[128] = {};
-        if (openpty(&master, &slaveFd, name, nullptr, nullptr) != 0) std::abort();
-        slave = name;
-        ::close(slaveFd);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        if (!line.ok()) std::abort();
+        line.closeSlave();
+        master = line.master();
+        slave = line.path();
     }
-    ~Pty() { closeMaster(); }
     void closeMaster() {
-        if (master >= 0) ::close(master);
+        line.hangUp();
         master = -1;
     }
     void send(const std::vector<std::uint8_t>& bytes) const {
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     // Whatever the port sent so far.
-    std::vector<std::uint8_t> received() const {
-        std::vector<std::uint8_t> out;
-        std::uint8_t buf[4096];
-        for (ssize_t r; (r = ::read(master, buf, sizeof buf)) > 0;)
-            out.insert(out.end(), buf, buf + r);
-        return out;
-    }
-    termios slaveTermios() const {
-        termios t{};
-        tcgetattr(master, &t);
-        return t;
-    }
+    std::vector<std::uint8_t> received() { return line.readWaiting(); }
+    termios slaveTermios() const { return line.slaveTermios(); }
 
+    testsupport::Pty line;
     int master = -1;
     std::string slave;
 };
