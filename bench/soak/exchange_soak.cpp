@@ -13,6 +13,12 @@
 // must hold exactly what the radio answered to the last request of each step; a write
 // that ends "Write correct!" must have reached the radio with every value. Every click
 // must end with an outcome message within a bound of ticks.
+//
+// Then twenty times a port lost on a pty (its far end closed): the CPU time of a
+// thousand ticks of every timer handler afterwards, against a generous limit.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -20,10 +26,12 @@
 #include <random>
 
 #include "protocol/Frames.h"
+#include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
 #include "station/Station.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Pty.h"
 
 namespace {
 
@@ -184,6 +192,56 @@ bool readMatches(const Soak& s) {
 
 }  // namespace
 
+// CPU seconds (user and system) the process has used so far.
+double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto sec = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// After the device went away (the far end of a pty closed, as when a USB adapter is
+// pulled out): the most CPU time that a thousand ticks of every timer handler took, on
+// or off, of `runs` losses; `lost` counts the runs whose port was reported lost. No busy
+// loop may be left behind.
+double idleCpuAfterLoss(int runs, int& lost) {
+    const TimerId handlers[] = {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd,
+                                TimerId::Timer_TrttData, TimerId::Timer_RecData};
+    double most = 0;
+    for (int r = 0; r < runs; ++r) {
+        testsupport::Pty pty;
+        PosixSerialPort port{200};
+        PortTable table({pty.path()}, false);
+        FakeHost host;
+        host.loadLayoutDefaults();
+        Station station(host, port, table);
+        station.link.fillPortList();
+        host.setIndex(ctl::serial_form::Comb_ComNo, 0);
+        host.setIndex(ctl::serial_form::ComboBaudRate, 1);
+        host.setIndex(ctl::serial_form::ComboParity, 0);
+        station.dialog.Button1Click();
+        pty.hangUp();
+        for (int i = 0; i < 1000 && port.isOpen(); ++i) {
+            for (TimerId id : handlers)
+                if (host.timerOn(id)) station.onTimer(id);
+            host.advance(10);
+        }
+        const double cpu0 = cpuSeconds();
+        for (int i = 0; i < 1000; ++i) {
+            for (TimerId id : handlers) station.onTimer(id);
+            host.advance(10);
+        }
+        most = std::max(most, cpuSeconds() - cpu0);
+        for (const auto& m : host.shown) lost += m.id == Msg::PortLost;
+    }
+    return most;
+}
+
+// Generous: a thousand idle ticks take microseconds each.
+constexpr double kIdleCpuLimitSeconds = 0.5;
+
 int main(int argc, char** argv) {
     const long target = argc > 1 ? std::atol(argv[1]) : 100000;
     const int latestMs = argc > 2 ? std::atoi(argv[2]) : kStepTimeoutMs * 3 / 2;
@@ -249,5 +307,13 @@ int main(int argc, char** argv) {
     std::printf("exchange_soak_simulated_time: %.0f s\n", static_cast<double>(s.ticks) / 100.0);
     std::printf("exchange_soak_mismatched_replies: %ld replies (limit 0)\n", mismatched);
     std::printf("exchange_soak_never_finished: %ld exchanges (limit 0)\n", neverFinished);
-    return mismatched == 0 && neverFinished == 0 ? 0 : 1;
+    int lost = 0;
+    const double idleCpu = idleCpuAfterLoss(20, lost);
+    std::printf(
+        "exchange_soak_idle_after_loss: %.6f s CPU for 1000 ticks of every handler "
+        "(most of 20 runs, %d ports reported lost; limit %.1f)\n",
+        idleCpu, lost, kIdleCpuLimitSeconds);
+    return mismatched == 0 && neverFinished == 0 && lost == 20 && idleCpu <= kIdleCpuLimitSeconds
+               ? 0
+               : 1;
 }

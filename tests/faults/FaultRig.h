@@ -1,15 +1,12 @@
 // What the fault tests share: a pseudo-terminal line whose far end can be hung up, a
 // simulated radio answering on that far end, one station (the behaviour classes of the
 // window) on the real termios port, a port that counts the calls reaching an open
-// device, the open descriptors of the process, and a tally that prints one summary line
-// per family of cases.
+// device, the open descriptors of the process, and the names of case-table rows.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "sim/RadioPeer.h"
 #include "station/Station.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Pty.h"
 
 namespace srdo::faults {
 
@@ -37,14 +36,6 @@ inline int openFdCount() {
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
-}
-
-// CPU seconds (user and system) the process has used so far.
-inline double cpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return sec(ru.ru_utime) + sec(ru.ru_stime);
 }
 
 // One pseudo-terminal: the PC opens the slave by its path; the test is the far end on
@@ -56,37 +47,25 @@ inline double cpuSeconds() {
 class PtyLine {
 public:
     PtyLine() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        if (!pty_.ok()) {
             ADD_FAILURE() << "openpty failed";
             return;
         }
-        path_ = name;
         termios t{};
-        if (tcgetattr(slave_, &t) == 0) {
+        if (tcgetattr(pty_.slave(), &t) == 0) {
             makeRaw(t);
-            tcsetattr(slave_, TCSANOW, &t);
+            tcsetattr(pty_.slave(), TCSANOW, &t);
         }
-        for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
-    ~PtyLine() { hangUp(); }
-    PtyLine(const PtyLine&) = delete;
-    PtyLine& operator=(const PtyLine&) = delete;
 
-    const std::string& path() const { return path_; }
-    bool up() const { return master_ >= 0; }
-    void hangUp() {
-        for (int* fd : {&master_, &slave_}) {
-            if (*fd >= 0) ::close(*fd);
-            *fd = -1;
-        }
-    }
+    const std::string& path() const { return pty_.path(); }
+    bool up() const { return pty_.ok(); }
+    void hangUp() { pty_.hangUp(); }
 
     // What the PC programmed: the baud and the odd-parity bit (a pty hides the enable bit).
     LineSettings pcSettings() const {
-        termios t{};
-        if (master_ < 0 || tcgetattr(master_, &t) != 0) return {};
+        if (!pty_.ok()) return {};
+        const termios t = pty_.slaveTermios();
         LineSettings s = fromTermios(t);
         s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::None;
         return s;
@@ -96,39 +75,30 @@ public:
         std::vector<std::uint8_t> out;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (;;) {
-            std::uint8_t buf[4096];
-            const ssize_t n = master_ >= 0 ? ::read(master_, buf, sizeof buf) : -1;
-            if (n > 0) {
-                out.insert(out.end(), buf, buf + n);
-                received_ += n;
-                continue;
-            }
+            const std::vector<std::uint8_t> got = pty_.readWaiting();
+            out.insert(out.end(), got.begin(), got.end());
+            received_ += static_cast<long>(got.size());
+            if (!got.empty()) continue;
             if (received_ >= pcTotal || std::chrono::steady_clock::now() > until) return out;
             usleep(20);
         }
     }
     // Bytes towards the PC; gives how many the line took, once they wait for the PC.
     std::size_t put(const std::uint8_t* data, std::size_t n) {
-        if (master_ < 0 || n == 0) return 0;
-        const int before = waitingForPc();
-        const ssize_t w = ::write(master_, data, n);
+        if (!pty_.ok() || n == 0) return 0;
+        const int before = pty_.waitingAtSlave();
+        const ssize_t w = ::write(pty_.master(), data, n);
         if (w <= 0) return 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (waitingForPc() < before + w && std::chrono::steady_clock::now() < until) usleep(20);
+        while (pty_.waitingAtSlave() < before + w && std::chrono::steady_clock::now() < until)
+            usleep(20);
         return static_cast<std::size_t>(w);
     }
     std::size_t put(const std::vector<std::uint8_t>& b) { return put(b.data(), b.size()); }
 
 private:
-    int waitingForPc() const {
-        int n = 0;
-        return slave_ >= 0 && ioctl(slave_, FIONREAD, &n) == 0 ? n : 0;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
+    testsupport::Pty pty_;
     long received_ = 0;
-    std::string path_;
 };
 
 // A simulated radio on the far end of a PtyLine, on a clock of its own. Its replies go
@@ -353,34 +323,37 @@ private:
     std::string path_;
 };
 
-// Cases tried and passed in one family; prints "family: N cases, M passed" and fails
-// the test with the reasons of the failed cases.
-class Tally {
-public:
-    Tally(std::string family, std::string unit = "cases")
-        : family_(std::move(family)), unit_(std::move(unit)) {}
-    ~Tally() {
-        std::printf("%s: %d %s, %d passed\n", family_.c_str(), tried_, unit_.c_str(), passed_);
-        std::fflush(stdout);
-        std::string why;
-        for (std::size_t i = 0; i < failures_.size() && i < 10; ++i) why += "\n  " + failures_[i];
-        EXPECT_EQ(passed_, tried_) << family_ << why;
+// The name of a case table's row in the test's name (ctest shows it): the row number, then
+// the case's own name with every character but letters and digits made '_'.
+inline std::string caseName(std::size_t row, const std::string& name) {
+    std::string out = (row < 10 ? "0" : "") + std::to_string(row) + "_";
+    for (char ch : name) {
+        const bool plain =
+            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (plain)
+            out += ch;
+        else if (out.back() != '_')
+            out += '_';
     }
-    // An empty failure text means the case passed.
-    void add(const std::string& name, const std::string& failure) {
-        ++tried_;
-        if (failure.empty())
-            ++passed_;
-        else
-            failures_.push_back(name + ": " + failure);
-    }
+    while (out.back() == '_') out.pop_back();
+    return out;
+}
 
-private:
-    std::string family_;
-    std::string unit_;
-    int tried_ = 0;
-    int passed_ = 0;
-    std::vector<std::string> failures_;
+// The test name generator of a case table whose rows have a `name`.
+struct ByCaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return caseName(info.index, info.param.name);
+    }
 };
+
+// Case rows print as their names in gtest's messages.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 }  // namespace srdo::faults

@@ -3,14 +3,16 @@
 // the port dialog with no row selected. Each must give the outcome the rules give (or
 // the mended one: a write with a value the radio cannot take is refused by name), and
 // the line must carry exactly what that outcome sends: nothing wrong, nothing more.
-#include <sstream>
+#include <optional>
+#include <utility>
 
 #include "tests/faults/FaultRig.h"
-#include "tests/fuzz/RequestRules.h"
+#include "tests/support/RequestRules.h"
 
 namespace srdo::faults {
 namespace {
 
+using faults::PrintTo;
 namespace f1 = ctl::form1;
 namespace ft = ctl::form_test;
 using Bytes = std::vector<std::uint8_t>;
@@ -25,8 +27,8 @@ std::string hex(const Bytes& b) {
     return s;
 }
 
-std::string sentDiffers(const Bytes& sent, const Bytes& expected) {
-    return sent == expected ? "" : "sent " + hex(sent) + "instead of " + hex(expected) + "; ";
+void expectSent(const Bytes& sent, const Bytes& expected) {
+    EXPECT_EQ(hex(sent), hex(expected)) << "the bytes on the line";
 }
 
 // A write with one field spoilt: refused by name before anything goes out, or, for a
@@ -39,7 +41,7 @@ struct WriteCase {
     std::optional<Msg> refusal;
 };
 
-std::string runWrite(const WriteCase& c) {
+void runWrite(const WriteCase& c) {
     FakeStation st;
     st.setWriteValues();
     if (c.field == f1::EditID)
@@ -47,29 +49,27 @@ std::string runWrite(const WriteCase& c) {
     else
         st.host.setIndex(c.field, c.row);
     st.station.engine.Speed_WClick();
-    std::ostringstream why;
     if (c.refusal) {
         if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
-            why << "not refused with \"" << messageText(*c.refusal, true) << "\"; ";
+            ADD_FAILURE() << "not refused with \"" << messageText(*c.refusal, true) << "\"";
         if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
-            why << "the write started; ";
+            ADD_FAILURE() << "the write started";
         for (int i = 0; i < 100; ++i) st.tick();
-        why << sentDiffers(st.dev.written, {});
-        return why.str();
+        expectSent(st.dev.written, {});
+        return;
     }
     for (int i = 0; i < 300 && st.count(Msg::WriteCorrect) == 0; ++i) st.tick();
-    if (st.count(Msg::WriteCorrect) != 1) why << "the write did not succeed; ";
-    if (!rules::onlyEngineRequests(st.dev.written)) why << "an invalid request was sent; ";
+    if (st.count(Msg::WriteCorrect) != 1) ADD_FAILURE() << "the write did not succeed";
+    if (!rules::onlyEngineRequests(st.dev.written)) ADD_FAILURE() << "an invalid request was sent";
     const auto& id = st.radio.model.options().id;
     const std::string written = std::to_string(id[0] >> 4) + std::to_string(id[0] & 15) +
                                 std::to_string(id[1] >> 4) + std::to_string(id[1] & 15) +
                                 std::to_string(id[2] >> 4) + std::to_string(id[2] & 15);
-    if (c.field == f1::EditID && written != c.text) why << "the radio's ID is " << written << "; ";
-    return why.str();
+    if (c.field == f1::EditID && written != c.text)
+        ADD_FAILURE() << "the radio's ID is " << written;
 }
 
-TEST(BadInput, AWriteSendsOnlyValuesTheRadioTakes) {
-    Tally tally("bad input: write fields");
+std::vector<WriteCase> writeCases() {
     std::vector<WriteCase> cases;
     for (const char* id : {"", "12345", "1234567", "12a456", "12 456", "-12345", " 12345",
                            "12345\n", "1A3456", "\xEF\xBC\x91\xEF\xBC\x92", "12:456"})
@@ -81,17 +81,26 @@ TEST(BadInput, AWriteSendsOnlyValuesTheRadioTakes) {
     cases.push_back({"no radio baud", f1::ComboRadioSerBaud, -1, "", Msg::InvalidSerialBaud});
     cases.push_back({"no radio parity", f1::ComboRadioParity, -1, "", Msg::InvalidSerialParity});
     cases.push_back({"channel 8", f1::ComboChnn, 7, "", std::nullopt});
-    for (const WriteCase& c : cases) tally.add(c.name, runWrite(c));
+    return cases;
 }
+
+class BadWriteField : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(BadWriteField, AWriteSendsOnlyValuesTheRadioTakes) {
+    SCOPED_TRACE(GetParam().name);
+    runWrite(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(BadInput, BadWriteField, ::testing::ValuesIn(writeCases()), ByCaseName());
 
 // The send period: a text that is no integer is reported once and sends nothing; an
 // integer P sends every (P div 15) + 1 ticks, every tick for P below 15.
 struct PeriodCase {
+    std::string name;
     std::string text;
     std::optional<int> everyTicks;  // nothing: not an integer
 };
 
-std::string runPeriod(const PeriodCase& c) {
+void runPeriod(const PeriodCase& c) {
     FakeStation st;
     st.openWithDialog(1, 0);
     st.host.setText(f1::Memo_Trtt, "A");
@@ -99,71 +108,83 @@ std::string runPeriod(const PeriodCase& c) {
     st.host.click(f1::Check_AutoTrtt);
     constexpr int kTicks = 200;
     for (int i = 0; i < kTicks; ++i) st.tick();
-    std::ostringstream why;
     const std::size_t sends = st.dev.written.size();
     if (c.everyTicks) {
         if (sends != static_cast<std::size_t>(kTicks / *c.everyTicks))
-            why << sends << " sends in " << kTicks << " ticks; ";
-        if (!st.host.shown.empty()) why << "a message was shown; ";
-        return why.str();
+            ADD_FAILURE() << sends << " sends in " << kTicks << " ticks";
+        if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
+        return;
     }
-    if (sends != 0) why << sends << " sends with an invalid period; ";
+    if (sends != 0) ADD_FAILURE() << sends << " sends with an invalid period";
     if (st.count(Msg::InvalidPeriod) != 1)
-        why << st.count(Msg::InvalidPeriod) << " messages about the period; ";
+        ADD_FAILURE() << st.count(Msg::InvalidPeriod) << " messages about the period";
     // Corrected, it sends again from the next tick on.
     st.host.setText(f1::Edit_TrttPerio, "0");
     st.tick();
-    if (st.dev.written.size() != 1) why << "no send after the period was corrected; ";
-    return why.str();
+    if (st.dev.written.size() != 1) ADD_FAILURE() << "no send after the period was corrected";
 }
 
-TEST(BadInput, APeriodThatIsNoIntegerSendsNothingAndIsReportedOnce) {
-    Tally tally("bad input: send period");
-    const PeriodCase cases[] = {
+std::vector<PeriodCase> periodCases() {
+    const std::pair<std::string, std::optional<int>> rows[] = {
         {"", {}},           {"abc", {}},         {"12x", {}}, {"1e3", {}}, {"15 ", {}},
         {"2147483648", {}}, {"99999999999", {}}, {"$", {}},   {"0x", {}},  {"--5", {}},
         {"1000", 67},       {" 15", 2},          {"+15", 2},  {"14", 1},   {"-5", 1},
         {"-2147483648", 1}, {"$F", 2},           {"0x10", 2}, {"x10", 2},  {"$FFFFFFFF", 1},
     };
-    for (const PeriodCase& c : cases) tally.add("period \"" + c.text + "\"", runPeriod(c));
+    std::vector<PeriodCase> cases;
+    for (const auto& [text, every] : rows)
+        cases.push_back({"period \"" + text + "\"", text, every});
+    return cases;
 }
+
+class BadSendPeriod : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(BadSendPeriod, APeriodThatIsNoIntegerSendsNothingAndIsReportedOnce) {
+    SCOPED_TRACE(GetParam().name);
+    runPeriod(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(BadInput, BadSendPeriod, ::testing::ValuesIn(periodCases()), ByCaseName());
 
 // Hex send: the digits of each typed line pair up, everything else is skipped, a digit
 // left over at a line's end is dropped, and every byte is sent (no cut at 1024).
-std::string runHexSend(const std::string& memo, const Bytes& expected) {
+void runHexSend(const std::string& memo, const Bytes& expected) {
     FakeStation st;
     st.openWithDialog(1, 0);
     st.host.setChecked(f1::Check_TrttHex, true);
     st.host.setText(f1::Memo_Trtt, memo);
     st.station.terminal.Button_ManulTrttClick();
-    std::ostringstream why;
-    why << sentDiffers(st.dev.written, expected);
+    expectSent(st.dev.written, expected);
     if (st.station.terminal.sender().TxByteCount != static_cast<std::int64_t>(expected.size()))
-        why << "counted " << st.station.terminal.sender().TxByteCount << "; ";
-    if (!st.host.shown.empty()) why << "a message was shown; ";
-    return why.str();
+        ADD_FAILURE() << "counted " << st.station.terminal.sender().TxByteCount;
+    if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
 }
 
-TEST(BadInput, HexSendSendsWhatTheDigitsSpell) {
-    Tally tally("bad input: hex send text");
-    const struct {
-        std::string memo;
-        Bytes expected;
-    } cases[] = {
-        {"zz", {}},
-        {"5", {}},
-        {"0x1F", {0x01}},
-        {"G1 H2", {0x12}},
-        {"55 AA\r\n01 02", {0x55, 0xAA, 0x01, 0x02}},
-        {"123\r\n45", {0x12, 0x45}},
-        {"\xC3\x84\xC3\x96 ab", {0xAB}},
-        {"hello", {}},
-        {" ", {}},
-        {std::string(2050, 'A'), Bytes(1025, 0xAA)},
-    };
-    for (const auto& c : cases)
-        tally.add("hex \"" + c.memo.substr(0, 16) + "\"", runHexSend(c.memo, c.expected));
+struct HexSendCase {
+    std::string memo;
+    Bytes expected;
+    std::string name = "hex \"" + memo.substr(0, 16) + "\"";
+};
+
+class BadHexSend : public ::testing::TestWithParam<HexSendCase> {};
+
+TEST_P(BadHexSend, HexSendSendsWhatTheDigitsSpell) {
+    SCOPED_TRACE(GetParam().name);
+    runHexSend(GetParam().memo, GetParam().expected);
 }
+
+const HexSendCase kHexSendCases[] = {
+    {"zz", {}},
+    {"5", {}},
+    {"0x1F", {0x01}},
+    {"G1 H2", {0x12}},
+    {"55 AA\r\n01 02", {0x55, 0xAA, 0x01, 0x02}},
+    {"123\r\n45", {0x12, 0x45}},
+    {"\xC3\x84\xC3\x96 ab", {0xAB}},
+    {"hello", {}},
+    {" ", {}},
+    {std::string(2050, 'A'), Bytes(1025, 0xAA)},
+};
+INSTANTIATE_TEST_SUITE_P(BadInput, BadHexSend, ::testing::ValuesIn(kHexSendCases), ByCaseName());
 
 // The register fields fold every character into the byte, the last two deciding: the
 // request goes out with that byte, stamped, and nothing else.
@@ -178,8 +199,8 @@ Bytes registerRequest(std::uint8_t code, const Bytes& data) {
     return f;
 }
 
-std::string runRegister(bool write, const std::string& reg, const std::string& value,
-                        const Bytes& expected) {
+void runRegister(bool write, const std::string& reg, const std::string& value,
+                 const Bytes& expected) {
     FakeStation st;
     st.openWithDialog(1, 0);
     st.host.setText(write ? ft::Edit3 : ft::Edit2, reg);
@@ -189,61 +210,67 @@ std::string runRegister(bool write, const std::string& reg, const std::string& v
     else
         st.station.registerTest.Button3Click();
     for (int i = 0; i < 20; ++i) st.tick();
-    std::ostringstream why;
-    why << sentDiffers(st.dev.written, expected);
-    if (st.host.text(ft::EditDis).size() < 3) why << "no reply shown; ";
-    return why.str();
+    expectSent(st.dev.written, expected);
+    if (st.host.text(ft::EditDis).size() < 3) ADD_FAILURE() << "no reply shown";
 }
 
-TEST(BadInput, RegisterFieldsFoldEveryCharacterIntoTheByteSent) {
-    Tally tally("bad input: register fields");
-    const struct {
-        std::string text;
-        std::uint8_t byte;
-    } folds[] = {{"", 0x00},  {"1A", 0x1A}, {"1a", 0x1A}, {"zz", 0x1A}, {"123", 0x23},
-                 {"G", 0x47}, {" 5", 0x05}, {"5 ", 0x70}, {"ff", 0xFF}, {"0x", 0x78}};
-    for (const auto& f : folds) {
-        tally.add("read register \"" + f.text + "\"",
-                  runRegister(false, f.text, "", registerRequest(cmd::ReadRegister, {f.byte})));
-        tally.add("write register \"" + f.text + "\" value \"" + f.text + "\"",
-                  runRegister(true, f.text, f.text,
-                              registerRequest(cmd::WriteRegister, {f.byte, f.byte})));
-    }
+struct RegisterFold {
+    std::string text;
+    std::uint8_t byte;
+    std::string name = "register \"" + text + "\"";
+};
+
+class BadRegisterField : public ::testing::TestWithParam<RegisterFold> {};
+
+TEST_P(BadRegisterField, ReadFoldsEveryCharacterIntoTheByteSent) {
+    const RegisterFold& f = GetParam();
+    SCOPED_TRACE("read register \"" + f.text + "\"");
+    runRegister(false, f.text, "", registerRequest(cmd::ReadRegister, {f.byte}));
 }
+
+TEST_P(BadRegisterField, WriteFoldsEveryCharacterIntoTheBytesSent) {
+    const RegisterFold& f = GetParam();
+    SCOPED_TRACE("write register \"" + f.text + "\" value \"" + f.text + "\"");
+    runRegister(true, f.text, f.text, registerRequest(cmd::WriteRegister, {f.byte, f.byte}));
+}
+
+const RegisterFold kRegisterFolds[] = {{"", 0x00},    {"1A", 0x1A}, {"1a", 0x1A}, {"zz", 0x1A},
+                                       {"123", 0x23}, {"G", 0x47},  {" 5", 0x05}, {"5 ", 0x70},
+                                       {"ff", 0xFF},  {"0x", 0x78}};
+INSTANTIATE_TEST_SUITE_P(BadInput, BadRegisterField, ::testing::ValuesIn(kRegisterFolds),
+                         ByCaseName());
 
 // The port dialog with lists left empty: no port row opens "COM0", which is no port; no
 // baud or parity row programs 9600 without parity.
-TEST(BadInput, PortDialogWithoutSelectionOpensNothingOrTheDefaults) {
-    Tally tally("bad input: port dialog");
+TEST(BadInput, PortDialogWithoutAPortRowOpensNothing) {
     {
         FakeStation st;
         st.host.showWindow(Win::Serial_Form);
         st.host.setIndex(ctl::serial_form::Comb_ComNo, -1);
         st.station.dialog.Button1Click();
-        std::ostringstream why;
         if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError)
-            why << "no \"Port open error!\"; ";
+            ADD_FAILURE() << "no \"Port open error!\"";
         if (st.port.isOpen() || st.station.link.PortNumber != 0)
-            why << "a port is open or recorded; ";
-        if (!st.host.windowVisible(Win::Serial_Form)) why << "the dialog closed; ";
-        tally.add("no port row", why.str());
+            ADD_FAILURE() << "a port is open or recorded";
+        if (!st.host.windowVisible(Win::Serial_Form)) ADD_FAILURE() << "the dialog closed";
     }
+}
+
+TEST(BadInput, PortDialogWithoutBaudOrParityRowOpensTheDefaults) {
     {
         FakeStation st;
         st.openWithDialog(-1, -1);
-        std::ostringstream why;
         const LineSettings& s = st.dev.settings;
-        if (!st.port.isOpen()) why << "the port did not open; ";
+        if (!st.port.isOpen()) ADD_FAILURE() << "the port did not open";
         if (s.baud != 9600 || s.parity != Parity::None || s.parityCheck)
-            why << "not programmed 9600 without parity; ";
+            ADD_FAILURE() << "not programmed 9600 without parity";
         if (st.host.text(f1::StatusPanel(2)) != "9600-N-1")
-            why << "panel 2 reads " << st.host.text(f1::StatusPanel(2)) << "; ";
+            ADD_FAILURE() << "panel 2 reads " << st.host.text(f1::StatusPanel(2));
         if (st.station.link.ReplyTimeoutBase != 4)
-            why << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase) << "; ";
+            ADD_FAILURE() << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase);
         if (st.station.registerTest.singleWaitMs() != 70)
-            why << "register wait " << st.station.registerTest.singleWaitMs() << " ms; ";
-        if (!st.host.shown.empty()) why << "a message was shown; ";
-        tally.add("no baud or parity row", why.str());
+            ADD_FAILURE() << "register wait " << st.station.registerTest.singleWaitMs() << " ms";
+        if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
     }
 }
 

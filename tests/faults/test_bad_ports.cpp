@@ -17,10 +17,12 @@
 #include <sstream>
 
 #include "tests/faults/FaultRig.h"
+#include "tests/support/ChildProcess.h"
 
 namespace srdo::faults {
 namespace {
 
+using faults::PrintTo;
 constexpr uid_t kNobody = 65534;
 
 // A program run to its end: exit status and everything it printed.
@@ -30,8 +32,7 @@ struct Finished {
 };
 
 // Reads what fd gives until end of file or the deadline.
-std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
-                         const std::string& stopAt = {}) {
+std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline) {
     std::string out;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -43,46 +44,26 @@ std::string readUntilEnd(int fd, std::chrono::steady_clock::time_point deadline,
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) return out;
         out.append(buf, static_cast<std::size_t>(n));
-        if (!stopAt.empty() && out.find(stopAt) != std::string::npos) return out;
     }
 }
 
-// Starts argv with stdout and stderr into one pipe; runAs: an unprivileged user id.
-pid_t start(const std::vector<std::string>& argv, int& outFd,
-            std::optional<uid_t> runAs = std::nullopt) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+// argv run to its end with stdout and stderr together; runAs: an unprivileged user id.
+Finished run(const std::vector<std::string>& argv, std::optional<uid_t> runAs = std::nullopt) {
     std::vector<std::string> args = argv;
     if (runAs) {
         const std::string id = std::to_string(*runAs);
         args.insert(args.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        std::vector<char*> cargs;
-        for (std::string& a : args) cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        execvp(cargs[0], cargs.data());
-        _exit(127);
-    }
-    ::close(fds[1]);
-    outFd = fds[0];
-    return pid;
-}
-
-Finished run(const std::vector<std::string>& argv, std::optional<uid_t> runAs = std::nullopt) {
-    int fd = -1;
-    const pid_t pid = start(argv, fd, runAs);
+    const std::string program = args.front();
+    args.erase(args.begin());
+    testsupport::ChildProcess child(program, args, {.mergeStderr = true});
     Finished f;
-    f.output = readUntilEnd(fd, std::chrono::steady_clock::now() + std::chrono::seconds(20));
-    ::close(fd);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    f.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    f.status = child.finish(0, 20000);
+    f.output = child.out();
     return f;
 }
+
+enum class BadPath { Missing, DevNull, RegularFile };
 
 // The device paths of the cases, made anew for each run.
 class BadPaths {
@@ -98,12 +79,24 @@ public:
     }
     std::string missing() const { return dir_ + "/no-such-device"; }
     std::string regularFile() const { return dir_ + "/regular-file"; }
+    std::string path(BadPath which) const {
+        switch (which) {
+            case BadPath::Missing:
+                return missing();
+            case BadPath::DevNull:
+                return "/dev/null";
+            case BadPath::RegularFile:
+                return regularFile();
+        }
+        return {};
+    }
 
 private:
     std::string dir_;
 };
 
-// The port dialog's OK on path: what was wrong with it, or nothing.
+// The port dialog's OK on path: what was wrong with it, or nothing. A text, not gtest
+// failures, because the unprivileged case runs it in a forked child.
 std::string dialogRefuses(const std::string& path, Msg expect) {
     std::ostringstream why;
     const int fdsBefore = openFdCount();
@@ -128,7 +121,7 @@ std::string dialogRefuses(const std::string& path, Msg expect) {
 // The same as an unprivileged user, in a child process of our own.
 std::string dialogRefusesAsNobody(const std::string& path, Msg expect) {
     int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
+    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(fds[0]);
@@ -152,71 +145,82 @@ std::string dialogRefusesAsNobody(const std::string& path, Msg expect) {
 }
 
 // srdo-cli send on path: status 1 and the message, nothing sent.
-std::string cliRefuses(const std::string& path, Msg expect,
-                       std::optional<uid_t> runAs = std::nullopt) {
-    const Finished f = run({SRDO_BIN_DIR "/srdo-cli", "--port", path, "send", "hello"}, runAs);
-    std::ostringstream why;
-    if (f.status != 1) why << "srdo-cli ended with status " << f.status << "; ";
-    if (f.output.find(messageText(expect, true, path)) == std::string::npos)
-        why << "srdo-cli said \"" << f.output << "\"; ";
-    if (f.output.find("TX :") != std::string::npos) why << "srdo-cli sent something; ";
-    return why.str();
+void expectCliRefuses(const std::string& path, Msg expect,
+                      std::optional<uid_t> runAs = std::nullopt) {
+    const Finished f =
+        run({testsupport::builtProgram("srdo-cli"), "--port", path, "send", "hello"}, runAs);
+    EXPECT_EQ(f.status, 1) << "srdo-cli's exit status";
+    EXPECT_NE(f.output.find(messageText(expect, true, path)), std::string::npos)
+        << "srdo-cli said \"" << f.output << "\"";
+    EXPECT_EQ(f.output.find("TX :"), std::string::npos) << "srdo-cli sent something";
 }
 
-TEST(BadPorts, EachPathIsRefusedWithAClearMessageAndNothingOpened) {
-    Tally tally("bad port paths");
+struct BadPathCase {
+    std::string name;
+    BadPath path;
+};
+
+const BadPathCase kBadPaths[] = {
+    {"missing", BadPath::Missing},
+    {"/dev/null", BadPath::DevNull},
+    {"regular file", BadPath::RegularFile},
+};
+
+class BadPorts : public ::testing::TestWithParam<BadPathCase> {
+protected:
     BadPaths paths;
-    const struct {
-        const char* name;
-        std::string path;
-        Msg expect;
-    } cases[] = {
-        {"missing", paths.missing(), Msg::PortOpenError},
-        {"/dev/null", "/dev/null", Msg::PortOpenError},
-        {"regular file", paths.regularFile(), Msg::PortOpenError},
-    };
-    for (const auto& c : cases) {
-        tally.add(std::string(c.name) + " (dialog)", dialogRefuses(c.path, c.expect));
-        tally.add(std::string(c.name) + " (srdo-cli)", cliRefuses(c.path, c.expect));
-    }
+};
 
-    // A device the user may not open. Root passes any permission, so this runs as an
-    // unprivileged user: a pty slave of ours with mode 0600 stands for a tty of the
-    // dialout group.
-    if (geteuid() == 0) {
-        PtyLine line;
-        chmod(line.path().c_str(), 0600);
-        tally.add("no permission (dialog)",
-                  dialogRefusesAsNobody(line.path(), Msg::PermissionDenied));
-        tally.add("no permission (srdo-cli)",
-                  cliRefuses(line.path(), Msg::PermissionDenied, kNobody));
-    } else {
-        std::printf(
-            "bad port paths: not root, the permission case needs a device of another user: "
-            "skipped\n");
-    }
+TEST_P(BadPorts, TheDialogRefusesThePathClearlyAndOpensNothing) {
+    const std::string path = paths.path(GetParam().path);
+    SCOPED_TRACE(GetParam().name + " (dialog): " + path);
+    EXPECT_EQ(dialogRefuses(path, Msg::PortOpenError), "");
+}
 
-    // A device another instance holds: srdo-cli monitoring it.
+TEST_P(BadPorts, SrdoCliRefusesThePathClearlyAndSendsNothing) {
+    const std::string path = paths.path(GetParam().path);
+    SCOPED_TRACE(GetParam().name + " (srdo-cli): " + path);
+    expectCliRefuses(path, Msg::PortOpenError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadPorts, ::testing::ValuesIn(kBadPaths), ByCaseName());
+
+// A device the user may not open. Root passes any permission, so this runs as an
+// unprivileged user: a pty slave of ours with mode 0600 stands for a tty of the dialout
+// group.
+TEST(BadPortPermission, IsToldAsSuchByTheDialogAndSrdoCli) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not root: the permission case needs a device of another user";
+    PtyLine line;
+    chmod(line.path().c_str(), 0600);
     {
-        PtyLine line;
-        int outFd = -1;
-        const pid_t holder = start(
-            {SRDO_BIN_DIR "/srdo-cli", "--port", line.path(), "monitor", "--seconds", "30"}, outFd);
-        const std::string said = readUntilEnd(
-            outFd, std::chrono::steady_clock::now() + std::chrono::seconds(10), "Monitoring");
-        if (said.find("Monitoring") == std::string::npos) {
-            tally.add("held by another instance", "the holding srdo-cli did not start: " + said);
-        } else {
-            tally.add("held by another instance (dialog)",
-                      dialogRefuses(line.path(), Msg::PortOpenError));
-            tally.add("held by another instance (srdo-cli)",
-                      cliRefuses(line.path(), Msg::PortOpenError));
-        }
-        kill(holder, SIGTERM);
-        readUntilEnd(outFd, std::chrono::steady_clock::now() + std::chrono::seconds(10));
-        ::close(outFd);
-        waitpid(holder, nullptr, 0);
+        SCOPED_TRACE("no permission (dialog)");
+        EXPECT_EQ(dialogRefusesAsNobody(line.path(), Msg::PermissionDenied), "");
     }
+    {
+        SCOPED_TRACE("no permission (srdo-cli)");
+        expectCliRefuses(line.path(), Msg::PermissionDenied, kNobody);
+    }
+}
+
+// A device another instance holds: srdo-cli monitoring it.
+TEST(BadPortHeld, ByAnotherInstanceIsRefusedByTheDialogAndSrdoCli) {
+    PtyLine line;
+    testsupport::ChildProcess holder(testsupport::builtProgram("srdo-cli"),
+                                     {"--port", line.path(), "monitor", "--seconds", "30"},
+                                     {.mergeStderr = true});
+    ASSERT_TRUE(
+        holder.waitFor([&] { return holder.out().find("Monitoring") != std::string::npos; }, 10000))
+        << "the holding srdo-cli did not start: " << holder.out();
+    {
+        SCOPED_TRACE("held by another instance (dialog)");
+        EXPECT_EQ(dialogRefuses(line.path(), Msg::PortOpenError), "");
+    }
+    {
+        SCOPED_TRACE("held by another instance (srdo-cli)");
+        expectCliRefuses(line.path(), Msg::PortOpenError);
+    }
+    holder.finish(SIGTERM, 10000);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include "tests/faults/FaultRig.h"
 
 namespace srdo::faults {
 namespace {
 
+using faults::PrintTo;
 namespace f1 = ctl::form1;
 
 constexpr int kFloodTicks = 6000;
@@ -84,15 +84,13 @@ struct FloodRun {
     }
     long rssGrowthKb() const { return residentKb() - rss0; }
 
-    std::string bounded() const {
-        std::ostringstream why;
+    void expectBounded() const {
         // The engine discards more than 100 waiting bytes, the monitor reads everything.
-        if (mostQueued > 4096) why << mostQueued << " bytes were left waiting; ";
+        if (mostQueued > 4096) ADD_FAILURE() << mostQueued << " bytes were left waiting";
         if (mostMemo > 1001 * (ReceiveMonitor::kLongestLine + 2))
-            why << "the memo grew to " << mostMemo << "; ";
+            ADD_FAILURE() << "the memo grew to " << mostMemo;
         if (kResidentMeaningful && rssGrowthKb() > 64 * 1024)
-            why << "resident memory grew by " << rssGrowthKb() << " kB; ";
-        return why.str();
+            ADD_FAILURE() << "resident memory grew by " << rssGrowthKb() << " kB";
     }
 };
 
@@ -110,7 +108,7 @@ struct ExchangeCase {
     bool endsDuringFlood;
 };
 
-std::string runExchange(const ExchangeCase& c) {
+void runExchange(const ExchangeCase& c) {
     FloodRun r;
     if (c.openAt115200) r.st.openWithDialog(7, 0);
     if (c.write) r.st.setWriteValues();
@@ -122,33 +120,35 @@ std::string runExchange(const ExchangeCase& c) {
     const bool endedDuringFlood = r.outcome.has_value();
     r.drive(2000, false);
 
-    std::ostringstream why;
     if (!r.outcome)
-        why << "the exchange never ended; ";
+        ADD_FAILURE() << "the exchange never ended";
     else if (*r.outcome != c.expect)
-        why << "ended with \"" << messageText(*r.outcome, true) << "\"; ";
+        ADD_FAILURE() << "ended with \"" << messageText(*r.outcome, true) << "\"";
     if (endedDuringFlood != c.endsDuringFlood)
-        why << (endedDuringFlood
-                    ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
-                    : std::string("did not end during the flood"))
-            << "; ";
-    if (r.st.station.engine.running()) why << "still running; ";
+        ADD_FAILURE() << (endedDuringFlood
+                              ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
+                              : std::string("did not end during the flood"));
+    if (r.st.station.engine.running()) ADD_FAILURE() << "still running";
     std::printf(
         "flood %s: ended at tick %d, %ld junk bytes, at most %zu left waiting after a tick\n",
         c.name.c_str(), r.outcomeTick, r.flood.sent, r.mostQueued);
-    return why.str() + r.bounded();
+    r.expectBounded();
 }
 
-TEST(Flood, AnExchangeEndsAsTheTimingRulesSay) {
-    Tally tally("flood during an exchange");
-    const ExchangeCase cases[] = {
-        {"read from a closed port", false, false, Msg::ConnectError, true},
-        {"write from a closed port", true, false, Msg::ConnectError, true},
-        {"read from a port at 115200", false, true, Msg::ReadCorrect, false},
-        {"write from a port at 115200", true, true, Msg::WriteCorrect, false},
-    };
-    for (const ExchangeCase& c : cases) tally.add(c.name, runExchange(c));
+class FloodExchange : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(FloodExchange, EndsAsTheTimingRulesSay) {
+    SCOPED_TRACE(GetParam().name);
+    runExchange(GetParam());
 }
+
+const ExchangeCase kExchangeCases[] = {
+    {"read from a closed port", false, false, Msg::ConnectError, true},
+    {"write from a closed port", true, false, Msg::ConnectError, true},
+    {"read from a port at 115200", false, true, Msg::ReadCorrect, false},
+    {"write from a port at 115200", true, true, Msg::WriteCorrect, false},
+};
+INSTANTIATE_TEST_SUITE_P(Flood, FloodExchange, ::testing::ValuesIn(kExchangeCases), ByCaseName());
 
 // The receive monitor at 115200 in the flood: every byte is read, shown and counted,
 // and the memo keeps to its line bound.
@@ -158,7 +158,7 @@ struct MonitorCase {
     bool autoClear;
 };
 
-std::string runMonitor(const MonitorCase& c) {
+void runMonitor(const MonitorCase& c) {
     FloodRun r;
     FakeStation& st = r.st;
     st.openWithDialog(7, 0);
@@ -167,31 +167,34 @@ std::string runMonitor(const MonitorCase& c) {
     r.drive(kFloodTicks, true);
     r.drive(10, false);  // the last bytes are polled
 
-    std::ostringstream why;
     const std::int64_t counted = st.station.terminal.monitor().RxByteCount;
     if (counted != r.flood.sent)
-        why << "counted " << counted << " of " << r.flood.sent << " bytes; ";
+        ADD_FAILURE() << "counted " << counted << " of " << r.flood.sent << " bytes";
     const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;
     if (st.host.lineCount(f1::Memo_Rec) > limit)
-        why << st.host.lineCount(f1::Memo_Rec) << " lines kept; ";
-    if (!st.host.shown.empty()) why << "a message was shown; ";
+        ADD_FAILURE() << st.host.lineCount(f1::Memo_Rec) << " lines kept";
+    if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
     std::printf(
         "flood monitor %s: %ld bytes counted, memo at most %zu characters, resident memory +%ld "
         "kB\n",
         c.name.c_str(), static_cast<long>(counted), r.mostMemo, r.rssGrowthKb());
-    return why.str() + r.bounded();
+    r.expectBounded();
 }
 
-TEST(Flood, TheMonitorTakesEverythingAndStaysBounded) {
-    Tally tally("flood during monitoring");
-    const MonitorCase cases[] = {
-        {"hex, Auto Cls", true, true},
-        {"hex, 1000 lines", true, false},
-        {"text, Auto Cls", false, true},
-        {"text, 1000 lines", false, false},
-    };
-    for (const MonitorCase& c : cases) tally.add(c.name, runMonitor(c));
+class FloodMonitor : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(FloodMonitor, TakesEverythingAndStaysBounded) {
+    SCOPED_TRACE(GetParam().name);
+    runMonitor(GetParam());
 }
+
+const MonitorCase kMonitorCases[] = {
+    {"hex, Auto Cls", true, true},
+    {"hex, 1000 lines", true, false},
+    {"text, Auto Cls", false, true},
+    {"text, 1000 lines", false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Flood, FloodMonitor, ::testing::ValuesIn(kMonitorCases), ByCaseName());
 
 }  // namespace
 }  // namespace srdo::faults

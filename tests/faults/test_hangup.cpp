@@ -1,11 +1,11 @@
 // Hang-ups: the far end of the pseudo-terminal goes away (the master closed, as when a
 // USB adapter is pulled) at a random tick, seeded, during each kind of port traffic. In
 // every cycle the port must end closed through ClosePort with exactly one "Port lost";
-// afterwards a thousand ticks of every timer handler must not reach the device and take
-// next to no CPU; no descriptor may be left over; and the next Read must work on a new
-// port under the same name.
+// afterwards a thousand ticks of every timer handler must not reach the device (their
+// CPU time is a figure of bench/soak/exchange_soak); no descriptor may be left over; and the next
+// Read must work on a new port under the same name.
 #include <random>
-#include <sstream>
+#include <string>
 
 #include "tests/faults/FaultRig.h"
 
@@ -15,8 +15,6 @@ namespace {
 namespace f1 = ctl::form1;
 
 constexpr int kCycles = 200;
-// Generous: a thousand idle ticks take microseconds each.
-constexpr double kIdleCpuLimitSeconds = 0.5;
 
 enum class Traffic {
     ConnectProbe,
@@ -135,9 +133,8 @@ bool inTraffic(Traffic t, PtyStation& st) {
     }
 }
 
-// One cycle; gives what went wrong, or nothing.
-std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double& idleCpu) {
-    std::ostringstream why;
+// One cycle, its hang-up tick drawn from rng.
+void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
     const int fdsBefore = openFdCount();
     {
         FarEnd far{RadioOptions{}};
@@ -149,34 +146,33 @@ std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double
             farTick(s.traffic, far, st.port.bytesWritten);
             st.tick();
         }
-        if (!inTraffic(s.traffic, st))
-            return "the traffic had ended before the hang-up at tick " + std::to_string(hangAt);
+        if (!inTraffic(s.traffic, st)) {
+            ADD_FAILURE() << "the traffic had ended before the hang-up at tick " << hangAt;
+            return;
+        }
         far.line.hangUp();
         for (int i = 0; i < 1000 && st.port.isOpen(); ++i) st.tick();
         // Whatever was running winds down (a read-all walks its remaining registers).
         for (int i = 0; i < 600; ++i) st.tick();
 
-        if (st.port.isOpen()) why << "port still open; ";
+        if (st.port.isOpen()) ADD_FAILURE() << "port still open";
         if (st.station.link.PortNumber != 0)
-            why << "PortNumber " << int(st.station.link.PortNumber) << "; ";
+            ADD_FAILURE() << "PortNumber " << int(st.station.link.PortNumber);
         if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true))
-            why << "panel 3 not Disconnect; ";
-        if (st.count(Msg::PortLost) != 1) why << st.count(Msg::PortLost) << " Port lost messages; ";
+            ADD_FAILURE() << "panel 3 not Disconnect";
+        if (st.count(Msg::PortLost) != 1)
+            ADD_FAILURE() << st.count(Msg::PortLost) << " Port lost messages";
         if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
-            why << "exchange still running; ";
-        if (st.host.timerOn(TimerId::Timer_TrttData)) why << "automatic send still on; ";
+            ADD_FAILURE() << "exchange still running";
+        if (st.host.timerOn(TimerId::Timer_TrttData)) ADD_FAILURE() << "automatic send still on";
 
         // No busy loop: every handler, ticked a thousand times, leaves the device alone.
+        // (What those ticks cost is measured by bench/soak/exchange_soak.)
         const std::size_t messages = st.host.shown.size();
         st.port.callsOnOpenPort = 0;
-        const double cpu0 = cpuSeconds();
         for (int i = 0; i < 1000; ++i) st.tickEverything();
-        const double cpu = cpuSeconds() - cpu0;
-        idleCpu = std::max(idleCpu, cpu);
-        if (st.port.callsOnOpenPort != 0)
-            why << st.port.callsOnOpenPort << " calls on an open port after the loss; ";
-        if (cpu > kIdleCpuLimitSeconds) why << "1000 idle ticks took " << cpu << " s CPU; ";
-        if (st.host.shown.size() != messages) why << "messages while idle; ";
+        EXPECT_EQ(st.port.callsOnOpenPort, 0) << "calls on an open port after the loss";
+        if (st.host.shown.size() != messages) ADD_FAILURE() << "messages while idle";
 
         // The next Read works on a new port under the same name.
         FarEnd next{RadioOptions{}};
@@ -189,28 +185,26 @@ std::string cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1, double
             st.tick();
         }
         if (st.count(Msg::ReadCorrect) != correctBefore + 1)
-            why << "the next Read did not succeed; ";
+            ADD_FAILURE() << "the next Read did not succeed";
         st.station.link.Speed_CClick();
     }
     const int fdsAfter = openFdCount();
     if (fdsAfter != fdsBefore)
-        why << "descriptors " << fdsBefore << " before, " << fdsAfter << " after; ";
-    return why.str();
+        ADD_FAILURE() << "descriptors " << fdsBefore << " before, " << fdsAfter << " after";
 }
 
 class HangUp : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HangUp, ClosesThePortOnceReportsItOnceAndLeavesNothingBehind) {
     const Scenario& s = GetParam();
-    std::mt19937 rng(20240 + static_cast<unsigned>(s.traffic));
+    const unsigned seed = 20240 + static_cast<unsigned>(s.traffic);
+    std::mt19937 rng(seed);
     DeviceName com1;
-    double idleCpu = 0;
-    {
-        Tally tally(std::string("hangup ") + s.name, "cycles");
-        for (int i = 0; i < kCycles; ++i)
-            tally.add("cycle " + std::to_string(i), cycle(s, rng, com1, idleCpu));
+    for (int i = 0; i < kCycles && !HasFailure(); ++i) {
+        SCOPED_TRACE(std::string("hangup ") + s.name + ", cycle " + std::to_string(i) +
+                     " of seed " + std::to_string(seed));
+        cycle(s, rng, com1);
     }
-    std::printf("hangup %s: most CPU of 1000 idle ticks after the loss: %.6f s\n", s.name, idleCpu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Traffic, HangUp,

@@ -6,14 +6,14 @@
 // Read started at once against a radio that has changed its values must show exactly
 // the new values: a late reply is never taken for a later request's.
 #include <optional>
-#include <sstream>
 
 #include "tests/faults/FaultRig.h"
-#include "tests/fuzz/RequestRules.h"
+#include "tests/support/RequestRules.h"
 
 namespace srdo::faults {
 namespace {
 
+using faults::PrintTo;
 namespace f1 = ctl::form1;
 
 // Ticks until a step or a connect attempt times out (ReplyTimeoutBase 3 on a fresh
@@ -131,8 +131,7 @@ std::string name(Msg m) {
     return messageText(m, true);
 }
 
-std::string runCase(const Case& c) {
-    std::ostringstream why;
+void runCase(const Case& c) {
     FakeStation st;
     if (c.kind == Kind::Write) st.setWriteValues();
     if (c.kind == Kind::Read)
@@ -141,15 +140,16 @@ std::string runCase(const Case& c) {
         st.station.engine.Speed_WClick();
     const std::optional<Msg> outcome = runExchange(st, &c);
     if (!outcome)
-        why << "no outcome; ";
+        ADD_FAILURE() << "no outcome";
     else if (*outcome != c.expect)
-        why << "ended with \"" << name(*outcome) << "\", not \"" << name(c.expect) << "\"; ";
+        ADD_FAILURE() << "ended with \"" << name(*outcome) << "\", not \"" << name(c.expect)
+                      << "\"";
     if (st.station.engine.running() || !st.host.timerOn(TimerId::Timer_RecData))
-        why << "not ended; ";
+        ADD_FAILURE() << "not ended";
     if (outcome == Msg::WriteCorrect) {
         const RadioOptions& r = st.radio.model.options();
         if (r.channel != 3 || r.id != std::array<std::uint8_t, 3>{0x12, 0x34, 0x56})
-            why << "the radio has not the values written; ";
+            ADD_FAILURE() << "the radio has not the values written";
     }
 
     // At once, a Read against the radio with new values: exactly those must show.
@@ -160,21 +160,23 @@ std::string runCase(const Case& c) {
     r.id = {0x65, 0x43, 0x21};
     st.station.engine.Speed_RClick();
     const std::optional<Msg> again = runExchange(st, nullptr);
-    if (again != Msg::ReadCorrect) why << "the next Read did not succeed; ";
+    if (again != Msg::ReadCorrect) ADD_FAILURE() << "the next Read did not succeed";
     if (st.host.text(f1::EditModelVer) != "RE_ZED3.4" || st.host.index(f1::ComboChnn) != 5 ||
         st.host.index(f1::ComboAirBaud) != 3 || st.host.text(f1::EditID) != "654321")
-        why << "the next Read shows " << st.host.text(f1::EditModelVer) << ", channel row "
-            << st.host.index(f1::ComboChnn) << ", air rate row " << st.host.index(f1::ComboAirBaud)
-            << ", ID " << st.host.text(f1::EditID) << "; ";
+        ADD_FAILURE() << "the next Read shows " << st.host.text(f1::EditModelVer)
+                      << ", channel row " << st.host.index(f1::ComboChnn) << ", air rate row "
+                      << st.host.index(f1::ComboAirBaud) << ", ID " << st.host.text(f1::EditID);
     if (!rules::onlyEngineRequests(st.dev.written))
-        why << "something other than a valid request was sent; ";
-    return why.str();
+        ADD_FAILURE() << "something other than a valid request was sent";
 }
 
-TEST(RadioFaults, EachEndsAsTheTimingRulesSayAndNoLateReplyIsTakenLater) {
-    Tally tally("radio faults");
-    for (const Case& c : cases()) tally.add(c.name, runCase(c));
+class RadioFaults : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RadioFaults, EndsAsTheTimingRulesSayAndNoLateReplyIsTakenLater) {
+    SCOPED_TRACE(GetParam().name);
+    runCase(GetParam());
 }
+INSTANTIATE_TEST_SUITE_P(Faults, RadioFaults, ::testing::ValuesIn(cases()), ByCaseName());
 
 }  // namespace
 }  // namespace srdo::faults
