@@ -1,70 +1,82 @@
 #include "app/Options.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+
 namespace srdo {
+
+namespace {
+
+// The options of srdo, as QCommandLineParser knows them.
+struct Parser {
+    Parser() {
+        parser.setApplicationDescription(QStringLiteral(
+            "Read and set a serial data radio, and use its link as a data terminal."));
+        parser.addOption(port);
+        parser.addOption(language);
+        parser.addOption(simulate);
+        parser.addHelpOption();
+        parser.addVersionOption();
+    }
+
+    QCommandLineParser parser;
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("A serial device for the next port row (COM1, COM2, "
+                                           "...); repeatable; the system's serial devices follow."),
+                            QStringLiteral("PATH")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                QStringLiteral("The language of the texts: zh or en (default en)."),
+                                QStringLiteral("zh|en")};
+    QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QStringLiteral("Start radio-sim (beside srdo) and put its radio on COM1.")};
+};
+
+std::string utf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+}  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options o;
-    for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
-        std::string a = args[i];
-        std::string value;
-        bool inlineValue = false;
-        if (a.rfind("--", 0) == 0) {
-            if (auto eq = a.find('='); eq != std::string::npos) {
-                value = a.substr(eq + 1);
-                a.resize(eq);
-                inlineValue = true;
-            }
-        }
-        auto takeValue = [&]() -> bool {
-            if (inlineValue) return true;
-            if (i + 1 >= args.size()) {
-                o.error = "option " + a + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        auto noValue = [&]() -> bool {
-            if (inlineValue) o.error = "option " + a + " takes no value";
-            return !inlineValue;
-        };
-        if (a == "--port") {
-            if (!takeValue()) break;
-            if (value.empty())
-                o.error = "--port needs a device path";
-            else
-                o.ports.push_back(value);
-        } else if (a == "--language") {
-            if (!takeValue()) break;
-            if (value == "en")
-                o.english = true;
-            else if (value == "zh")
-                o.english = false;
-            else
-                o.error = "--language takes zh or en, not '" + value + "'";
-        } else if (a == "--simulate") {
-            o.simulate = noValue();
-        } else if (a == "--help" || a == "-h") {
-            o.help = noValue();
-        } else if (a == "--version") {
-            o.version = noValue();
-        } else {
-            o.error = "unknown argument '" + args[i] + "'";
-        }
+    Parser p;
+    QStringList words{QStringLiteral("srdo")};
+    for (const std::string& a : args)
+        words << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
+    if (!p.parser.parse(words)) {
+        o.error = utf8(p.parser.errorText());
+        return o;
     }
+    o.help = p.parser.isSet(QStringLiteral("help")) || p.parser.isSet(QStringLiteral("help-all"));
+    o.version = p.parser.isSet(QStringLiteral("version"));
+    for (const QString& path : p.parser.values(p.port)) {
+        if (path.isEmpty()) {
+            o.error = "--port needs a device path";
+            return o;
+        }
+        o.ports.push_back(utf8(path));
+    }
+    for (const QString& value : p.parser.values(p.language)) {
+        if (value != QLatin1String("en") && value != QLatin1String("zh")) {
+            o.error = "--language takes zh or en, not '" + utf8(value) + "'";
+            return o;
+        }
+        o.english = value == QLatin1String("en");
+    }
+    o.simulate = p.parser.isSet(p.simulate);
+    if (o.error.empty() && !p.parser.positionalArguments().isEmpty())
+        o.error = "unexpected argument '" + utf8(p.parser.positionalArguments().first()) + "'";
     return o;
 }
 
 std::string usageText() {
-    return "Usage: srdo [options]\n"
-           "Read and set a serial data radio, and use its link as a data terminal.\n"
-           "\n"
-           "  --port PATH        a serial device for the next port row (COM1, COM2, ...);\n"
-           "                     repeatable; the system's serial devices follow\n"
-           "  --language zh|en   the language of the texts (default en)\n"
-           "  --simulate         start radio-sim (beside srdo) and put its radio on COM1\n"
-           "  --help             show this text\n"
-           "  --version          show the version\n";
+    std::string text = utf8(Parser().parser.helpText());
+    // The first line names the program as it was started; it is srdo wherever it lies.
+    const auto options = text.find(" [options]");
+    if (text.rfind("Usage: ", 0) == 0 && options != std::string::npos)
+        text.replace(7, options - 7, "srdo");
+    return text;
 }
 
 }  // namespace srdo

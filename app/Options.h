@@ -1,4 +1,4 @@
-// srdo's command line.
+// srdo's command line, parsed with QCommandLineParser (no application object needed).
 #pragma once
 
 #include <string>
@@ -16,6 +16,7 @@ struct Options {
 };
 
 Options parseOptions(const std::vector<std::string>& args);
+// The --help text, as QCommandLineParser writes it.
 std::string usageText();
 
 }  // namespace srdo

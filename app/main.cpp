@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (opts.help) {
+        // The help text needs an application object, not a display.
+        const QCoreApplication core(argc, argv);
         std::fputs(srdo::usageText().c_str(), stdout);
         return 0;
     }

@@ -1,31 +1,18 @@
 #include "cli/CliOptions.h"
 
-#include <array>
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "serial/LineRates.h"
 
 namespace srdo {
 
 namespace {
-
-// Rows of the PC's baud table and of the radio's own baud list.
-constexpr std::array<std::string_view, 8> kPcBauds{"19200", "9600",  "4800",  "2400",
-                                                   "1200",  "38400", "57600", "115200"};
-constexpr std::size_t kRadioBauds = 5;  // the first five rows
-
-std::optional<int> row(std::string_view v, std::size_t rows) {
-    for (std::size_t i = 0; i < rows; ++i)
-        if (kPcBauds[i] == v) return static_cast<int>(i);
-    return std::nullopt;
-}
-
-std::optional<int> parityRow(std::string_view v) {
-    if (v == "N" || v == "n") return 0;
-    if (v == "O" || v == "o") return 1;
-    if (v == "E" || v == "e") return 2;
-    return std::nullopt;
-}
 
 // Decimal digits only, within [lo, hi].
 std::optional<int> integer(const std::string& v, long lo, long hi) {
@@ -46,320 +33,282 @@ bool hexByte(const std::string& v) {
            v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
-class Parser {
-public:
-    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+[[noreturn]] void refuse(const std::string& option, const std::string& value,
+                         const std::string& expected) {
+    throw CLI::ValidationError(option, "bad value '" + value + "': expected " + expected);
+}
 
-    ParseResult run() {
-        globals();
-        if (failed()) return result();
-        if (done()) {
-            if (!r_.options.help) fail("no command given");
-            return result();
-        }
-        const std::string word = args_[i_++];
-        if (word == "read")
-            commandRead();
-        else if (word == "write")
-            commandWrite();
-        else if (word == "monitor")
-            commandMonitor();
-        else if (word == "send")
-            commandSend();
-        else if (word == "reg")
-            commandReg();
-        else if (word == "txtest")
-            commandTxTest();
-        else if (word == "ber")
-            commandBer();
-        else
-            fail("unknown command '" + word + "'");
-        return result();
-    }
+// An option with one value, handed to fn as it is met on the line (so that the first bad
+// value is the one reported).
+CLI::Option* valueOption(CLI::App& app, const char* name, const char* type, const std::string& what,
+                         const std::function<void(const std::string&)>& fn) {
+    return app.add_option_function<std::string>(name, fn, what)
+        ->trigger_on_parse()
+        ->type_name(type);
+}
 
-private:
-    CliOptions& o() { return r_.options; }
-    bool done() const { return i_ >= args_.size(); }
-    bool failed() const { return !r_.error.empty(); }
-    void fail(std::string e) {
-        if (!failed()) r_.error = std::move(e);
-    }
-    ParseResult result() {
-        // Asking for help is never a usage error.
-        if (r_.options.help) r_.error.clear();
-        return r_;
-    }
+// A hexadecimal register or value word: one or two digits.
+CLI::Option* hexWord(CLI::App& app, const char* name, const char* what, std::string& field,
+                     const char* kind) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [&field, kind](const std::string& v) {
+                if (!hexByte(v))
+                    throw CLI::ValidationError(std::string("bad ") + kind + " '" + v +
+                                               "': expected one or two hexadecimal digits");
+                field = v;
+            },
+            what)
+        ->required()
+        ->type_name(name);
+}
 
-    // Splits "--name=value"; true when args_[i_] is an option.
-    bool option(std::string& name) {
-        const std::string& a = args_[i_];
-        if (a.size() < 2 || a[0] != '-' || a == "--") return false;
-        name = a;
-        inline_.reset();
-        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = a.substr(0, eq);
-            inline_ = a.substr(eq + 1);
-        }
-        ++i_;
-        return true;
-    }
-    std::optional<std::string> value(const std::string& name) {
-        if (inline_) return *inline_;
-        if (done()) {
-            fail(name + " needs a value");
-            return std::nullopt;
-        }
-        return args_[i_++];
-    }
-    bool flag(const std::string& name) {
-        if (inline_) fail(name + " takes no value");
-        return !inline_;
-    }
-    template <typename T>
-    void set(std::optional<T>& field, std::optional<T> v, const std::string& name,
-             const std::string& raw, const char* expected) {
-        if (!v) fail("bad value '" + raw + "' for " + name + ": expected " + expected);
-        field = v;
-    }
+// srdo-cli's command line as CLI11 knows it, writing into o.
+struct Line {
+    explicit Line(CliOptions& o) : app("", "srdo-cli") {
+        app.description(
+            "Read, set and use a serial data radio from the console. Progress and messages go\n"
+            "to stderr, results to stdout. Global options come before the command.");
+        app.set_help_flag("-h,--help", "this text (anywhere on the line)");
+        app.option_defaults()->disable_flag_override();
+        app.require_subcommand(1, 1);
+        app.footer(kFooter);
 
-    void globals() {
-        std::string name;
-        while (!done() && !failed() && option(name)) {
-            if (name == "--help" || name == "-h") {
-                o().help = flag(name);
-                continue;
-            }
-            const auto v = value(name);
-            if (!v) return;
-            if (name == "--port") {
-                if (v->empty()) fail("--port needs a device path");
-                o().ports.push_back(*v);
-            } else if (name == "--baud") {
-                set(o().baudIndex, row(*v, kPcBauds.size()), name, *v,
-                    "19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200");
-            } else if (name == "--parity") {
-                set(o().parityIndex, parityRow(*v), name, *v, "N, O or E");
-            } else if (name == "--language") {
-                if (*v == "en" || *v == "zh")
-                    o().english = *v == "en";
-                else
-                    fail("bad value '" + *v + "' for --language: expected en or zh");
-            } else {
-                fail("unknown option " + name);
-            }
-        }
-    }
+        valueOption(app, "--port", "PATH",
+                    "a serial device; repeat for COM2, COM3 ... The devices found on the system "
+                    "follow, as in srdo. Commands other than read and write use the first row "
+                    "(COM1).",
+                    [&o](const std::string& v) {
+                        if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
+                        o.ports.push_back(v);
+                    });
+        valueOption(app, "--baud", "B",
+                    "the PC line's baud rate: " + baudRateList() + " (default 9600)",
+                    [&o](const std::string& v) {
+                        const auto row = baudRowOf(v);
+                        if (!row) refuse("--baud", v, baudRateList());
+                        o.baudIndex = row;
+                    });
+        valueOption(app, "--parity", "N|O|E",
+                    "the PC line's parity (default N); 8 data bits, 1 stop bit",
+                    [&o](const std::string& v) {
+                        const auto row = parityRowOf(v);
+                        if (!row) refuse("--parity", v, "N, O or E");
+                        o.parityIndex = row;
+                    });
+        valueOption(app, "--language", "en|zh", "the language of the messages (default en)",
+                    [&o](const std::string& v) {
+                        if (v != "en" && v != "zh") refuse("--language", v, "en or zh");
+                        o.english = v == "en";
+                    });
 
-    // The options of a command; positional words go to `words`. Options after "--"
-    // are words too, so a text may begin with a dash.
-    template <typename Handler>
-    void commandArgs(std::vector<std::string>& words, Handler handle) {
-        std::string name;
-        bool dashes = false;
-        while (!done() && !failed()) {
-            if (!dashes && args_[i_] == "--") {
-                dashes = true;
-                ++i_;
-                continue;
-            }
-            if (dashes || !option(name)) {
-                words.push_back(args_[i_++]);
-                continue;
-            }
-            if (name == "--help" || name == "-h") {
-                o().help = flag(name);
-                continue;
-            }
-            if (!handle(name)) fail("unknown option " + name + " for this command");
-        }
-    }
-    void wantWords(const std::vector<std::string>& words, std::size_t n, const char* what) {
-        if (words.size() < n)
-            fail(std::string("missing ") + what);
-        else if (words.size() > n)
-            fail("unexpected argument '" + words[n] + "'");
-    }
+        read = app.add_subcommand(
+            "read",
+            "find the radio like the Read button and print its parameters, one 'key: value' "
+            "line each: port, model, version, channel, id, air_rate, serial (the PC line "
+            "settings under which it answered). An ID that is not six decimal digits prints "
+            "as its bytes in hexadecimal.");
+        read->add_flag("--json", o.json, "print one JSON object with the same keys");
 
-    void commandRead() {
-        o().command = Command::Read;
-        std::vector<std::string> words;
-        commandArgs(words, [this](const std::string& name) { return jsonFlag(name); });
-        wantWords(words, 0, "");
-    }
-
-    // --json of read and write.
-    bool jsonFlag(const std::string& name) {
-        if (name != "--json") return false;
-        o().json = flag(name);
-        return true;
-    }
-
-    void commandWrite() {
-        o().command = Command::Write;
-        WriteFields& w = o().write;
-        std::vector<std::string> words;
-        commandArgs(words, [&](const std::string& name) {
-            const bool known = name == "--channel" || name == "--id" || name == "--radio-baud" ||
-                               name == "--baud" || name == "--radio-parity" || name == "--parity" ||
-                               name == "--air-rate";
-            if (jsonFlag(name)) return true;
-            if (!known) return false;
-            const auto v = value(name);
-            if (!v) return true;
-            if (name == "--channel")
-                set(w.channel, integer(*v, 1, 8), name, *v, "a channel 1..8");
-            else if (name == "--air-rate")
-                set(w.airRate, integer(*v, 0, 4), name, *v, "an air rate code 0..4");
-            else if (name == "--radio-parity" || name == "--parity")
-                set(w.serialParity, parityRow(*v), name, *v, "N, O or E");
-            else if (name == "--id")
-                set(w.id, sixDigits(*v) ? std::optional<std::string>(*v) : std::nullopt, name, *v,
-                    "six digits");
-            else
-                set(w.serialBaud, row(*v, kRadioBauds), name, *v,
-                    "19200, 9600, 4800, 2400 or 1200");
-            return true;
+        write = app.add_subcommand(
+            "write",
+            "read, change the given fields, then write them like the Write button and print "
+            "the result; the PC line then follows the radio's new serial settings. Fields not "
+            "given keep what the radio has.");
+        write->add_flag("--json", o.json,
+                        "print the result as one JSON object (the read's keys, after the write)");
+        WriteFields& w = o.write;
+        valueOption(*write, "--channel", "1-8", "the channel", [&w](const std::string& v) {
+            w.channel = integer(v, 1, 8);
+            if (!w.channel) refuse("--channel", v, "a channel 1..8");
         });
-        wantWords(words, 0, "");
-    }
-
-    void commandMonitor() {
-        o().command = Command::Monitor;
-        std::vector<std::string> words;
-        commandArgs(words, [&](const std::string& name) {
-            if (name == "--hex") {
-                o().hex = flag(name);
-                return true;
-            }
-            if (name != "--seconds") return false;
-            if (const auto v = value(name)) {
-                char* end = nullptr;
-                errno = 0;
-                const double s = std::strtod(v->c_str(), &end);
-                const bool ok = !v->empty() && *end == '\0' && errno == 0 && s > 0 && s <= 1e7;
-                set(o().seconds, ok ? std::optional<double>(s) : std::nullopt, name, *v,
-                    "a number of seconds above 0");
-            }
-            return true;
+        valueOption(*write, "--id", "DDDDDD", "the six-digit ID", [&w](const std::string& v) {
+            if (!sixDigits(v)) refuse("--id", v, "six digits");
+            w.id = v;
         });
-        wantWords(words, 0, "");
+        for (const char* name : {"--radio-baud", "--baud"})
+            valueOption(*write, name, "B",
+                        "the radio's serial rate: " + baudRateList(kRadioBaudRows) +
+                            " (--baud after write)",
+                        [&w, name](const std::string& v) {
+                            w.serialBaud = baudRowOf(v, kRadioBaudRows);
+                            if (!w.serialBaud) refuse(name, v, baudRateList(kRadioBaudRows));
+                        });
+        for (const char* name : {"--radio-parity", "--parity"})
+            valueOption(*write, name, "N|O|E", "the radio's parity (--parity after write)",
+                        [&w, name](const std::string& v) {
+                            w.serialParity = parityRowOf(v);
+                            if (!w.serialParity) refuse(name, v, "N, O or E");
+                        });
+        valueOption(*write, "--air-rate", "0-4", "the air data rate code",
+                    [&w](const std::string& v) {
+                        w.airRate = integer(v, 0, 4);
+                        if (!w.airRate) refuse("--air-rate", v, "an air rate code 0..4");
+                    });
+
+        monitor = app.add_subcommand(
+            "monitor",
+            "open the port and copy every received byte to stdout until S seconds have passed "
+            "or SIGINT/SIGTERM; 'RX : n' to stderr at the end");
+        monitor->add_flag("--hex", o.hex, "hex text ('55 AA 0F ') instead of the raw bytes");
+        valueOption(*monitor, "--seconds", "S", "how long (default: until a signal)",
+                    [&o](const std::string& v) {
+                        char* end = nullptr;
+                        errno = 0;
+                        const double s = std::strtod(v.c_str(), &end);
+                        if (v.empty() || *end != '\0' || errno != 0 || !(s > 0 && s <= 1e7))
+                            refuse("--seconds", v, "a number of seconds above 0");
+                        o.seconds = s;
+                    });
+
+        send = app.add_subcommand(
+            "send",
+            "send TEXT once, or N times: the first at once, then Auto Send with the period MS "
+            "(a send every MS div 15 + 1 ticks of 10 ms, as in the window); prints 'TX : n'");
+        send->add_flag("--hex", o.hex, "send the bytes the hex digits of TEXT spell");
+        periodOption(*send, o, "the send period (default 1000)");
+        valueOption(*send, "--count", "N", "how many times (default 1)",
+                    [&o](const std::string& v) {
+                        const auto n = integer(v, 1, 100'000'000);
+                        if (!n) refuse("--count", v, "a count of 1 or more");
+                        o.count = *n;
+                    });
+        send->add_option("TEXT", o.text, "the text (its UTF-8 bytes)")->required();
+
+        reg = app.add_subcommand("reg",
+                                 "the radio's registers, as the register window reaches them: "
+                                 "reg read R, reg write R V, reg dump");
+        reg->require_subcommand(1, 1);
+        regRead = reg->add_subcommand("read", "read register R; prints the reply as hex");
+        hexWord(*regRead, "R", "the register, hexadecimal (e.g. 1A)", o.registerText, "register");
+        regWrite = reg->add_subcommand("write", "write value V to register R; prints the reply");
+        hexWord(*regWrite, "R", "the register, hexadecimal", o.registerText, "register");
+        hexWord(*regWrite, "V", "the value, hexadecimal", o.valueText, "value");
+        regDump = reg->add_subcommand("dump",
+                                      "read registers 0 to 32; prints 33 values ('--' "
+                                      "for no answer)");
+
+        txtest = app.add_subcommand("txtest",
+                                    "start the transmitter test, the "
+                                    "transmit-frequency test, or end it");
+        txtest
+            ->add_option_function<std::string>(
+                "STEP",
+                [&o](const std::string& v) {
+                    if (v == "start")
+                        o.txTest = TxTestStep::Start;
+                    else if (v == "freq")
+                        o.txTest = TxTestStep::Freq;
+                    else if (v == "end")
+                        o.txTest = TxTestStep::End;
+                    else
+                        throw CLI::ValidationError("unknown txtest step '" + v +
+                                                   "': expected start, freq or end");
+                },
+                "start, freq or end")
+            ->required();
+
+        ber = app.add_subcommand(
+            "ber",
+            "the link error-rate test. --record sends TEXT, scores each echo and ends once N "
+            "packets are scored (default 100), printing TX CNT, RX CNT, REC ERR and SUCESS; a "
+            "progress line per packet on stderr. --echo sends back what it receives until "
+            "interrupted, or until N packets are echoed, and prints ECHOED.");
+        auto* record = ber->add_flag("--record", o.record, "the recording station");
+        ber->add_flag("--echo", echo, "the echoing station")->excludes(record);
+        valueOption(*ber, "--packets", "N", "packets to score, or to echo",
+                    [&o](const std::string& v) {
+                        o.packets = integer(v, 1, 100'000'000);
+                        if (!o.packets) refuse("--packets", v, "a count of 1 or more");
+                    });
+        periodOption(*ber, o, "the send period (default 2000)");
+        ber->add_option("TEXT", o.text, "the text of a packet")->required();
     }
 
-    bool periodOption(const std::string& name) {
-        if (name != "--period") return false;
-        if (const auto v = value(name)) {
-            std::optional<int> ms;
-            set(ms, integer(*v, 0, 15'000'000), name, *v, "milliseconds 0..15000000");
-            o().period = *v;
-        }
-        return true;
-    }
-
-    void commandSend() {
-        o().command = Command::Send;
-        o().period = "1000";
-        std::vector<std::string> words;
-        commandArgs(words, [&](const std::string& name) {
-            if (name == "--hex") {
-                o().hex = flag(name);
-                return true;
-            }
-            if (name == "--count") {
-                if (const auto v = value(name)) {
-                    std::optional<int> n;
-                    set(n, integer(*v, 1, 100'000'000), name, *v, "a count of 1 or more");
-                    o().count = n.value_or(1);
-                }
-                return true;
-            }
-            return periodOption(name);
+    void periodOption(CLI::App& sub, CliOptions& o, const std::string& what) {
+        valueOption(sub, "--period", "MS", what, [&o, this](const std::string& v) {
+            if (!integer(v, 0, 15'000'000)) refuse("--period", v, "milliseconds 0..15000000");
+            o.period = v;
+            periodGiven = true;
         });
-        wantWords(words, 1, "TEXT");
-        if (!words.empty()) o().text = words[0];
     }
 
-    void commandReg() {
-        std::vector<std::string> words;
-        commandArgs(words, [](const std::string&) { return false; });
-        if (words.empty()) {
-            fail("missing read, write or dump after reg");
-            return;
-        }
-        const std::string& what = words[0];
-        if (what == "dump") {
-            o().command = Command::RegDump;
-            words.erase(words.begin());
-            wantWords(words, 0, "");
-            return;
-        }
-        if (what != "read" && what != "write") {
-            fail("unknown reg command '" + what + "': expected read, write or dump");
-            return;
-        }
-        o().command = what == "read" ? Command::RegRead : Command::RegWrite;
-        words.erase(words.begin());
-        const bool write = o().command == Command::RegWrite;
-        wantWords(words, write ? 2 : 1, write ? "register R and value V" : "register R");
-        if (failed()) return;
-        o().registerText = words[0];
-        if (!hexByte(words[0]))
-            fail("bad register '" + words[0] + "': expected one or two hexadecimal digits");
-        if (!write) return;
-        o().valueText = words[1];
-        if (!hexByte(words[1]))
-            fail("bad value '" + words[1] + "': expected one or two hexadecimal digits");
-    }
+    static constexpr const char* kFooter =
+        "The register and test commands wait for the reply as the register window does; the\n"
+        "port is opened at the global line settings. After the word write, --baud and\n"
+        "--parity are the radio's new settings; before it they are the PC's.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done\n"
+        "  1  failed: no port, no radio, no answer, or the radio refused; the message is on "
+        "stderr\n"
+        "  2  usage error\n"
+        "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is printed.\n"
+        "     For monitor and ber --echo an interruption is the normal end (0).";
 
-    void commandTxTest() {
-        o().command = Command::TxTest;
-        std::vector<std::string> words;
-        commandArgs(words, [](const std::string&) { return false; });
-        wantWords(words, 1, "start, freq or end");
-        if (failed()) return;
-        if (words[0] == "start")
-            o().txTest = TxTestStep::Start;
-        else if (words[0] == "freq")
-            o().txTest = TxTestStep::Freq;
-        else if (words[0] == "end")
-            o().txTest = TxTestStep::End;
-        else
-            fail("unknown txtest step '" + words[0] + "': expected start, freq or end");
-    }
-
-    void commandBer() {
-        o().command = Command::Ber;
-        o().period = "2000";
-        int roles = 0;
-        std::vector<std::string> words;
-        commandArgs(words, [&](const std::string& name) {
-            if (name == "--record" || name == "--echo") {
-                ++roles;
-                const bool bare = flag(name);
-                o().record = bare && name == "--record";
-                return true;
-            }
-            if (name == "--packets") {
-                if (const auto v = value(name))
-                    set(o().packets, integer(*v, 1, 100'000'000), name, *v, "a count of 1 or more");
-                return true;
-            }
-            return periodOption(name);
-        });
-        if (roles != 1) fail("ber needs exactly one of --record and --echo");
-        wantWords(words, 1, "TEXT");
-        if (!words.empty()) o().text = words[0];
-    }
-
-    const std::vector<std::string>& args_;
-    std::size_t i_ = 0;
-    std::optional<std::string> inline_;
-    ParseResult r_;
+    CLI::App app;
+    CLI::App* read = nullptr;
+    CLI::App* write = nullptr;
+    CLI::App* monitor = nullptr;
+    CLI::App* send = nullptr;
+    CLI::App* reg = nullptr;
+    CLI::App* regRead = nullptr;
+    CLI::App* regWrite = nullptr;
+    CLI::App* regDump = nullptr;
+    CLI::App* txtest = nullptr;
+    CLI::App* ber = nullptr;
+    bool echo = false;
+    bool periodGiven = false;
 };
+
+// Asking for help is never a usage error: -h or --help anywhere before "--".
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "-h" || a == "--help") return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 ParseResult parseCliOptions(const std::vector<std::string>& args) {
-    return Parser(args).run();
+    ParseResult r;
+    if (asksForHelp(args)) {
+        r.options.help = true;
+        return r;
+    }
+    CliOptions& o = r.options;
+    Line line(o);
+    try {
+        // CLI11 takes the words last first.
+        line.app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::ParseError& e) {
+        r.error = e.what();
+        // A word where a command belongs: name it rather than ask for a command.
+        if (line.app.get_subcommands().empty() && !line.app.remaining().empty())
+            r.error = "unknown command '" + line.app.remaining().front() +
+                      "': expected read, write, monitor, send, reg, txtest or ber";
+        else if (line.reg->parsed() && line.reg->get_subcommands().empty() &&
+                 !line.reg->remaining().empty())
+            r.error = "unknown reg command '" + line.reg->remaining().front() +
+                      "': expected read, write or dump";
+        return r;
+    }
+    const std::pair<CLI::App*, Command> commands[] = {
+        {line.read, Command::Read},       {line.write, Command::Write},
+        {line.monitor, Command::Monitor}, {line.send, Command::Send},
+        {line.regRead, Command::RegRead}, {line.regWrite, Command::RegWrite},
+        {line.regDump, Command::RegDump}, {line.txtest, Command::TxTest},
+        {line.ber, Command::Ber}};
+    for (const auto& [sub, command] : commands)
+        if (sub->parsed()) o.command = command;
+    if (o.command == Command::Ber && !o.record && !line.echo)
+        r.error = "ber needs exactly one of --record and --echo";
+    if (!line.periodGiven && o.command == Command::Send) o.period = "1000";
+    if (!line.periodGiven && o.command == Command::Ber) o.period = "2000";
+    return r;
 }
 
 const char* usageLine() {
@@ -367,85 +316,10 @@ const char* usageLine() {
            "COMMAND [ARGS]";
 }
 
-const char* helpText() {
-    return "Usage: srdo-cli [--port PATH]... [--baud B] [--parity N|O|E] [--language en|zh] "
-           "COMMAND [ARGS]\n"
-           "Read, set and use a serial data radio from the console. Progress and messages go to\n"
-           "stderr, results to stdout.\n"
-           "\n"
-           "Global options (before the command):\n"
-           "  --port PATH        a serial device; repeat for COM2, COM3 ... The devices found on\n"
-           "                     the system follow, as in srdo. Commands other than read and "
-           "write\n"
-           "                     use the first row (COM1).\n"
-           "  --baud B           the PC line's baud rate: 19200, 9600, 4800, 2400, 1200, 38400,\n"
-           "                     57600 or 115200 (default 9600)\n"
-           "  --parity N|O|E     the PC line's parity (default N); 8 data bits, 1 stop bit\n"
-           "  --language en|zh   the language of the messages (default en)\n"
-           "  --help             this text\n"
-           "\n"
-           "Commands:\n"
-           "  read [--json]      find the radio like the Read button and print its parameters, "
-           "one\n"
-           "                     'key: value' line each: port, model, version, channel, id,\n"
-           "                     air_rate, serial (the PC line settings under which it answered);\n"
-           "                     with --json one JSON object with the same keys. An ID that is\n"
-           "                     not six decimal digits prints as its bytes in hexadecimal.\n"
-           "                     Probing starts at 9600-N-1 on the first free port; with --baud "
-           "or\n"
-           "                     --parity the first port is opened at those settings and probing\n"
-           "                     starts from them.\n"
-           "  write [--channel 1-8] [--id DDDDDD] [--radio-baud B] [--radio-parity N|O|E]\n"
-           "        [--air-rate 0-4] [--json]\n"
-           "                     read, change the given fields, then write them like the Write\n"
-           "                     button and print the result; the PC line then follows the "
-           "radio's\n"
-           "                     new serial settings (printed as 'serial: ...'). The radio's "
-           "rates\n"
-           "                     are 19200, 9600, 4800, 2400 and 1200. After the word write,\n"
-           "                     --baud and --parity are the radio's new settings (the same as\n"
-           "                     --radio-baud and --radio-parity); before it they are the PC's.\n"
-           "                     Fields not given keep what the radio has. With --json the\n"
-           "                     result is one JSON object (the read's keys, after the write).\n"
-           "  monitor [--hex] [--seconds S]\n"
-           "                     open the port and copy every received byte to stdout, raw and\n"
-           "                     byte-exact, or with --hex as hex text ('55 AA 0F '), until S\n"
-           "                     seconds have passed or SIGINT/SIGTERM; 'RX : n' to stderr at the "
-           "end\n"
-           "  send [--hex] [--period MS] [--count N] TEXT\n"
-           "                     send TEXT (its UTF-8 bytes, or with --hex the bytes its hex "
-           "digits\n"
-           "                     spell) once, or N times: the first at once, then Auto Send with "
-           "the\n"
-           "                     period MS (default 1000; a send every MS div 15 + 1 ticks of 10 "
-           "ms,\n"
-           "                     as in the window); prints 'TX : n'\n"
-           "  reg read R         read register R (hexadecimal, e.g. 1A); prints the reply as hex\n"
-           "  reg write R V      write value V (hexadecimal) to register R; prints the reply\n"
-           "  reg dump           read registers 0 to 32; prints 33 values ('--' for no answer)\n"
-           "  txtest start|freq|end\n"
-           "                     start the transmitter test, the transmit-frequency test, or end "
-           "it\n"
-           "  ber --record|--echo [--packets N] [--period MS] TEXT\n"
-           "                     the link error-rate test. --record sends TEXT, scores each echo "
-           "and\n"
-           "                     ends once N packets are scored (default 100), printing TX CNT,\n"
-           "                     RX CNT, REC ERR and SUCESS; a progress line per packet on "
-           "stderr.\n"
-           "                     --echo sends back what it receives until interrupted, or until N\n"
-           "                     packets are echoed, and prints ECHOED. MS: the send period\n"
-           "                     (default 2000).\n"
-           "The register and test commands wait for the reply as the register window does; the\n"
-           "port is opened at the global line settings.\n"
-           "\n"
-           "Exit status:\n"
-           "  0  done\n"
-           "  1  failed: no port, no radio, no answer, or the radio refused; the message is on "
-           "stderr\n"
-           "  2  usage error\n"
-           "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is "
-           "printed.\n"
-           "     For monitor and ber --echo an interruption is the normal end (0).\n";
+std::string helpText() {
+    CliOptions o;
+    Line line(o);
+    return line.app.help("", CLI::AppFormatMode::All);
 }
 
 }  // namespace srdo

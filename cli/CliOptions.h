@@ -1,4 +1,5 @@
-// The command line of srdo-cli: global options, then one command with its own options.
+// The command line of srdo-cli (parsed with CLI11): global options, then one command with
+// its own options.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +57,9 @@ struct ParseResult {
 // args without the program name.
 ParseResult parseCliOptions(const std::vector<std::string>& args);
 
-// One line naming the shape of the command line, and the full --help text.
+// One line naming the shape of the command line, and the full --help text (CLI11's).
 const char* usageLine();
-const char* helpText();
+std::string helpText();
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;

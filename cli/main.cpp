@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     const srdo::ParseResult parsed =
         srdo::parseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "srdo-cli: %s\n%s\nTry 'srdo-cli --help'.\n", parsed.error.c_str(),
-                     srdo::usageLine());
+        std::fprintf(stderr, "srdo-cli: %s\n%s\nRun with --help for more information.\n",
+                     parsed.error.c_str(), srdo::usageLine());
         return srdo::kExitUsage;
     }
     if (parsed.options.help) {
-        std::fputs(srdo::helpText(), stdout);
+        std::fputs(srdo::helpText().c_str(), stdout);
         return srdo::kExitOk;
     }
     installSignals();

@@ -1,9 +1,14 @@
 #include "sim/SimHostOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string_view>
+
+#include "serial/LineRates.h"
 
 namespace srdo {
 
@@ -55,51 +60,161 @@ constexpr FaultName kFaults[] = {
     {"late", RadioFault::Late},       {"parity-error", RadioFault::ParityError},
 };
 
-constexpr std::uint32_t kRadioBauds[] = {19200, 9600, 4800, 2400, 1200};
+// Everything radio-sim takes, bound to o. The values are checked as they come, in the
+// order given; the first bad one ends the parse. radio/air: whether an option of the
+// simulated radio or of the air link was given.
+void describe(CLI::App& app, SimOptions& o, bool& radio, bool& air) {
+    app.description(
+        "A simulated serial data radio on a pseudo-terminal. Prints the device to open\n"
+        "(the pty slave, or the --link name) as its first line and runs until SIGINT or\n"
+        "SIGTERM.");
+    app.footer(
+        "The air link joins two transparent radios (no command answering). A message is\n"
+        "a burst of bytes ended by 20 ms or 3 byte times of quiet, whichever is longer,\n"
+        "or by reaching 512 bytes. At exit the ground truth is printed, one line a\n"
+        "direction: \"A->B carried: n lost: n corrupted: n\" (carried counts the corrupted\n"
+        "messages too).");
+    app.set_help_flag("-h,--help", "this text");
+    app.option_defaults()->disable_flag_override();
+    // An option whose value fn takes; fn gives what a good value looks like when v is not one.
+    auto option = [&](const char* name, const char* type, const char* group, const char* what,
+                      const std::function<const char*(const std::string&)>& fn) {
+        app.add_option_function<std::string>(
+               name,
+               [name, fn](const std::string& v) {
+                   if (const char* expected = fn(v))
+                       throw CLI::ValidationError(
+                           name, "bad value '" + v + "': expected " + std::string(expected));
+               },
+               what)
+            ->trigger_on_parse()
+            ->type_name(type)
+            ->group(group);
+    };
+    constexpr const char* kRadio = "Radio options";
+    constexpr const char* kAir = "Air link (two transparent radios)";
+    auto byte = [&](const char* name, const char* type, const char* what, std::uint8_t& field,
+                    int base, const char* expected) {
+        option(name, type, kRadio, what, [&field, &radio, base, expected](const std::string& v) {
+            const auto n = integer(v, 0, 255, base);
+            if (!n) return expected;
+            field = static_cast<std::uint8_t>(*n);
+            radio = true;
+            return static_cast<const char*>(nullptr);
+        });
+    };
+    byte("--model", "N", "model code, 0..255 (default 1)", o.radio.modelCode, 10,
+         "a number 0..255");
+    byte("--firmware", "0xNN", "firmware version, high digit major (default 0x12)",
+         o.radio.firmware, 0, "a byte such as 0x12");
+    byte("--channel", "N", "channel number, 0..255 (default 1)", o.radio.channel, 10,
+         "a number 0..255");
+    for (const bool hex : {false, true}) {
+        option(hex ? "--id-bytes" : "--id", hex ? "HHHHHH" : "DDDDDD", kRadio,
+               hex ? "the ID bytes in hexadecimal, also with nibbles above 9 (a faulty ID "
+                     "such as 123A56)"
+                   : "six-digit ID (default 123456)",
+               [&o, &radio, hex](const std::string& v) {
+                   const auto id = idBytes(v, hex ? 16 : 10);
+                   if (!id) return hex ? "six hexadecimal digits" : "six decimal digits";
+                   o.radio.id = *id;
+                   radio = true;
+                   return static_cast<const char*>(nullptr);
+               });
+    }
+    byte("--air-rate", "N", "air data rate code, 0..255 (default 1)", o.radio.airRate, 10,
+         "a number 0..255");
+    static const std::string radioRates = baudRateList(kRadioBaudRows);
+    static const std::string baudHelp =
+        "the radio's serial rate: " + radioRates + " (default 9600)";
+    option("--baud", "B", kRadio, baudHelp.c_str(), [&](const std::string& v) {
+        const auto n = integer(v, 0, std::numeric_limits<std::uint32_t>::max());
+        const auto row =
+            n ? baudRowOf(static_cast<std::uint64_t>(*n), kRadioBaudRows) : std::nullopt;
+        if (!row) return radioRates.c_str();
+        o.radio.baudIndex = static_cast<std::uint8_t>(*row);
+        radio = true;
+        return static_cast<const char*>(nullptr);
+    });
+    option("--parity", "P", kRadio,
+           "the radio's parity: N, O or E (default N); a pty shows only the odd bit, so E and "
+           "N both answer to a PC without odd parity",
+           [&](const std::string& v) {
+               const auto row = parityRowOf(v);
+               if (!row) return "N, O or E";
+               o.radio.parity = kParities[*row].parity;
+               radio = true;
+               return static_cast<const char*>(nullptr);
+           });
+    option("--delay", "MS", kRadio, "reply delay in milliseconds (default 5)",
+           [&](const std::string& v) {
+               const auto n = integer(v, 0, 60000);
+               if (!n) return "milliseconds 0..60000";
+               o.radio.replyDelayMs = static_cast<int>(*n);
+               radio = true;
+               return static_cast<const char*>(nullptr);
+           });
+    option("--fault", "F", kRadio,
+           "silent, bad-checksum, garbage, truncated, late or parity-error (a pty cannot carry "
+           "parity errors: the replies then arrive unmarked)",
+           [&](const std::string& v) {
+               for (const auto& f : kFaults)
+                   if (v == f.name) {
+                       o.radio.fault = f.fault;
+                       radio = true;
+                       return static_cast<const char*>(nullptr);
+                   }
+               return "silent, bad-checksum, garbage, truncated, late or parity-error";
+           });
+    option("--link", "PATH", kAir,
+           "make PATH a symbolic link to the pty (an existing symbolic link is replaced, any "
+           "other file refused); twice for the two stations A and B",
+           [&](const std::string& v) {
+               if (v.empty()) return "a path";
+               o.links.push_back(v);
+               return static_cast<const char*>(nullptr);
+           });
+    for (const char* name : {"--loss", "--corrupt"}) {
+        const bool loss = std::string_view(name) == "--loss";
+        option(name, "P", kAir,
+               loss ? "probability 0..1 that a message is lost (default 0)"
+                    : "probability 0..1 that a carried message has one byte changed (default 0)",
+               [&o, &air, loss](const std::string& v) {
+                   const auto p = probability(v);
+                   if (!p) return "a probability 0..1";
+                   (loss ? o.air.loss : o.air.corrupt) = *p;
+                   air = true;
+                   return static_cast<const char*>(nullptr);
+               });
+    }
+    option("--air-delay", "MS", kAir, "time a message takes over the air (default 0)",
+           [&](const std::string& v) {
+               const auto n = integer(v, 0, 60000);
+               if (!n) return "milliseconds 0..60000";
+               o.air.airDelayMs = static_cast<int>(*n);
+               air = true;
+               return static_cast<const char*>(nullptr);
+           });
+    option("--seed", "N", kAir, "seed of the loss and corruption draws (default 1)",
+           [&](const std::string& v) {
+               const auto n = integer(v, 0, std::numeric_limits<long long>::max());
+               if (!n) return "a number 0 or more";
+               o.air.seed = static_cast<std::uint64_t>(*n);
+               return static_cast<const char*>(nullptr);
+           });
+    app.add_flag("--stdin-lifeline", o.stdinLifeline,
+                 "exit when standard input reaches end of file");
+}
 
 }  // namespace
 
-const char* simUsage() {
-    return "Usage: radio-sim [options]\n"
-           "A simulated serial data radio on a pseudo-terminal. Prints the device to open\n"
-           "(the pty slave, or the --link name) as its first line and runs until SIGINT or\n"
-           "SIGTERM.\n"
-           "\n"
-           "Radio options:\n"
-           "  --model N          model code, 0..255 (default 1)\n"
-           "  --firmware 0xNN    firmware version, high digit major (default 0x12)\n"
-           "  --channel N        channel number, 0..255 (default 1)\n"
-           "  --id DDDDDD        six-digit ID (default 123456)\n"
-           "  --id-bytes HHHHHH  the ID bytes in hexadecimal, also with nibbles above 9\n"
-           "                     (a faulty ID such as 123A56)\n"
-           "  --air-rate N       air data rate code, 0..255 (default 1)\n"
-           "  --baud B           the radio's serial rate: 19200, 9600, 4800, 2400 or 1200\n"
-           "                     (default 9600)\n"
-           "  --parity P         the radio's parity: N, O or E (default N); a pty shows\n"
-           "                     only the odd bit, so E and N both answer to a PC without\n"
-           "                     odd parity\n"
-           "  --delay MS         reply delay in milliseconds (default 5)\n"
-           "  --fault F          silent, bad-checksum, garbage, truncated, late or\n"
-           "                     parity-error (a pty cannot carry parity errors: the\n"
-           "                     replies then arrive unmarked)\n"
-           "\n"
-           "Air link (two transparent radios, no command answering):\n"
-           "  --link PATH        make PATH a symbolic link to the pty (an existing symbolic\n"
-           "                     link is replaced, any other file refused); twice for the\n"
-           "                     two stations A and B\n"
-           "  --loss P           probability 0..1 that a message is lost (default 0)\n"
-           "  --corrupt P        probability 0..1 that a carried message has one byte\n"
-           "                     changed (default 0)\n"
-           "  --air-delay MS     time a message takes over the air (default 0)\n"
-           "  --seed N           seed of the loss and corruption draws (default 1)\n"
-           "A message is a burst of bytes ended by 20 ms or 3 byte times of quiet,\n"
-           "whichever is longer, or by reaching 512 bytes. At exit the ground truth is\n"
-           "printed, one line a direction: \"A->B carried: n lost: n corrupted: n\"\n"
-           "(carried counts the corrupted messages too).\n"
-           "\n"
-           "Other options:\n"
-           "  --stdin-lifeline   exit when standard input reaches end of file\n"
-           "  --help             this text\n";
+std::string simUsage() {
+    SimOptions o;
+    bool radio = false;
+    bool air = false;
+    CLI::App app{"", "radio-sim"};
+    describe(app, o, radio, air);
+    return app.help();
 }
 
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
@@ -107,111 +222,18 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
     SimOptions o;
     bool radioOption = false;
     bool airOption = false;
-    // "--opt=value" is taken as "--opt value".
-    std::vector<std::string> words;
-    for (const std::string& a : args) {
-        const auto eq = a.find('=');
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            words.push_back(a.substr(0, eq));
-            words.push_back(a.substr(eq + 1));
-        } else {
-            words.push_back(a);
-        }
+    CLI::App app{"", "radio-sim"};
+    describe(app, o, radioOption, airOption);
+    try {
+        // CLI11 takes the words last first.
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        return o;
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return std::nullopt;
     }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& opt = words[i];
-        if (opt == "--help" || opt == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (opt == "--stdin-lifeline") {
-            o.stdinLifeline = true;
-            continue;
-        }
-        if (opt.rfind("--", 0) != 0) {
-            error = "unexpected argument '" + opt + "'";
-            return std::nullopt;
-        }
-        if (i + 1 >= words.size()) {
-            error = opt + " needs a value";
-            return std::nullopt;
-        }
-        const std::string& v = words[++i];
-        auto bad = [&](const char* expected) {
-            error = "bad value '" + v + "' for " + opt + ": expected " + expected;
-            return std::nullopt;
-        };
-        auto byte = [&](int base = 10) { return integer(v, 0, 255, base); };
-
-        if (opt == "--model" || opt == "--firmware" || opt == "--channel" || opt == "--air-rate") {
-            const auto n = byte(opt == "--firmware" ? 0 : 10);
-            if (!n) return bad(opt == "--firmware" ? "a byte such as 0x12" : "a number 0..255");
-            auto& field = opt == "--model"      ? o.radio.modelCode
-                          : opt == "--firmware" ? o.radio.firmware
-                          : opt == "--channel"  ? o.radio.channel
-                                                : o.radio.airRate;
-            field = static_cast<std::uint8_t>(*n);
-            radioOption = true;
-        } else if (opt == "--id" || opt == "--id-bytes") {
-            const bool hex = opt == "--id-bytes";
-            const auto id = idBytes(v, hex ? 16 : 10);
-            if (!id) return bad(hex ? "six hexadecimal digits" : "six decimal digits");
-            o.radio.id = *id;
-            radioOption = true;
-        } else if (opt == "--baud") {
-            const auto n = integer(v, 0, std::numeric_limits<std::uint32_t>::max());
-            bool found = false;
-            for (std::uint8_t k = 0; k < 5 && n; ++k)
-                if (kRadioBauds[k] == *n) {
-                    o.radio.baudIndex = k;
-                    found = true;
-                }
-            if (!found) return bad("19200, 9600, 4800, 2400 or 1200");
-            radioOption = true;
-        } else if (opt == "--parity") {
-            if (v == "N" || v == "n")
-                o.radio.parity = Parity::None;
-            else if (v == "O" || v == "o")
-                o.radio.parity = Parity::Odd;
-            else if (v == "E" || v == "e")
-                o.radio.parity = Parity::Even;
-            else
-                return bad("N, O or E");
-            radioOption = true;
-        } else if (opt == "--delay" || opt == "--air-delay") {
-            const auto n = integer(v, 0, 60000);
-            if (!n) return bad("milliseconds 0..60000");
-            const bool radioDelay = opt == "--delay";
-            (radioDelay ? o.radio.replyDelayMs : o.air.airDelayMs) = static_cast<int>(*n);
-            (radioDelay ? radioOption : airOption) = true;
-        } else if (opt == "--fault") {
-            bool found = false;
-            for (const auto& f : kFaults)
-                if (v == f.name) {
-                    o.radio.fault = f.fault;
-                    found = true;
-                }
-            if (!found)
-                return bad("silent, bad-checksum, garbage, truncated, late or parity-error");
-            radioOption = true;
-        } else if (opt == "--link") {
-            if (v.empty()) return bad("a path");
-            o.links.push_back(v);
-        } else if (opt == "--loss" || opt == "--corrupt") {
-            const auto p = probability(v);
-            if (!p) return bad("a probability 0..1");
-            (opt == "--loss" ? o.air.loss : o.air.corrupt) = *p;
-            airOption = true;
-        } else if (opt == "--seed") {
-            const auto n = integer(v, 0, std::numeric_limits<long long>::max());
-            if (!n) return bad("a number 0 or more");
-            o.air.seed = static_cast<std::uint64_t>(*n);
-        } else {
-            error = "unknown option " + opt;
-            return std::nullopt;
-        }
-    }
-    if (o.help) return o;
     if (o.links.size() > 2) {
         error = "at most two --link names (the two stations of the air link)";
         return std::nullopt;

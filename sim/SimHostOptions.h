@@ -1,6 +1,6 @@
-// The command line of radio-sim: one simulated radio on a pty (optionally under a
-// symbolic link), or, with two --link names, two transparent radios joined by a
-// simulated air link.
+// The command line of radio-sim (parsed with CLI11): one simulated radio on a pty (optionally under
+// a symbolic link), or, with two --link names, two transparent radios joined by a simulated air
+// link.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,6 @@ struct SimOptions {
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, std::string& error);
 
 // The --help text.
-const char* simUsage();
+std::string simUsage();
 
 }  // namespace srdo

@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
     std::string error;
     const auto opts = srdo::parseSimOptions(args, error);
     if (!opts) {
-        std::fprintf(stderr, "radio-sim: %s\nTry 'radio-sim --help'.\n", error.c_str());
+        std::fprintf(stderr, "radio-sim: %s\nRun with --help for more information.\n",
+                     error.c_str());
         return 2;
     }
     if (opts->help) {
-        std::fputs(srdo::simUsage(), stdout);
+        std::fputs(srdo::simUsage().c_str(), stdout);
         return 0;
     }
 

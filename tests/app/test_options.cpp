@@ -41,5 +41,16 @@ TEST(Options, RefusedWithAReason) {
     for (const auto& args : cases) EXPECT_FALSE(parseOptions(args).error.empty()) << args[0];
 }
 
+TEST(Options, HelpNamesEveryOption) {
+    const std::string help = usageText();
+    EXPECT_EQ(help.rfind("Usage: srdo [options]", 0), 0u) << help;
+    for (const char* word :
+         {"--port <PATH>", "--language <zh|en>", "--simulate", "--help", "--version"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_TRUE(parseOptions({"-h"}).help);
+    EXPECT_EQ(parseOptions({"--language", "fr", "--language", "en"}).error,
+              "--language takes zh or en, not 'fr'");
+}
+
 }  // namespace
 }  // namespace srdo

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CliChild.h"
+#include "cli/CliOptions.h"
 
 namespace srdo {
 namespace {
@@ -22,44 +23,25 @@ TEST_P(CliUsage, RefusedWithStatus2AndAUsageLine) {
     EXPECT_EQ(r.out, "");
 }
 
+// A few lines of each kind as the program meets them; test_cli_options has every refused
+// line in process, with its reason.
 INSTANTIATE_TEST_SUITE_P(
     BadInput, CliUsage,
-    ::testing::Values(
-        UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
-        UsageCase{"UnknownGlobalOption", {"--verbose", "read"}},
-        UsageCase{"PortWithoutPath", {"--port"}}, UsageCase{"PortEmpty", {"--port", "", "read"}},
-        UsageCase{"BaudNotInTable", {"--baud", "1234", "read"}},
-        UsageCase{"ParityUnknown", {"--parity", "X", "read"}},
-        UsageCase{"LanguageUnknown", {"--language", "fr", "read"}},
-        UsageCase{"ReadExtraWord", {"read", "now"}},
-        UsageCase{"ChannelAbove8", {"write", "--channel", "9"}},
-        UsageCase{"ChannelZero", {"write", "--channel", "0"}},
-        UsageCase{"ChannelNotNumber", {"write", "--channel", "2x"}},
-        UsageCase{"IdFiveDigits", {"write", "--id", "12345"}},
-        UsageCase{"IdSevenDigits", {"write", "--id", "1234567"}},
-        UsageCase{"IdLetter", {"write", "--id", "12a456"}},
-        UsageCase{"RadioBaudOnlyOnPc", {"write", "--radio-baud", "38400"}},
-        UsageCase{"RadioBaudAliasChecked", {"write", "--baud", "115200"}},
-        UsageCase{"RadioParityUnknown", {"write", "--radio-parity", "M"}},
-        UsageCase{"AirRateAbove4", {"write", "--air-rate", "5"}},
-        UsageCase{"WriteValueMissing", {"write", "--id"}},
-        UsageCase{"SecondsZero", {"monitor", "--seconds", "0"}},
-        UsageCase{"SecondsText", {"monitor", "--seconds", "soon"}},
-        UsageCase{"SendWithoutText", {"send"}}, UsageCase{"SendTwoTexts", {"send", "a", "b"}},
-        UsageCase{"CountZero", {"send", "--count", "0", "x"}},
-        UsageCase{"PeriodNegative", {"send", "--period", "-5", "x"}},
-        UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}}, UsageCase{"RegAlone", {"reg"}},
-        UsageCase{"RegReadNoRegister", {"reg", "read"}},
-        UsageCase{"RegisterThreeDigits", {"reg", "read", "1FF"}},
-        UsageCase{"RegisterNotHex", {"reg", "read", "G1"}},
-        UsageCase{"RegWriteNoValue", {"reg", "write", "01"}},
-        UsageCase{"ValueNotHex", {"reg", "write", "01", "zz"}},
-        UsageCase{"RegUnknown", {"reg", "peek", "01"}},
-        UsageCase{"TxTestUnknownStep", {"txtest", "go"}}, UsageCase{"BerNoRole", {"ber", "hello"}},
-        UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}},
-        UsageCase{"BerNoText", {"ber", "--echo"}},
-        UsageCase{"BerPacketsZero", {"ber", "--record", "--packets", "0", "hello"}}),
+    ::testing::Values(UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
+                      UsageCase{"PortWithoutPath", {"--port"}},
+                      UsageCase{"BaudNotInTable", {"--baud", "1234", "read"}},
+                      UsageCase{"RadioBaudOnlyOnPc", {"write", "--radio-baud", "38400"}},
+                      UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}},
+                      UsageCase{"RegisterNotHex", {"reg", "read", "G1"}},
+                      UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(CliUsage, SaysWhyAndPointsToHelp) {
+    const CliRun r = runCli(GetParam().args);
+    const std::string why = parseCliOptions(GetParam().args).error;
+    EXPECT_EQ(r.err, "srdo-cli: " + why + "\n" + usageLine() +
+                         "\nRun with --help for more information.\n");
+}
 
 TEST(CliHelp, HelpDocumentsCommandsAndExitStatusAnywhereOnTheLine) {
     for (const auto& args :

@@ -66,14 +66,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--firmware", ""}, "--firmware"}, BadCase{{"--id", "12345"}, "--id"},
                       BadCase{{"--id", "12a456"}, "--id"}, BadCase{{"--parity", "X"}, "--parity"},
                       BadCase{{"--fault", "loud"}, "--fault"},
-                      BadCase{{"--delay", "99999"}, "--delay"},
-                      BadCase{{"--model"}, "needs a value"}, BadCase{{"stray"}, "stray"},
-                      BadCase{{"--nope", "1"}, "--nope"}, BadCase{{"--loss", "0.5"}, "two --link"},
+                      BadCase{{"--delay", "99999"}, "--delay"}, BadCase{{"--model"}, "--model"},
+                      BadCase{{"stray"}, "stray"}, BadCase{{"--nope", "1"}, "--nope"},
+                      BadCase{{"--loss", "0.5"}, "two --link"},
                       BadCase{{"--link", "a", "--link", "b", "--loss", "1.5"}, "--loss"},
                       BadCase{{"--link", "a", "--link", "b", "--corrupt", "nan"}, "--corrupt"},
                       BadCase{{"--link", "a", "--link", "b", "--link", "c"}, "at most two"},
                       BadCase{{"--link", "a", "--link", "a"}, "differ"},
                       BadCase{{"--link", "a", "--link", "b", "--baud", "1200"}, "radio options"}));
+
+TEST(RadioSimOptions, HelpIsAskedForAndNamesEveryOption) {
+    for (const char* ask : {"--help", "-h"}) {
+        const auto o = parse({"--baud", "1200", ask});
+        ASSERT_TRUE(o) << ask;
+        EXPECT_TRUE(o->help);
+    }
+    const std::string help = simUsage();
+    for (const char* word :
+         {"Usage: radio-sim", "--model N", "--firmware 0xNN", "--channel N", "--id DDDDDD",
+          "--air-rate N", "--baud B", "--parity P", "--delay MS", "--fault F", "--link PATH",
+          "--loss P", "--corrupt P", "--air-delay MS", "--seed N", "--stdin-lifeline", "--help",
+          "19200, 9600, 4800, 2400 or 1200", "A->B carried"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(RadioSimOptions, AFlagTakesNoValue) {
+    std::string error;
+    EXPECT_FALSE(parse({"--stdin-lifeline=yes"}, &error));
+    EXPECT_NE(error.find("stdin-lifeline"), std::string::npos) << error;
+}
 
 }  // namespace
 }  // namespace srdo

@@ -1,0 +1,275 @@
+// srdo-cli's command line in process: the lines it accepts, with what each sets, and the
+// lines it refuses, with the reason it gives. (test_cli_usage runs the program for the
+// exit status and the usage line.)
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+
+namespace srdo {
+namespace {
+
+struct Accepted {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const CliOptions&)> check;
+};
+
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliAccepted : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(CliAccepted, ParsesIntoTheOptions) {
+    const Accepted& c = GetParam();
+    SCOPED_TRACE(c.name);
+    const ParseResult r = parseCliOptions(c.args);
+    ASSERT_EQ(r.error, "");
+    c.check(r.options);
+}
+
+const Accepted kAccepted[] = {
+    {"ReadWithDefaults",
+     {"read"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Read);
+         EXPECT_TRUE(o.ports.empty());
+         EXPECT_FALSE(o.baudIndex);
+         EXPECT_FALSE(o.parityIndex);
+         EXPECT_EQ(o.lineBaudIndex(), 1);  // 9600
+         EXPECT_EQ(o.lineParityIndex(), 0);
+         EXPECT_TRUE(o.english);
+         EXPECT_FALSE(o.help);
+     }},
+    {"PortsInOrder",
+     {"--port", "/dev/ttyUSB0", "--port=/dev/ttyACM1", "read"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.ports, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM1"}));
+     }},
+    {"EveryBaudRow",
+     {"--baud", "115200", "read"},
+     [](const CliOptions& o) { EXPECT_EQ(o.baudIndex, 7); }},
+    {"BaudWithEquals",
+     {"--baud=1200", "--parity=e", "read"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.baudIndex, 4);
+         EXPECT_EQ(o.parityIndex, 2);
+     }},
+    {"ParityLowerCase",
+     {"--parity", "o", "read"},
+     [](const CliOptions& o) { EXPECT_EQ(o.parityIndex, 1); }},
+    {"Chinese", {"--language", "zh", "read"}, [](const CliOptions& o) { EXPECT_FALSE(o.english); }},
+    {"WriteEveryField",
+     {"write", "--channel", "3", "--id", "000042", "--radio-baud", "4800", "--radio-parity", "O",
+      "--air-rate", "4"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Write);
+         EXPECT_EQ(o.write.channel, 3);
+         EXPECT_EQ(o.write.id, "000042");
+         EXPECT_EQ(o.write.serialBaud, 2);
+         EXPECT_EQ(o.write.serialParity, 1);
+         EXPECT_EQ(o.write.airRate, 4);
+     }},
+    {"WriteBaudAndParityAreTheRadios",
+     {"--baud", "4800", "write", "--baud", "2400", "--parity", "E"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.baudIndex, 2);  // the PC's, before the word write
+         EXPECT_FALSE(o.parityIndex);
+         EXPECT_EQ(o.write.serialBaud, 3);
+         EXPECT_EQ(o.write.serialParity, 2);
+     }},
+    {"WriteNothingChanged",
+     {"write"},
+     [](const CliOptions& o) {
+         EXPECT_FALSE(o.write.channel || o.write.id || o.write.serialBaud || o.write.serialParity ||
+                      o.write.airRate);
+     }},
+    {"MonitorHexForSeconds",
+     {"monitor", "--hex", "--seconds", "2.5"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Monitor);
+         EXPECT_TRUE(o.hex);
+         EXPECT_EQ(o.seconds, 2.5);
+     }},
+    {"MonitorUntilSignal", {"monitor"}, [](const CliOptions& o) { EXPECT_FALSE(o.seconds); }},
+    {"SendDefaults",
+     {"send", "hello"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Send);
+         EXPECT_EQ(o.text, "hello");
+         EXPECT_EQ(o.count, 1);
+         EXPECT_EQ(o.period, "1000");
+         EXPECT_FALSE(o.hex);
+     }},
+    {"SendHexRepeated",
+     {"send", "--hex", "--count", "5", "--period", "500", "55 AA 01"},
+     [](const CliOptions& o) {
+         EXPECT_TRUE(o.hex);
+         EXPECT_EQ(o.count, 5);
+         EXPECT_EQ(o.period, "500");
+         EXPECT_EQ(o.text, "55 AA 01");
+     }},
+    {"SendTextWithADash",
+     {"send", "--", "-x"},
+     [](const CliOptions& o) { EXPECT_EQ(o.text, "-x"); }},
+    {"RegRead",
+     {"reg", "read", "1A"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::RegRead);
+         EXPECT_EQ(o.registerText, "1A");
+     }},
+    {"RegWrite",
+     {"reg", "write", "1a", "f"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::RegWrite);
+         EXPECT_EQ(o.registerText, "1a");
+         EXPECT_EQ(o.valueText, "f");
+     }},
+    {"RegDump",
+     {"reg", "dump"},
+     [](const CliOptions& o) { EXPECT_EQ(o.command, Command::RegDump); }},
+    {"TxTestSteps",
+     {"txtest", "freq"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::TxTest);
+         EXPECT_EQ(o.txTest, TxTestStep::Freq);
+     }},
+    {"BerRecord",
+     {"ber", "--record", "--packets", "10", "hi"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Ber);
+         EXPECT_TRUE(o.record);
+         EXPECT_EQ(o.packets, 10);
+         EXPECT_EQ(o.period, "2000");
+         EXPECT_EQ(o.text, "hi");
+     }},
+    {"BerEcho",
+     {"ber", "--echo", "--period", "100", "hi"},
+     [](const CliOptions& o) {
+         EXPECT_FALSE(o.record);
+         EXPECT_FALSE(o.packets);
+         EXPECT_EQ(o.period, "100");
+     }},
+    {"HelpAlone", {"--help"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
+    {"HelpAfterACommand",
+     {"--port", "/dev/null", "write", "--help"},
+     [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
+    {"HelpBeatsAnError", {"-h", "frobnicate"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, CliAccepted, ::testing::ValuesIn(kAccepted),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CliRefused, GivesTheReason) {
+    SCOPED_TRACE(GetParam().name);
+    EXPECT_EQ(parseCliOptions(GetParam().args).error, GetParam().error);
+}
+
+const Refused kRefused[] = {
+    {"NoCommand", {}, "A subcommand is required"},
+    {"UnknownCommand",
+     {"frobnicate"},
+     "unknown command 'frobnicate': expected read, write, monitor, send, reg, txtest or ber"},
+    {"UnknownGlobalOption",
+     {"--verbose", "read"},
+     "The following argument was not expected: --verbose"},
+    {"PortWithoutPath", {"--port"}, "--port: 1 required PATH missing"},
+    {"PortEmpty", {"--port", "", "read"}, "--port: needs a device path"},
+    {"BaudNotInTable",
+     {"--baud", "1234", "read"},
+     "--baud: bad value '1234': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200"},
+    {"ParityUnknown", {"--parity", "X", "read"}, "--parity: bad value 'X': expected N, O or E"},
+    {"LanguageUnknown",
+     {"--language", "fr", "read"},
+     "--language: bad value 'fr': expected en or zh"},
+    {"ReadExtraWord", {"read", "now"}, "The following argument was not expected: now"},
+    {"ReadUnknownOption", {"read", "--fast"}, "The following argument was not expected: --fast"},
+    {"ChannelAbove8",
+     {"write", "--channel", "9"},
+     "--channel: bad value '9': expected a channel 1..8"},
+    {"ChannelZero",
+     {"write", "--channel", "0"},
+     "--channel: bad value '0': expected a channel 1..8"},
+    {"ChannelNotNumber",
+     {"write", "--channel", "2x"},
+     "--channel: bad value '2x': expected a channel 1..8"},
+    {"IdFiveDigits", {"write", "--id", "12345"}, "--id: bad value '12345': expected six digits"},
+    {"IdSevenDigits",
+     {"write", "--id", "1234567"},
+     "--id: bad value '1234567': expected six digits"},
+    {"IdLetter", {"write", "--id", "12a456"}, "--id: bad value '12a456': expected six digits"},
+    {"RadioBaudOnlyOnPc",
+     {"write", "--radio-baud", "38400"},
+     "--radio-baud: bad value '38400': expected 19200, 9600, 4800, 2400 or 1200"},
+    {"RadioBaudAliasChecked",
+     {"write", "--baud", "115200"},
+     "--baud: bad value '115200': expected 19200, 9600, 4800, 2400 or 1200"},
+    {"RadioParityUnknown",
+     {"write", "--radio-parity", "M"},
+     "--radio-parity: bad value 'M': expected N, O or E"},
+    {"AirRateAbove4",
+     {"write", "--air-rate", "5"},
+     "--air-rate: bad value '5': expected an air rate code 0..4"},
+    {"WriteValueMissing", {"write", "--id"}, "--id: 1 required DDDDDD missing"},
+    {"SecondsZero",
+     {"monitor", "--seconds", "0"},
+     "--seconds: bad value '0': expected a number of seconds above 0"},
+    {"SecondsText",
+     {"monitor", "--seconds", "soon"},
+     "--seconds: bad value 'soon': expected a number of seconds above 0"},
+    {"SendWithoutText", {"send"}, "TEXT is required"},
+    {"SendTwoTexts", {"send", "a", "b"}, "The following argument was not expected: b"},
+    {"CountZero",
+     {"send", "--count", "0", "x"},
+     "--count: bad value '0': expected a count of 1 or more"},
+    {"PeriodNegative",
+     {"send", "--period", "-5", "x"},
+     "--period: bad value '-5': expected milliseconds 0..15000000"},
+    {"HexWithValue", {"send", "--hex=yes", "x"}, "hex was given a disallowed flag override"},
+    {"RegAlone", {"reg"}, "A subcommand is required"},
+    {"RegReadNoRegister", {"reg", "read"}, "R is required"},
+    {"RegisterThreeDigits",
+     {"reg", "read", "1FF"},
+     "bad register '1FF': expected one or two hexadecimal digits"},
+    {"RegisterNotHex",
+     {"reg", "read", "G1"},
+     "bad register 'G1': expected one or two hexadecimal digits"},
+    {"RegWriteNoValue", {"reg", "write", "01"}, "V is required"},
+    {"ValueNotHex",
+     {"reg", "write", "01", "zz"},
+     "bad value 'zz': expected one or two hexadecimal digits"},
+    {"RegUnknown",
+     {"reg", "peek", "01"},
+     "unknown reg command 'peek': expected read, write or dump"},
+    {"TxTestUnknownStep",
+     {"txtest", "go"},
+     "unknown txtest step 'go': expected start, freq or end"},
+    {"BerNoRole", {"ber", "hello"}, "ber needs exactly one of --record and --echo"},
+    {"BerBothRoles", {"ber", "--record", "--echo", "hello"}, "--record excludes --echo"},
+    {"BerNoText", {"ber", "--echo"}, "TEXT is required"},
+    {"BerPacketsZero",
+     {"ber", "--record", "--packets", "0", "hello"},
+     "--packets: bad value '0': expected a count of 1 or more"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, CliRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace srdo
