@@ -1,5 +1,6 @@
 // monitor, send and ber: the data terminal of the main window.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -21,7 +22,7 @@ constexpr milliseconds kRawIdlePoll{2};
 
 milliseconds monitorLimit(const CliOptions& o) {
     if (!o.seconds) return TickLoop::kForever;
-    return milliseconds(static_cast<long long>(*o.seconds * 1000.0 + 0.5));
+    return milliseconds(std::llround(*o.seconds * 1000.0));
 }
 
 bool writeOut(const void* data, std::size_t n) {
