@@ -62,7 +62,8 @@ std::string usageText() {
            "  --port PATH        a serial device for the next port row (COM1, COM2, ...);\n"
            "                     repeatable; the system's serial devices follow\n"
            "  --language zh|en   the language of the texts (default en)\n"
-           "  --simulate         start radio-sim (beside srdo) and put its radio on COM1\n"
+           "  --simulate         start radio-sim (beside srdo, or where it is installed) and\n"
+           "                     put its radio on COM1\n"
            "  --help             show this text\n"
            "  --version          show the version\n";
 }

@@ -54,7 +54,7 @@ public:
         globals();
         if (failed()) return result();
         if (done()) {
-            if (!r_.options.help) fail("no command given");
+            if (!r_.options.help && !r_.options.version) fail("no command given");
             return result();
         }
         const std::string word = args_[i_++];
@@ -85,8 +85,8 @@ private:
         if (!failed()) r_.error = std::move(e);
     }
     ParseResult result() {
-        // Asking for help is never a usage error.
-        if (r_.options.help) r_.error.clear();
+        // Asking for help or the version is never a usage error.
+        if (r_.options.help || r_.options.version) r_.error.clear();
         return r_;
     }
 
@@ -127,6 +127,10 @@ private:
         while (!done() && !failed() && option(name)) {
             if (name == "--help" || name == "-h") {
                 o().help = flag(name);
+                continue;
+            }
+            if (name == "--version") {
+                o().version = flag(name);
                 continue;
             }
             const auto v = value(name);
@@ -383,6 +387,7 @@ const char* helpText() {
            "  --parity N|O|E     the PC line's parity (default N); 8 data bits, 1 stop bit\n"
            "  --language en|zh   the language of the messages (default en)\n"
            "  --help             this text\n"
+           "  --version          print the version and stop\n"
            "\n"
            "Commands:\n"
            "  read [--json]      find the radio like the Read button and print its parameters, "

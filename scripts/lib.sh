@@ -7,6 +7,7 @@ SRDO_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-bas
   qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick
   fonts-noto-cjk fonts-dejavu-core clang-14 libclang-rt-14-dev util-linux procps ccache)
 SRDO_PACKAGES+=(nlohmann-json3-dev)
+SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
 
 ensure_packages() {
   local missing=()
@@ -22,8 +23,8 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# configure_and_build BUILD_DIR [cmake options...]
-configure_and_build() {
+# configure_only BUILD_DIR [cmake options...]
+configure_only() {
   local dir="$1"
   shift
   # ccache keeps objects between builds and between checkouts of the tree (base dir).
@@ -33,5 +34,10 @@ configure_and_build() {
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+  configure_only "$@"
+  cmake --build "$1" -j "$(nproc)"
 }

@@ -99,7 +99,8 @@ const char* simUsage() {
            "\n"
            "Other options:\n"
            "  --stdin-lifeline   exit when standard input reaches end of file\n"
-           "  --help             this text\n";
+           "  --help             this text\n"
+           "  --version          print the version and stop\n";
 }
 
 std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
@@ -122,6 +123,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
         const std::string& opt = words[i];
         if (opt == "--help" || opt == "-h") {
             o.help = true;
+            continue;
+        }
+        if (opt == "--version") {
+            o.version = true;
             continue;
         }
         if (opt == "--stdin-lifeline") {
@@ -211,7 +216,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
             return std::nullopt;
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (o.links.size() > 2) {
         error = "at most two --link names (the two stations of the air link)";
         return std::nullopt;

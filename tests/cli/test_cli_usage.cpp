@@ -1,6 +1,8 @@
 // srdo-cli's command line: what it refuses (status 2 with a usage line) and its help.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "CliChild.h"
 
 namespace srdo {
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
         UsageCase{"UnknownGlobalOption", {"--verbose", "read"}},
-        UsageCase{"PortWithoutPath", {"--port"}}, UsageCase{"PortEmpty", {"--port", "", "read"}},
+        UsageCase{"VersionWithValue", {"--version=1"}}, UsageCase{"PortWithoutPath", {"--port"}},
+        UsageCase{"PortEmpty", {"--port", "", "read"}},
         UsageCase{"BaudNotInTable", {"--baud", "1234", "read"}},
         UsageCase{"ParityUnknown", {"--parity", "X", "read"}},
         UsageCase{"LanguageUnknown", {"--language", "fr", "read"}},
@@ -69,6 +72,18 @@ TEST(CliHelp, HelpDocumentsCommandsAndExitStatusAnywhereOnTheLine) {
         for (const char* word :
              {"read", "write", "monitor", "send", "reg dump", "txtest", "ber", "Exit status"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliHelp, VersionPrintsNameAndVersionWhateverFollows) {
+    for (const auto& args : {std::vector<std::string>{"--version"},
+                             {"--port", "/dev/null", "--version"},
+                             {"--version", "read"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("srdo-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }
 
