@@ -289,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"srdo-cli write --radio-", "--radio-baud --radio-parity"},
         CompletionCase{"srdo-cli write --baud ", "19200 9600 4800 2400 1200"},
         CompletionCase{"srdo-cli write --channel ", "1 2 3 4 5 6 7 8"},
+        CompletionCase{"srdo-cli read --", "--help --json"},
         CompletionCase{"srdo-cli --baud 4800 monitor --", "--help --hex --seconds"},
         CompletionCase{"srdo-cli send --", "--help --hex --period --count"},
         CompletionCase{"srdo-cli reg ", "read write dump"},
