@@ -29,7 +29,8 @@ struct Parser {
                                 QStringLiteral("zh|en")};
     QCommandLineOption simulate{
         QStringLiteral("simulate"),
-        QStringLiteral("Start radio-sim (beside srdo) and put its radio on COM1.")};
+        QStringLiteral("Start radio-sim (beside srdo, or where it is installed) and put its "
+                       "radio on COM1.")};
 };
 
 std::string utf8(const QString& s) {

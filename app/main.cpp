@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("srdo"));
     QApplication::setApplicationVersion(QStringLiteral(SRDO_VERSION));
+    // The desktop entry of an installation: the desktop shows its name and icon for our windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SRDO_APP_ID));
     try {
         std::vector<std::string> ports = opts.ports;
         std::unique_ptr<srdo::Simulator> sim;

@@ -102,6 +102,7 @@ struct Line {
                         if (v != "en" && v != "zh") refuse("--language", v, "en or zh");
                         o.english = v == "en";
                     });
+        app.add_flag("--version", o.version, "print the version and stop");
 
         read = app.add_subcommand(
             "read",
@@ -271,12 +272,29 @@ bool asksForHelp(const std::vector<std::string>& args) {
     return false;
 }
 
+// --version among the global options, before the command word: never a usage error.
+bool asksForVersion(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--version") return true;
+        if (a == "--port" || a == "--baud" || a == "--parity" || a == "--language")
+            ++i;
+        else if (a.rfind("--", 0) != 0)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 ParseResult parseCliOptions(const std::vector<std::string>& args) {
     ParseResult r;
     if (asksForHelp(args)) {
         r.options.help = true;
+        return r;
+    }
+    if (asksForVersion(args)) {
+        r.options.version = true;
         return r;
     }
     CliOptions& o = r.options;

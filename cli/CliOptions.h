@@ -29,6 +29,7 @@ struct CliOptions {
     std::optional<int> parityIndex;  // --parity: 0 none, 1 odd, 2 even
     bool english = true;
     bool help = false;
+    bool version = false;  // --version: print the version and stop
 
     Command command = Command::None;
     WriteFields write;

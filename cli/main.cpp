@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
         std::fputs(srdo::helpText().c_str(), stdout);
         return srdo::kExitOk;
     }
+    if (parsed.options.version) {
+        std::printf("srdo-cli %s\n", SRDO_VERSION);
+        return srdo::kExitOk;
+    }
     installSignals();
     try {
         srdo::Session session(parsed.options, stopRequested);

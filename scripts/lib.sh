@@ -9,6 +9,7 @@ SRDO_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-bas
 SRDO_PACKAGES+=(nlohmann-json3-dev)
 # srdo-cli and radio-sim parse their options with CLI11.
 SRDO_PACKAGES+=(libcli11-dev)
+SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
 
 ensure_packages() {
   local missing=()
@@ -24,8 +25,8 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# configure_and_build BUILD_DIR [cmake options...]
-configure_and_build() {
+# configure_only BUILD_DIR [cmake options...]
+configure_only() {
   local dir="$1"
   shift
   # ccache keeps objects between builds and between checkouts of the tree (base dir).
@@ -35,5 +36,10 @@ configure_and_build() {
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+  configure_only "$@"
+  cmake --build "$1" -j "$(nproc)"
 }

@@ -204,6 +204,7 @@ void describe(CLI::App& app, SimOptions& o, bool& radio, bool& air) {
            });
     app.add_flag("--stdin-lifeline", o.stdinLifeline,
                  "exit when standard input reaches end of file");
+    app.add_flag("--version", o.version, "print the version and stop");
 }
 
 }  // namespace
@@ -234,6 +235,7 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args,
         error = e.what();
         return std::nullopt;
     }
+    if (o.version) return o;
     if (o.links.size() > 2) {
         error = "at most two --link names (the two stations of the air link)";
         return std::nullopt;

@@ -18,6 +18,7 @@ struct SimOptions {
     AirLinkOptions air;
     bool stdinLifeline = false;  // exit when stdin reaches end of file
     bool help = false;
+    bool version = false;
 
     bool airLink() const { return links.size() == 2; }
 };

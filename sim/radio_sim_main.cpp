@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         std::fputs(srdo::simUsage().c_str(), stdout);
         return 0;
     }
+    if (opts->version) {
+        std::printf("radio-sim %s\n", SRDO_VERSION);
+        return 0;
+    }
 
     if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("radio-sim: pipe");

@@ -1,6 +1,8 @@
 // srdo-cli's command line: what it refuses (status 2 with a usage line) and its help.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "CliChild.h"
 #include "cli/CliOptions.h"
 
@@ -51,6 +53,18 @@ TEST(CliHelp, HelpDocumentsCommandsAndExitStatusAnywhereOnTheLine) {
         for (const char* word :
              {"read", "write", "monitor", "send", "reg dump", "txtest", "ber", "Exit status"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CliHelp, VersionPrintsNameAndVersionWhateverFollows) {
+    for (const auto& args : {std::vector<std::string>{"--version"},
+                             {"--port", "/dev/null", "--version"},
+                             {"--version", "read"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("srdo-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+            << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }
 

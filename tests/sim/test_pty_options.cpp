@@ -45,6 +45,15 @@ TEST(RadioSimOptions, TwoLinksMakeTheAirLink) {
     EXPECT_EQ(parse({"--baud=2400"})->radio.baudIndex, 3);
 }
 
+TEST(RadioSimOptions, HelpAndVersionSkipTheOtherChecks) {
+    const auto version = parse({"--version", "--loss", "0.5"});
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->version);
+    const auto help = parse({"--loss", "0.5", "--help"});
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->help);
+}
+
 struct BadCase {
     std::vector<std::string> args;
     const char* mentions;  // the error names the culprit
