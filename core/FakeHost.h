@@ -20,6 +20,9 @@ public:
         std::string text;
         int index = -1;
         std::vector<std::string> items;
+        // An editable list: text is what its field shows (typed or the selected row's),
+        // and the selection is the row that text names, as the window's lists behave.
+        bool editable = false;
         bool checked = false;
         bool enabled = true;
         bool visible = true;
@@ -89,6 +92,9 @@ public:
     std::function<void(Msg, std::string_view)> onMessage;  // called while a message is "open"
     std::array<int, static_cast<std::size_t>(TimerId::Count_)> timerSwitches{};  // on/off changes
     std::map<Win, int> fitCount;
+    // Hiding a shown secondary window makes the main window the active one before the
+    // call returns, as with the windows; this runs then (the station's FormActivate).
+    std::function<void()> onMainActivated;
 
 private:
     struct Deferred {
