@@ -223,7 +223,14 @@ void QtHost::setText(Control c, std::string_view t) {
 
 int QtHost::index(Control c) const {
     auto* cb = qobject_cast<QComboBox*>(find(c));
-    return cb ? cb->currentIndex() : -1;
+    if (!cb) return -1;
+    if (!cb->isEditable()) return cb->currentIndex();
+    // An editable list's value is what its field shows: typing changes the text but not
+    // the current row, so the row is the one whose text the field holds, or none.
+    const QString shown = cb->currentText();
+    if (cb->currentIndex() >= 0 && cb->itemText(cb->currentIndex()) == shown)
+        return cb->currentIndex();
+    return cb->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void QtHost::setIndex(Control c, int row) {

@@ -59,10 +59,10 @@ void Shell::wire() {
     };
 
     // Toolbar and menus.
-    on(f1.Speed_R, &QToolButton::clicked, [&st] { st.engine.Speed_RClick(); });
-    on(f1.FileRead, &QAction::triggered, [&st] { st.engine.Speed_RClick(); });
-    on(f1.Speed_W, &QToolButton::clicked, [&st] { st.engine.Speed_WClick(); });
-    on(f1.FileWrite, &QAction::triggered, [&st] { st.engine.Speed_WClick(); });
+    on(f1.Speed_R, &QToolButton::clicked, [&st] { st.Speed_RClick(); });
+    on(f1.FileRead, &QAction::triggered, [&st] { st.Speed_RClick(); });
+    on(f1.Speed_W, &QToolButton::clicked, [&st] { st.Speed_WClick(); });
+    on(f1.FileWrite, &QAction::triggered, [&st] { st.Speed_WClick(); });
     on(f1.Speed_O, &QToolButton::clicked, [&st] { st.dialog.Speed_OClick(); });
     on(f1.Seri_O_M, &QAction::triggered, [&st] { st.dialog.Seri_O_MClick(); });
     on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link.Speed_CClick(); });
@@ -105,7 +105,7 @@ void Shell::wire() {
     };
     for (const auto& [name, handler] : registerButtons)
         on(windows_->FormTest->findChild<QPushButton*>(name), &QPushButton::clicked,
-           [&st, h = handler] { (st.registerTest.*h)(); });
+           [&st, h = handler] { st.registerClick(h); });
 }
 
 void Shell::start() {

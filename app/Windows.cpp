@@ -1,8 +1,11 @@
 #include "app/Windows.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include "ui_AboutBox.h"
@@ -50,6 +53,10 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     // The receive memo is fed for as long as a port is open: an edit history would keep
     // every byte ever shown (the layout's own text setting switched it back on).
     ui_->Memo_Rec->setUndoRedoEnabled(false);
+    // The menu bar's height depends on its texts' font (Chinese is taller): the window
+    // follows it.
+    menuBar()->installEventFilter(this);
+    giveCaptionsRoom();
     fitToControls();
     FormCreate();
 }
@@ -69,6 +76,35 @@ void MainWindow::fitToControls() {
     const QRect used = client->childrenRect();
     client->setFixedSize(used.right() + 1, used.bottom() + 1);
     adjustSize();
+    // Before the menu bar is laid out its size hint may fall short of the height it
+    // takes on the screen; once it has a height, that one counts.
+    const QWidget* bar = menuWidget();
+    if (bar && bar->isVisible() && bar->height() > 0)
+        resize(width(), bar->height() + client->height());
+}
+
+void MainWindow::giveCaptionsRoom() {
+    ensurePolished();
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        box->ensurePolished();
+        const int need = box->sizeHint().width();
+        if (need <= box->width()) continue;
+        const QRect at = box->geometry();
+        int limit = box->parentWidget()->width();
+        for (QObject* o : box->parentWidget()->children()) {
+            auto* other = qobject_cast<QWidget*>(o);
+            if (!other || other == box || other->isWindow()) continue;
+            const QRect r = other->geometry();
+            const bool sameRow = r.top() <= at.bottom() && r.bottom() >= at.top();
+            if (sameRow && r.left() > at.left() + at.width() / 2) limit = std::min(limit, r.left());
+        }
+        box->resize(std::max(at.width(), std::min(need, limit - at.left())), at.height());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    fitToControls();
 }
 
 bool MainWindow::EditModelVerKeyPress(QEvent* e) {
@@ -78,6 +114,10 @@ bool MainWindow::EditModelVerKeyPress(QEvent* e) {
 
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     if (o == ui_->EditModelVer && EditModelVerKeyPress(e)) return true;
+    if (o == menuWidget() && e->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(e)->oldSize().height() !=
+            static_cast<QResizeEvent*>(e)->size().height())
+        QMetaObject::invokeMethod(this, &MainWindow::fitToControls, Qt::QueuedConnection);
     return QMainWindow::eventFilter(o, e);
 }
 

@@ -40,11 +40,14 @@ public:
     std::function<void()> onClose;
 
     void FormCreate();
+    // A check box narrower than its caption widens into the free room on its right.
+    void giveCaptionsRoom();
     // Discards every typed character: the model field is written only by the codec.
     static bool EditModelVerKeyPress(QEvent* e);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

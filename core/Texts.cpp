@@ -76,6 +76,12 @@ MessageForm messageForm(Msg id, bool english) {
         {dialog("'%1' is not a valid integer value"), dialog("'%1' 不是有效的整数")},
         {dialog("The radio's ID (%1) is not six decimal digits: type an ID before writing"),
          box("电台ID码 (%1) 不是六位十进制数字, 写参数前请输入ID码", "读参数")},
+        {dialog("Read the radio before writing: its air rate comes from a read"),
+         box("写参数前请先读参数: 空中速率由读参数取得", "写参数")},
+        {dialog("The register test is using the port: try again when it has ended"),
+         dialog("寄存器测试正在使用端口, 请在其结束后再试")},
+        {dialog("Parameters are being read or written: try again when that has ended"),
+         dialog("正在读写参数, 请在其结束后再试")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -49,8 +49,11 @@ enum class Msg {
     InvalidSerialBaud,
     InvalidSerialParity,
     InvalidId,
-    InvalidPeriod,  // %1: the period text
-    IdNotDecimal,   // %1: the ID bytes the radio reported, in hexadecimal
+    InvalidPeriod,   // %1: the period text
+    IdNotDecimal,    // %1: the ID bytes the radio reported, in hexadecimal
+    ReadRadioFirst,  // a write without the air rate, which only a read can set
+    RegistersBusy,   // Read or Write while the register window uses the port
+    ParametersBusy,  // a register request while a parameter exchange uses the port
     Count_
 };
 

@@ -72,6 +72,17 @@ void RegisterBus::holdTimers() {
     }
 }
 
+bool RegisterBus::hold(TimerId id) {
+    if (!busy_) return false;
+    for (std::size_t i = 0; i < kPortTimers.size(); ++i) {
+        if (kPortTimers[i] != id) continue;
+        heldOn_[i] = true;
+        host_.setTimer(id, false);
+        return true;
+    }
+    return false;
+}
+
 void RegisterBus::end() {
     for (std::size_t i = 0; i < kPortTimers.size(); ++i)
         if (heldOn_[i]) host_.setTimer(kPortTimers[i], true);

@@ -63,6 +63,9 @@ public:
     bool readAll(DumpFn done);
 
     bool busy() const { return busy_; }
+    // While busy: timer id, when it is one of the port's, is switched off (again) and
+    // comes back on at the end; true when it was one of them.
+    bool hold(TimerId id);
 
     // Waits of the link's baud rate: BaudIndex x 50 + 20 ms for a single request,
     // (BaudIndex + 2) x 50 ms per read-all step. An index outside the baud table

@@ -39,6 +39,11 @@ public:
     bool busy() const { return bus_.busy(); }
     int singleWaitMs() const { return bus_.singleWaitMs(); }
     int readAllWaitMs() const { return bus_.readAllWaitMs(); }
+    // While busy: timer id, when it is one of the port's, is switched off (again) and
+    // comes back on at the end; true when it was one of them. Whatever switches such a
+    // timer on meanwhile (the main window's activation, OK in the port dialog) hands it
+    // here instead of letting it tick.
+    bool hold(TimerId id) { return bus_.hold(id); }
 
 private:
     void disableButtons();

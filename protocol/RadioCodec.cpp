@@ -178,8 +178,12 @@ std::optional<Msg> RadioCodec::WriteValueProblem(int step) const {
             // No row for the code the radio reported (5): that code goes back.
             if (rate < 0 && host_.index(ctl::form1::ComboAirBaud) < 0 && airRateRead_)
                 return std::nullopt;
-            if (rate < 0 || rate >= kAirRateRows) return Msg::InvalidAirRate;
-            return std::nullopt;
+            if (rate >= 0 && rate < kAirRateRows) return std::nullopt;
+            // A list the user cannot reach gets its value from a read only: without a
+            // read that showed its record, reading is what the user can do.
+            const bool reachable =
+                host_.visible(ctl::form1::ComboAirBaud) && host_.enabled(ctl::form1::ComboAirBaud);
+            return reachable || airRateRead_ ? Msg::InvalidAirRate : Msg::ReadRadioFirst;
         }
         case 1:
             if (!isSixDigits(host_.text(ctl::form1::EditID))) return Msg::InvalidId;

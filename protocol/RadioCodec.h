@@ -70,7 +70,8 @@ public:
     // Put the record and the PC port's serial settings into the parameter controls. An
     // ID whose nibbles are not all digits is not shown (EditID is emptied): false then.
     bool ShowRadioParams();
-    // A read starts: what the last read reported no longer stands.
+    // A read starts: what the last read reported no longer stands, and until it shows
+    // its record the controls hold no read values.
     void ForgetRead() { airRateRead_.reset(); }
     // The values in the controls as a write set, or the message naming the first
     // field that a write could not send (WriteValuesProblem).
@@ -114,8 +115,8 @@ private:
     Host& host_;
     PortLink& link_;
     std::optional<SerialChoice> serialWritten_;
-    // The air-rate code the last read reported; a write sends it back while the hidden
-    // air-rate list has no selection (a code of 5 selects no row).
+    // The air-rate code the last read reported (set once a read showed its record); a write sends
+    // it back while the hidden air-rate list has no selection (a code of 5 selects no row).
     std::optional<std::uint8_t> airRateRead_;
 };
 

@@ -10,6 +10,8 @@ SRDO_PACKAGES+=(nlohmann-json3-dev)
 # srdo-cli and radio-sim parse their options with CLI11.
 SRDO_PACKAGES+=(libcli11-dev)
 SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
+# The end-to-end tests read what a field shows from the clipboard.
+SRDO_PACKAGES+=(xclip)
 
 ensure_packages() {
   local missing=()

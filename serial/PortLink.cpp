@@ -22,6 +22,8 @@ void PortLink::fillPortList() {
 void PortLink::closeHandle() {
     if (!port_.isOpen()) return;
     port_.close();
+    // Panel 3 tells at every moment whether a port is open.
+    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Disconnect, host_.englishMode()));
     closed.notify();
 }
 
@@ -62,7 +64,6 @@ void PortLink::ClosePort() {
     if (!port_.isOpen()) return;
     closeHandle();
     PortNumber = 0;
-    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Disconnect, host_.englishMode()));
     host_.setTimer(TimerId::Timer_RecData, false);
 }
 

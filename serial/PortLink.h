@@ -66,7 +66,8 @@ public:
 
 private:
     std::string portListName() const;
-    // Close the handle (no panel or timer change) and tell the close listeners.
+    // Close the handle, say so in status panel 3 (no timer change) and tell the close
+    // listeners.
     void closeHandle();
     // Purge everything and close, before another port is opened.
     void releasePort();

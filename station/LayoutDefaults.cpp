@@ -11,6 +11,10 @@ void MemoryHost::loadLayoutDefaults() {
     for (std::uint32_t r : kBaudRates) rates.push_back(std::to_string(r));
     const std::vector<std::string> rates5(rates.begin(), rates.begin() + kRadioBaudRows);
 
+    // The main window's parameter lists are editable: the user may type into them.
+    for (Control list :
+         {form1::ComboChnn, form1::ComboAirBaud, form1::ComboRadioSerBaud, form1::ComboRadioParity})
+        state(list).editable = true;
     setItems(form1::ComboChnn, {"NO.1", "NO.2", "NO.3", "NO.4", "NO.5", "NO.6", "NO.7", "NO.8"});
     setItems(form1::ComboAirBaud, rates5);
     setEnabled(form1::ComboAirBaud, false);

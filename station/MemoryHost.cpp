@@ -53,6 +53,7 @@ bool MemoryHost::timerOn(TimerId id) const {
 
 std::string MemoryHost::text(Control c) const {
     const ControlState& s = get(c);
+    if (s.editable) return s.text;
     if (s.text.empty() && s.index >= 0 && s.index < static_cast<int>(s.items.size()))
         return s.items[static_cast<std::size_t>(s.index)];
     return s.text;
@@ -61,12 +62,18 @@ void MemoryHost::setText(Control c, std::string_view t) {
     controls[c].text = std::string(t);
 }
 int MemoryHost::index(Control c) const {
-    return get(c).index;
+    const ControlState& s = get(c);
+    if (!s.editable) return s.index;
+    const auto rows = static_cast<int>(s.items.size());
+    if (s.index >= 0 && s.index < rows && s.items[static_cast<std::size_t>(s.index)] == s.text)
+        return s.index;
+    const auto it = std::find(s.items.begin(), s.items.end(), s.text);
+    return it == s.items.end() ? -1 : static_cast<int>(it - s.items.begin());
 }
 void MemoryHost::setIndex(Control c, int row) {
     ControlState& s = controls[c];
     s.index = (row >= 0 && row < static_cast<int>(s.items.size())) ? row : -1;
-    s.text.clear();
+    s.text = s.editable && s.index >= 0 ? s.items[static_cast<std::size_t>(s.index)] : "";
 }
 void MemoryHost::setItems(Control c, const std::vector<std::string>& items) {
     ControlState& s = controls[c];
@@ -148,7 +155,9 @@ void MemoryHost::showWindow(Win w) {
     windows[w] = true;
 }
 void MemoryHost::hideWindow(Win w) {
+    const bool activates = w != Win::Form1 && windowVisible(w);
     windows[w] = false;
+    if (activates && onMainActivated) onMainActivated();
 }
 bool MemoryHost::windowVisible(Win w) const {
     auto it = windows.find(w);

@@ -19,6 +19,9 @@ public:
         std::string text;
         int index = -1;
         std::vector<std::string> items;
+        // An editable list: text is what its field shows (typed or the selected row's),
+        // and the selection is the row that text names, as the window's lists behave.
+        bool editable = false;
         bool checked = false;
         bool enabled = true;
         bool visible = true;
@@ -81,6 +84,9 @@ public:
 
     bool english = true;
     std::vector<Shown> shown;  // every message, in order
+    // Hiding a shown secondary window makes the main window the active one before the
+    // call returns, as with the windows; this runs then (the station's FormActivate).
+    std::function<void()> onMainActivated;
 
 protected:
     ControlState& stateOf(Control c) { return controls[c]; }

@@ -16,6 +16,7 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
 }
 
 void Station::onTimer(TimerId id) {
+    if (registerTest.hold(id)) return;
     switch (id) {
         case TimerId::Timer_SdCmd:
             engine.Timer_SdCmdTimer();
@@ -44,8 +45,33 @@ ShellState Station::shellState() const {
 
 void Station::FormActivate() {
     // During an exchange the engine owns the port; it restores the receive poll itself.
-    if (!engine.running()) host.setTimer(TimerId::Timer_RecData, true);
+    if (!engine.running() && !registerTest.hold(TimerId::Timer_RecData))
+        host.setTimer(TimerId::Timer_RecData, true);
     ApplyLanguageTexts(host, shellState());
+}
+
+void Station::Speed_RClick() {
+    if (registerTest.busy()) {
+        host.message(Msg::RegistersBusy);
+        return;
+    }
+    engine.Speed_RClick();
+}
+
+void Station::Speed_WClick() {
+    if (registerTest.busy()) {
+        host.message(Msg::RegistersBusy);
+        return;
+    }
+    engine.Speed_WClick();
+}
+
+void Station::registerClick(void (RegisterTest::*handler)()) {
+    if (engine.running()) {
+        host.message(Msg::ParametersBusy);
+        return;
+    }
+    (registerTest.*handler)();
 }
 
 void Station::ExitSequence() {

@@ -24,12 +24,22 @@ public:
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
-    // Runs the tick handler of timer id.
+    // Runs the tick handler of timer id. While the register window holds the port, a
+    // port timer that came on does not tick: it is held until the register window ends.
     void onTimer(TimerId id);
 
     // Every activation of the main window: the receive poll runs again (not while a
-    // parameter exchange owns the port) and the window texts are applied.
+    // parameter exchange or the register window owns the port; the register window
+    // switches it on when it ends) and the window texts are applied.
     void FormActivate();
+
+    // Read and Write of the main window; refused, with a message, while the register
+    // window uses the port.
+    void Speed_RClick();
+    void Speed_WClick();
+    // A button of the register window; refused, with a message, while a parameter
+    // exchange uses the port.
+    void registerClick(void (RegisterTest::*handler)());
     // The first step of every user exit: an open port is closed. The caller then ends
     // the process.
     void ExitSequence();

@@ -6,7 +6,10 @@ DataTerminal::DataTerminal(Host& host, PortLink& link)
     : monitor_(host, link), sender_(host, link), test_(host, link, monitor_, sender_) {
     monitor_.setEchoHooks(&test_);
     sender_.setEchoHooks(&test_);
-    onClose_ = link.closed.connect([this] { sender_.PortClosed(); });
+    onClose_ = link.closed.connect([this] {
+        sender_.PortClosed();
+        test_.PortClosed();
+    });
 }
 
 void DataTerminal::Button3Click() {

@@ -28,8 +28,9 @@ namespace srdo {
 
 class DataTerminal {
 public:
-    // Registers a close listener on link: when the port closes, the automatic send stops
-    // and Auto Send is unchecked. The listener is inert once this object is gone.
+    // Registers a close listener on link: when the port closes, the automatic send stops,
+    // Auto Send is unchecked and a running error-rate test ends. The listener is inert once this
+    // object is gone.
     DataTerminal(Host& host, PortLink& link);
     DataTerminal(const DataTerminal&) = delete;
     DataTerminal& operator=(const DataTerminal&) = delete;

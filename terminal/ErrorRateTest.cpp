@@ -29,6 +29,10 @@ void ErrorRateTest::PanelTrttTestClick() {
         start();
 }
 
+void ErrorRateTest::PortClosed() {
+    if (ErrTestActive || host_.lowered(f::PanelTrttTest)) stop();
+}
+
 void ErrorRateTest::stop() {
     host_.setLowered(f::PanelTrttTest, false);
     ErrTestActive = false;

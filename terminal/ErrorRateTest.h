@@ -35,6 +35,9 @@ public:
 
     // Start (bevel raised) or stop (bevel lowered) the test.
     void PanelTrttTestClick();
+    // The port closed (by the user or because the device went away): a running test
+    // ends as a click on ERR TEST would end it; a new click starts it again.
+    void PortClosed();
 
     // Collect one receive poll's bytes, NUL bytes included.
     void AppendEcho(std::string_view received) override;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "ShellFixture.h"
@@ -123,6 +126,47 @@ TEST_F(QtHostTest, ListsMatchTheFakeHostsRules) {
     host().setIndex(list, 7);
     EXPECT_EQ(host().index(list), -1);
     EXPECT_EQ(host().text(list), "");
+}
+
+// An editable list typed into: its value is what the field shows, a text that is no
+// row is no selection, and Enter adds no row. The host of plain values agrees, with
+// setText standing for the typing.
+TEST_F(QtHostTest, ATypedListFieldIsTheListsValueOnBothHosts) {
+    FakeHost fake;
+    fake.loadLayoutDefaults();
+    const Control list = f1::ComboChnn;
+    auto* cb = windows().Form1->ui().ComboChnn;
+    struct Step {
+        const char* name;
+        int select;        // >= 0: chosen from the list
+        const char* type;  // else typed over the field's text
+        bool enter;
+        int index;
+    };
+    const Step steps[] = {
+        {"chosen", 4, nullptr, false, 4},         {"NO.9 typed", -1, "NO.9", false, -1},
+        {"NO.9 and Enter", -1, "NO.9", true, -1}, {"emptied", -1, "", false, -1},
+        {"NO.7 typed", -1, "NO.7", false, 6},     {"chosen again", 1, nullptr, false, 1},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        if (st.select >= 0) {
+            host().setIndex(list, st.select);
+            fake.setIndex(list, st.select);
+        } else {
+            cb->lineEdit()->selectAll();
+            QTest::keyClick(cb->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(cb->lineEdit(), QString::fromUtf8(st.type));
+            if (st.enter) QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
+            fake.setText(list, st.type);
+        }
+        EXPECT_EQ(host().index(list), st.index);
+        EXPECT_EQ(fake.index(list), st.index);
+        const std::string shown = st.type ? st.type : fake.items(list)[std::size_t(st.select)];
+        EXPECT_EQ(host().text(list), shown);
+        EXPECT_EQ(fake.text(list), shown);
+        EXPECT_EQ(cb->count(), 8);
+    }
 }
 
 TEST_F(QtHostTest, DialogCarriesTheProgramTitleAndOneOk) {

@@ -33,19 +33,21 @@ void expectSent(const Bytes& sent, const Bytes& expected) {
 
 // A write with one field spoilt: refused by name before anything goes out, or, for a
 // valid value, written through to the radio.
+constexpr int kTyped = -2;
+
 struct WriteCase {
     std::string name;
     Control field;
-    int row;           // for a list
-    std::string text;  // for the ID
+    int row;           // for a list; kTyped: text typed into its field
+    std::string text;  // for the ID, or typed into a list
     std::optional<Msg> refusal;
 };
 
 void runWrite(const WriteCase& c) {
     FakeStation st;
     st.setWriteValues();
-    if (c.field == f1::EditID)
-        st.host.setText(f1::EditID, c.text);
+    if (c.field == f1::EditID || c.row == kTyped)
+        st.host.setText(c.field, c.text);
     else
         st.host.setIndex(c.field, c.row);
     st.station.engine.Speed_WClick();
@@ -67,6 +69,9 @@ void runWrite(const WriteCase& c) {
                                 std::to_string(id[2] >> 4) + std::to_string(id[2] & 15);
     if (c.field == f1::EditID && written != c.text)
         ADD_FAILURE() << "the radio's ID is " << written;
+    const int channel = st.radio.model.options().channel;
+    if (c.field == f1::ComboChnn && c.row == kTyped && "NO." + std::to_string(channel) != c.text)
+        ADD_FAILURE() << "the radio's channel is " << channel;
 }
 
 std::vector<WriteCase> writeCases() {
@@ -77,7 +82,15 @@ std::vector<WriteCase> writeCases() {
     for (const char* id : {"000000", "999999", "090807"})
         cases.push_back({std::string("ID \"") + id + "\"", f1::EditID, 0, id, std::nullopt});
     cases.push_back({"no channel", f1::ComboChnn, -1, "", Msg::InvalidChannel});
-    cases.push_back({"no air rate", f1::ComboAirBaud, -1, "", Msg::InvalidAirRate});
+    // The air-rate list is hidden: the user is told to read the radio first.
+    cases.push_back({"no air rate", f1::ComboAirBaud, -1, "", Msg::ReadRadioFirst});
+    cases.push_back({"channel typed NO.9", f1::ComboChnn, kTyped, "NO.9", Msg::InvalidChannel});
+    cases.push_back({"channel field emptied", f1::ComboChnn, kTyped, "", Msg::InvalidChannel});
+    cases.push_back(
+        {"radio baud typed 38400", f1::ComboRadioSerBaud, kTyped, "38400", Msg::InvalidSerialBaud});
+    cases.push_back(
+        {"radio parity typed X", f1::ComboRadioParity, kTyped, "X", Msg::InvalidSerialParity});
+    cases.push_back({"channel typed NO.7", f1::ComboChnn, kTyped, "NO.7", std::nullopt});
     cases.push_back({"no radio baud", f1::ComboRadioSerBaud, -1, "", Msg::InvalidSerialBaud});
     cases.push_back({"no radio parity", f1::ComboRadioParity, -1, "", Msg::InvalidSerialParity});
     cases.push_back({"channel 8", f1::ComboChnn, 7, "", std::nullopt});

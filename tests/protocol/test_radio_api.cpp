@@ -270,7 +270,8 @@ TEST_F(RadioApiTest, AfterAFailedReadAWriteWithoutAnAirRateIsStillRefused) {
     host.setIndex(ComboRadioSerBaud, 1);
     host.setIndex(ComboRadioParity, 0);
     engine.Speed_WClick();
-    EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidAirRate});
+    // The air-rate list is out of the user's reach: reading is what the user can do.
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadRadioFirst});
 }
 
 }  // namespace

@@ -228,6 +228,38 @@ INSTANTIATE_TEST_SUITE_P(
             "Serial1200Even", 3, 0, 0, 4, 2, "000000", {0x55, 0xAA, 0x03, 0x28, 0x34, 0x00, 0x5F}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// What a list's field shows is what a write sends, whether chosen or typed; the row
+// selected before the typing no longer counts.
+TEST_F(Codec, WritesWhatTheFieldShows) {
+    selectValidWrite();
+    host.setIndex(ComboChnn, 6);
+    host.setIndex(ComboRadioParity, 2);
+    const auto chosenChannel = encode(2);
+    const auto chosenSerial = encode(3);
+    selectValidWrite();  // channel NO.3, no parity
+    host.setText(ComboChnn, "NO.7");
+    host.setText(ComboRadioParity, "偶检验");
+    EXPECT_EQ(host.index(ComboChnn), 6);
+    EXPECT_EQ(encode(2), chosenChannel);
+    EXPECT_EQ(encode(3), chosenSerial);
+}
+
+// The hidden air-rate list without a value: before any read, and after a read that
+// failed, the user is told to read; after a read whose air rate has no row, the code
+// the radio reported goes back.
+TEST_F(Codec, AnAirRateWithoutAValueAsksForAReadUnlessOneShowedItsRecord) {
+    selectValidWrite();
+    host.setIndex(ComboAirBaud, -1);
+    EXPECT_EQ(codec.WriteValuesProblem(), Msg::ReadRadioFirst);
+    codec.RadioParams.AirRateCode = 5;  // no row for it
+    codec.RadioParams.ChannelNumber = 3;
+    codec.ShowRadioParams();
+    EXPECT_EQ(host.index(ComboAirBaud), -1);
+    EXPECT_EQ(codec.WriteValuesProblem(), std::nullopt);
+    codec.ForgetRead();
+    EXPECT_EQ(codec.WriteValuesProblem(), Msg::ReadRadioFirst);
+}
+
 TEST_F(Codec, RemembersTheSerialSettingsItWrote) {
     selectValidWrite();
     host.setIndex(ComboRadioSerBaud, 3);
@@ -275,10 +307,37 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Msg::InvalidChannel,
                   {2}},
+        // The air-rate list is hidden: only a read can give it a value.
         CheckCase{"NoAirRate",
                   [](FakeHost& h) { h.setIndex(ComboAirBaud, -1); },
+                  Msg::ReadRadioFirst,
+                  {0}},
+        CheckCase{"NoAirRateOnAListTheUserReaches",
+                  [](FakeHost& h) {
+                      h.setIndex(ComboAirBaud, -1);
+                      h.setVisible(ComboAirBaud, true);
+                      h.setEnabled(ComboAirBaud, true);
+                  },
                   Msg::InvalidAirRate,
                   {0}},
+        // Typed into a list's field: a text that names no row is no selection.
+        CheckCase{"TypedChannelNotARow",
+                  [](FakeHost& h) { h.setText(ComboChnn, "NO.9"); },
+                  Msg::InvalidChannel,
+                  {2}},
+        CheckCase{"EmptiedChannelField",
+                  [](FakeHost& h) { h.setText(ComboChnn, ""); },
+                  Msg::InvalidChannel,
+                  {2}},
+        CheckCase{"TypedChannelRow", [](FakeHost& h) { h.setText(ComboChnn, "NO.7"); }, {}, {}},
+        CheckCase{"TypedSerialRateNotARow",
+                  [](FakeHost& h) { h.setText(ComboRadioSerBaud, "38400"); },
+                  Msg::InvalidSerialBaud,
+                  {3}},
+        CheckCase{"TypedParityNotARow",
+                  [](FakeHost& h) { h.setText(ComboRadioParity, "O"); },
+                  Msg::InvalidSerialParity,
+                  {3}},
         CheckCase{"NoSerialBaud",
                   [](FakeHost& h) { h.setIndex(ComboRadioSerBaud, -1); },
                   Msg::InvalidSerialBaud,

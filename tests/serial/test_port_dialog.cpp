@@ -111,7 +111,8 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_EQ(link.PortNumber, c.portNumber);
     EXPECT_TRUE(shownUp());
-    EXPECT_EQ(panel(3), "Connect...");
+    // The old port closed: panel 3 says so at once, not when the dialog goes.
+    EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_EQ(link.BaudIndex, 1) << "the rate is taken only after a successful open";
 }

@@ -200,10 +200,11 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_FALSE(com(2).isOpen);
     EXPECT_EQ(link.PortNumber, 0);
     EXPECT_EQ(closeEvents, 1);
-    // The panels keep the requested settings; no timer changes.
+    // The panels keep the requested settings, panel 3 says the port is closed; no timer
+    // changes.
     EXPECT_EQ(panel(1), "COM2");
     EXPECT_EQ(panel(2), "2400-E-1");
-    EXPECT_EQ(panel(3), "Connect...");
+    EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_EQ(link.ReplyTimeoutBase, 8);
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_TRUE(com(2).purgeLog.empty());

@@ -1,0 +1,300 @@
+// A new user's missteps against radio-sim, each once a fault: text typed into a list
+// and written, Write after a failed Read, Read during the register window's read-all,
+// the port closed under a running error-rate test, the device lost after the port
+// dialog opened it, a failed OK in the port dialog, and the Chinese window's captions.
+// The fields' texts are read as a user would copy them (Ctrl+A, Ctrl+C); a message box
+// is told by its title and width; the radio's side is read with srdo-cli.
+#include <map>
+
+#include "tests/e2e/test_user_session.h"
+
+namespace srdo::e2e {
+namespace {
+
+// Boxes of a few words ("Read correct!", "Read End") are narrower than this; those that
+// name a field or say what to do are wider.
+constexpr int kShortBox = 200;
+bool shortBox(int width) {
+    return width > 0 && width <= kShortBox;
+}
+
+namespace more {
+constexpr Point ComboRadioSerBaud{40, 382};
+constexpr Point Memo_Rec{474, 170};
+constexpr Area StatusPanel3{200, 461, 100, 24};
+constexpr Area PanelTrttTest{8, 495, 65, 25};
+}  // namespace more
+
+class UserFaults : public UserSession {
+protected:
+    // The clipboard's text, as the user's next paste would give it.
+    QString clipboard() const {
+        QProcess x;
+        x.setProcessEnvironment(env());
+        x.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        if (!x.waitForFinished(10000)) return {};
+        return QString::fromUtf8(x.readAllStandardOutput());
+    }
+    // An empty clipboard, so that a copy of nothing reads as nothing. xclip serves it
+    // until the next copy or one paste.
+    void clearClipboard() const {
+        QProcess x;
+        x.setProcessEnvironment(env());
+        x.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-loops", "1", "-i"});
+        x.waitForStarted(10000);
+        x.closeWriteChannel();
+        x.waitForFinished(10000);
+    }
+    // The width of the message box of p titled `title`, answered with Enter; 0 when none
+    // came. The box fits its text: a refusal naming a field is far wider than "Read
+    // correct!" or "Write correct!".
+    int answerBox(const QProcess& p, const QString& title = "srdo") {
+        const QString box = waitForWindow(p, "^" + title + "$", 15000);
+        if (box.isEmpty()) return 0;
+        const int width = size(box).x;
+        screenshot("box");
+        keys(box, {"Return"});
+        EXPECT_TRUE(waitGone(p, "^" + title + "$"));
+        return width;
+    }
+    // What a field shows, copied from it.
+    QString fieldText(const QString& window, Point at, int dy) {
+        clearClipboard();
+        click(window, at, dy);
+        keys(window, {"ctrl+a", "ctrl+c"});
+        return clipboard();
+    }
+    // Replaces what a field shows by typing, without Enter.
+    void typeInto(const QString& window, Point at, int dy, const QString& text) {
+        click(window, at, dy);
+        keys(window, {"ctrl+a", "BackSpace"});
+        if (!text.isEmpty()) type(window, text);
+    }
+    // Edit > Open Port, the port list's second row (COM2), OK; false without a dialog.
+    bool okOnSecondRow(const QProcess& srdo, const QString& main) {
+        keys(main, {"alt+e", "o"});
+        const QString dialog = waitForWindow(srdo, "^Port Property$");
+        if (dialog.isEmpty()) return false;
+        click(dialog, serial_form::Comb_ComNo);
+        keys(dialog, {"Home", "Down", "Return"});
+        click(dialog, serial_form::Button1);
+        return true;
+    }
+    // srdo on the given devices, its main window up.
+    QString startSrdo(QProcess*& srdo, const QStringList& args) {
+        srdo = &start("srdo", args);
+        return waitForWindow(*srdo, "^" + kMainCaption + "$");
+    }
+};
+
+// Fault 1: a list's field is what a write sends. Typed text that is no row is refused by
+// name (also after Enter, which adds no row); an emptied field too; a typed row is
+// written.
+TEST_F(UserFaults, AWriteSendsWhatTheListFieldShows) {
+    const QString device = startRadio({"--channel", "5", "--id", "123456"});
+    ASSERT_FALSE(device.isEmpty());
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", device});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    keys(main, {"alt+f", "r"});
+    EXPECT_TRUE(shortBox(answerBox(*srdo)));
+    EXPECT_EQ(fieldText(main, form1::ComboChnn, bar), "NO.5");
+
+    const QString refused = "Select a channel (NO.1 to NO.8) before writing";
+    typeInto(main, form1::ComboChnn, bar, "NO.9");
+    keys(main, {"alt+f", "w"});
+    EXPECT_GT(answerBox(*srdo), kShortBox) << "NO.9 typed, no Enter";
+
+    typeInto(main, form1::ComboChnn, bar, "NO.9");
+    keys(main, {"Return"});
+    EXPECT_EQ(fieldText(main, form1::ComboChnn, bar), "NO.9");
+    keys(main, {"alt+f", "w"});
+    EXPECT_GT(answerBox(*srdo), kShortBox) << "NO.9 typed and Enter";
+    // Enter added no row: the last row below the field is still NO.8.
+    click(main, form1::ComboChnn, bar);
+    keys(main, {"ctrl+a", "BackSpace", "alt+Down", "End", "Return"});
+    EXPECT_EQ(fieldText(main, form1::ComboChnn, bar), "NO.8");
+
+    typeInto(main, form1::ComboChnn, bar, "");
+    keys(main, {"alt+f", "w"});
+    EXPECT_GT(answerBox(*srdo), kShortBox) << "field emptied";
+
+    typeInto(main, more::ComboRadioSerBaud, bar, "38400");
+    typeInto(main, form1::ComboChnn, bar, "NO.7");
+    keys(main, {"alt+f", "w"});
+    EXPECT_GT(answerBox(*srdo), kShortBox);
+    typeInto(main, more::ComboRadioSerBaud, bar, "9600");
+    screenshot("typed-rows");
+    keys(main, {"alt+f", "w"});
+    EXPECT_TRUE(shortBox(answerBox(*srdo)));
+    exitByMenu(*srdo, main);
+
+    const auto [code, out] = cli({"--port", device, "read"});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("channel: 7")) << out.toStdString();
+}
+
+// Fault 2: after "Read error!" Write tells the user to read the radio, and no write
+// starts.
+TEST_F(UserFaults, AWriteAfterAFailedReadAsksForARead) {
+    const QString good = startRadio({"--channel", "6"});
+    const QString odd = startRadio({"--model", "5", "--channel", "3"});
+    ASSERT_FALSE(good.isEmpty());
+    ASSERT_FALSE(odd.isEmpty());
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", good, "--port", odd});
+    ASSERT_FALSE(main.isEmpty());
+    keys(main, {"alt+f", "r"});  // opens COM1, the good radio
+    EXPECT_TRUE(shortBox(answerBox(*srdo)));
+
+    // COM2 in the port dialog, then Read: the radio's model is unknown.
+    ASSERT_TRUE(okOnSecondRow(*srdo, main));
+    ASSERT_TRUE(waitGone(*srdo, "^Port Property$"));
+    keys(main, {"alt+f", "r"});
+    EXPECT_TRUE(shortBox(answerBox(*srdo)));
+    keys(main, {"alt+f", "w"});
+    EXPECT_GT(answerBox(*srdo), kShortBox);
+    EXPECT_TRUE(waitForWindow(*srdo, "^Write$", 500).isEmpty()) << "a write started";
+    screenshot("refused");
+    exitByMenu(*srdo, main);
+}
+
+// Fault 3: during Read All the user clicks into the main window, presses Read, and
+// closes the register window; every register is read, Read is refused with a word, the
+// receive memo stays empty.
+TEST_F(UserFaults, ReadAllKeepsThePortWhileTheUserWorksInTheMainWindow) {
+    const QString device = startRadio({"--delay", "5"});
+    ASSERT_FALSE(device.isEmpty());
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", device});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    ASSERT_TRUE(unlock(main, bar));
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    keys(main, {"alt+h", "Right", "Return"});
+    const QString tests = waitForWindow(*srdo, "^测试$");
+    ASSERT_FALSE(tests.isEmpty());
+
+    constexpr Point ReadAll{84, 229};
+    constexpr Point Memo1{240, 244};
+    click(tests, ReadAll);
+    click(main, more::Memo_Rec, bar);  // the main window is activated
+    keys(main, {"alt+f", "r"});        // Read during Read All
+    EXPECT_GT(answerBox(*srdo), kShortBox) << "Read was not refused";
+    EXPECT_TRUE(waitForWindow(*srdo, "^Connect$|^Read$", 300).isEmpty()) << "an exchange started";
+    click(tests, Memo1);                      // back to the register window
+    click(main, more::Memo_Rec, bar);         // and to the main window again
+    EXPECT_TRUE(shortBox(answerBox(*srdo)));  // "Read End", not "Read Error"
+    screenshot("read-all-done");
+    const QString registers = fieldText(tests, Memo1, 0);
+    EXPECT_FALSE(registers.contains("--")) << registers.toStdString();
+    EXPECT_EQ(registers.simplified().split(' ').size(), 33) << registers.toStdString();
+    EXPECT_EQ(fieldText(main, more::Memo_Rec, bar), "") << "replies went to the receive memo";
+    exitByMenu(*srdo, main);
+}
+
+// Fault 4: Close Port during a running error-rate test ends the test; opened again, a
+// new start sends again.
+TEST_F(UserFaults, ClosingThePortEndsTheErrorRateTest) {
+    QProcess& air = start("radio-sim", {"--link", path("a"), "--link", path("b")});
+    QString said;
+    ASSERT_TRUE(waitForOutput(air, said, path("b")));
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", path("a")});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    ASSERT_TRUE(unlock(main, bar));
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    click(main, form1::Memo_Trtt, bar);
+    type(main, "PING");
+    const QString raised = grab(main, more::PanelTrttTest, bar);
+    click(main, form1::CheckTrtt, bar);
+    click(main, form1::PanelTrttTest, bar);
+    EXPECT_TRUE(waitUntil([&] { return changed(main, more::PanelTrttTest, bar, raised); }))
+        << "ERR TEST not pressed";
+    screenshot("test-running");
+
+    keys(main, {"alt+e", "c"});  // Edit > Close Port
+    EXPECT_TRUE(waitUntil([&] { return !changed(main, more::PanelTrttTest, bar, raised); }))
+        << "ERR TEST stays pressed with the port closed";
+    screenshot("port-closed");
+
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    const QString sent = grab(main, form1::Edit1Area, bar);
+    click(main, form1::PanelTrttTest, bar);
+    EXPECT_TRUE(waitUntil([&] { return changed(main, form1::Edit1Area, bar, sent); }, 15000))
+        << "nothing sent after the port was opened again";
+    click(main, form1::PanelTrttTest, bar);
+    exitByMenu(*srdo, main);
+    said += stop(air);
+    EXPECT_TRUE(QRegularExpression("A->B carried: [1-9]").match(said).hasMatch())
+        << said.toStdString();
+}
+
+// Fault 5: the device vanishes after the port dialog opened the port: "Port lost" shows.
+TEST_F(UserFaults, PortLostShowsAfterThePortDialogOpenedThePort) {
+    QProcess& sim = start("radio-sim", {});
+    QString out;
+    waitForOutput(sim, out, "\n");
+    const QString device = out.section('\n', 0, 0).trimmed();
+    ASSERT_FALSE(device.isEmpty());
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", device});
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    stop(sim);
+    EXPECT_GT(answerBox(*srdo, "CommError"), 0) << "no Port lost box";
+    exitByMenu(*srdo, main);
+}
+
+// Fault 6: OK in the port dialog on a row whose device fails: panel 3 says "Disconnect"
+// while the error box is up, as at start.
+TEST_F(UserFaults, PanelThreeSaysDisconnectOnceTheOldPortClosed) {
+    const QString device = startRadio({});
+    ASSERT_FALSE(device.isEmpty());
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", device, "--port", path("absent")});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    const QString disconnected = grab(main, more::StatusPanel3, bar);
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    EXPECT_TRUE(changed(main, more::StatusPanel3, bar, disconnected)) << "no Connect...";
+
+    ASSERT_TRUE(okOnSecondRow(*srdo, main));
+    const QString box = waitForWindow(*srdo, "^CommError$");
+    ASSERT_FALSE(box.isEmpty()) << "no Port open error!";
+    screenshot("open-failed");
+    EXPECT_FALSE(changed(main, more::StatusPanel3, bar, disconnected))
+        << "panel 3 does not say Disconnect";
+    keys(box, {"Return"});
+    EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
+    exitByMenu(*srdo, main);
+}
+
+// Fault 7: in Chinese the window takes in all of its controls: its last row is the
+// status panels' lower edge, as in English, and RECORD is shown whole.
+TEST_F(UserFaults, TheChineseWindowShowsItsControlsWhole) {
+    std::map<QString, QString> lastRow;
+    for (const QString language : {"en", "zh"}) {
+        SCOPED_TRACE(language.toStdString());
+        QProcess& srdo = start("srdo", {"--language", language});
+        const QString caption =
+            language == "en" ? kMainCaption : QStringLiteral("数传电台演示软件");
+        const QString main = waitForWindow(srdo, "^" + caption + "$");
+        ASSERT_FALSE(main.isEmpty());
+        const Point s = size(main);
+        EXPECT_TRUE(unlock(main, s.y - kClientHeight)) << "the test strip did not appear";
+        const Point grown = size(main);
+        lastRow[language] = grab(main, {10, grown.y - 3 - (grown.y - s.y), 80, 3});
+        screenshot(language);
+        keys(main, {"alt+f", "x"});
+        EXPECT_TRUE(srdo.waitForFinished(15000));
+    }
+    EXPECT_EQ(differingPixels(lastRow["en"], lastRow["zh"]), 0)
+        << "the Chinese window cuts its status bar";
+}
+
+}  // namespace
+}  // namespace srdo::e2e
