@@ -223,14 +223,32 @@ private:
         wantWords(words, 0, "");
     }
 
+    // An option naming a file: a non-empty path.
+    bool pathOption(const std::string& name, const char* wanted, std::string& field) {
+        if (name != wanted) return false;
+        if (const auto v = value(name)) {
+            if (v->empty()) fail(name + " needs a file name");
+            field = *v;
+        }
+        return true;
+    }
+
     void commandMonitor() {
         o().command = Command::Monitor;
         std::vector<std::string> words;
         commandArgs(words, [&](const std::string& name) {
-            if (name == "--hex") {
-                o().hex = flag(name);
+            if (name == "--hex" || name == "--timestamps") {
+                (name == "--hex" ? o().hex : o().timestamps) = flag(name);
                 return true;
             }
+            if (name == "--gap") {
+                if (const auto v = value(name))
+                    set(o().gapMs, integer(*v, 1, 60'000), name, *v, "milliseconds 1..60000");
+                return true;
+            }
+            if (pathOption(name, "--capture", o().capturePath) ||
+                pathOption(name, "--log", o().logPath))
+                return true;
             if (name != "--seconds") return false;
             if (const auto v = value(name)) {
                 char* end = nullptr;
@@ -242,6 +260,7 @@ private:
             }
             return true;
         });
+        if (o().gapMs && !o().timestamps) fail("--gap needs --timestamps");
         wantWords(words, 0, "");
     }
 
@@ -343,9 +362,11 @@ private:
                     set(o().packets, integer(*v, 1, 100'000'000), name, *v, "a count of 1 or more");
                 return true;
             }
+            if (pathOption(name, "--csv", o().csvPath)) return true;
             return periodOption(name);
         });
         if (roles != 1) fail("ber needs exactly one of --record and --echo");
+        if (!o().csvPath.empty() && !o().record) fail("--csv needs --record");
         wantWords(words, 1, "TEXT");
         if (!words.empty()) o().text = words[0];
     }
@@ -407,11 +428,25 @@ const char* helpText() {
            "                     --radio-baud and --radio-parity); before it they are the PC's.\n"
            "                     Fields not given keep what the radio has. With --json the\n"
            "                     result is one JSON object (the read's keys, after the write).\n"
-           "  monitor [--hex] [--seconds S]\n"
+           "           "  monitor [--hex] [--seconds S] [--timestamps [--gap MS]] [--capture FILE]\n"
+           "          [--log FILE]\n"
            "                     open the port and copy every received byte to stdout, raw and\n"
            "                     byte-exact, or with --hex as hex text ('55 AA 0F '), until S\n"
            "                     seconds have passed or SIGINT/SIGTERM; 'RX : n' to stderr at the "
-           "end\n"
+           "end.\n"
+           "                     --timestamps prints one packet a line, its arrival time first\n"
+           "                     ('14:03:27.051 '), as hex with --hex, else as text with \\r, "
+           "\\n,\n"
+           "                     \\\\ and \\xHH escapes; a packet ends after MS of quiet (default "
+           "20,\n"
+           "                     at least 10 and 3.5 characters of the line rate).\n"
+           "                     --capture writes every received byte to FILE, exactly; --log "
+           "writes\n"
+           "                     a text log of both directions (time, RX/TX, hex, text). A file "
+           "that\n"
+           "                     fails stops its capture with a message, the monitor goes on, "
+           "and the\n"
+           "                     exit status is 1.\n"
            "  send [--hex] [--period MS] [--count N] TEXT\n"
            "                     send TEXT (its UTF-8 bytes, or with --hex the bytes its hex "
            "digits\n"
@@ -426,7 +461,7 @@ const char* helpText() {
            "  txtest start|freq|end\n"
            "                     start the transmitter test, the transmit-frequency test, or end "
            "it\n"
-           "  ber --record|--echo [--packets N] [--period MS] TEXT\n"
+           "  ber --record|--echo [--packets N] [--period MS] [--csv FILE] TEXT\n"
            "                     the link error-rate test. --record sends TEXT, scores each echo "
            "and\n"
            "                     ends once N packets are scored (default 100), printing TX CNT,\n"
@@ -434,7 +469,11 @@ const char* helpText() {
            "stderr.\n"
            "                     --echo sends back what it receives until interrupted, or until N\n"
            "                     packets are echoed, and prints ECHOED. MS: the send period\n"
-           "                     (default 2000).\n"
+           "                     (default 2000). --csv (with --record) writes one row a judged\n"
+           "                     packet: sequence,send_time,reply_time,latency_ms,result (ok, "
+           "lost\n"
+           "                     or changed); the summary adds the latency minimum, median, 95th\n"
+           "                     percentile and maximum of the replies.\n"
            "The register and test commands wait for the reply as the register window does; the\n"
            "port is opened at the global line settings.\n"
            "\n"

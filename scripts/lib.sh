@@ -7,6 +7,7 @@ SRDO_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-bas
   qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick
   fonts-noto-cjk fonts-dejavu-core clang-14 libclang-rt-14-dev util-linux procps ccache)
 SRDO_PACKAGES+=(nlohmann-json3-dev)
+SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 
 ensure_packages() {
   local missing=()

@@ -58,7 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TxTestUnknownStep", {"txtest", "go"}}, UsageCase{"BerNoRole", {"ber", "hello"}},
         UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}},
         UsageCase{"BerNoText", {"ber", "--echo"}},
-        UsageCase{"BerPacketsZero", {"ber", "--record", "--packets", "0", "hello"}}),
+        UsageCase{"BerPacketsZero", {"ber", "--record", "--packets", "0", "hello"}},
+        UsageCase{"GapWithoutTimestamps", {"monitor", "--gap", "30"}},
+        UsageCase{"GapZero", {"monitor", "--timestamps", "--gap", "0"}},
+        UsageCase{"GapText", {"monitor", "--timestamps", "--gap", "fast"}},
+        UsageCase{"TimestampsWithValue", {"monitor", "--timestamps=yes"}},
+        UsageCase{"CaptureWithoutFile", {"monitor", "--capture"}},
+        UsageCase{"CaptureEmpty", {"monitor", "--capture", ""}},
+        UsageCase{"LogEmpty", {"monitor", "--log="}},
+        UsageCase{"CsvOnEcho", {"ber", "--echo", "--csv", "x.csv", "hello"}},
+        UsageCase{"CsvWithoutFile", {"ber", "--record", "hello", "--csv"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliHelp, HelpDocumentsCommandsAndExitStatusAnywhereOnTheLine) {
