@@ -15,6 +15,20 @@
 
 namespace srdo {
 
+namespace {
+
+// A whole step of 1, 2 or 5 times a power of ten that gives at most ten ticks.
+double tickStep(double span) {
+    double step = 1;
+    for (;;) {
+        for (const double m : {1.0, 2.0, 5.0})
+            if (span / (step * m) <= 10) return step * m;
+        step *= 10;
+    }
+}
+
+}  // namespace
+
 LinkChart::LinkChart(bool english, QWidget* parent)
     : QWidget(parent, Qt::Window),
       english_(english),
@@ -43,6 +57,10 @@ LinkChart::LinkChart(bool english, QWidget* parent)
     chart_->addSeries(success_);
     x_->setTitleText(qtText(Txt::ChartPacket, english));
     x_->setLabelFormat(QStringLiteral("%d"));
+    // Ticks on whole packets (the step is set with the range).
+    x_->setTickType(QValueAxis::TicksDynamic);
+    x_->setTickAnchor(0);
+    ms_->setLabelFormat(QStringLiteral("%.0f"));
     ms_->setTitleText(qtText(Txt::ChartLatency, english));
     percent_->setTitleText(qtText(Txt::ChartSuccess, english));
     percent_->setRange(0, 100);
@@ -84,6 +102,7 @@ void LinkChart::setRecords(const std::deque<PacketRecord>& records) {
     ok_ = 0;
     maxMs_ = 0;
     x_->setRange(1, 10);
+    x_->setTickInterval(1);
     ms_->setRange(0, 100);
     for (const PacketRecord& r : records) add(r);
     summarise();
@@ -100,8 +119,10 @@ void LinkChart::add(const PacketRecord& r) {
     }
     if (r.result == PacketResult::Ok) ++ok_;
     success_->append(x, static_cast<double>(ok_) * 100.0 / static_cast<double>(shown_.size()));
-    x_->setRange(static_cast<double>(shown_.front().sequence),
-                 std::max(x, static_cast<double>(shown_.front().sequence) + 9));
+    const auto first = static_cast<double>(shown_.front().sequence);
+    const double last = std::max(x, first + 9);
+    x_->setRange(first, last);
+    x_->setTickInterval(tickStep(last - first));
     ms_->setRange(0, std::max(100.0, maxMs_ * 1.1));
     summarise();
 }

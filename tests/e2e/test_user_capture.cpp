@@ -21,7 +21,8 @@ protected:
         xdotool({"key", "Return"});
         QThread::msleep(300);
     }
-    // File menu item `down` places below its first item.
+    // File menu item `down` places below its first item (disabled items are passed over:
+    // Write Paras until a read, Stop Capture while none runs).
     void fileMenuItem(const QString& main, int down) {
         keys(main, {"alt+f"});
         QThread::msleep(300);
@@ -44,12 +45,12 @@ TEST_F(UserCapture, StampsPacketsAndCapturesThemExactly) {
     click(main, form1::Check_RecHex, bar);
     receiveMenuItem(main, bar, 3);  // Timestamps
     receiveMenuItem(main, bar, 2);  // Packets (Hex Display)
-    const QString settings = contents(path("config/srdo/srdo.conf"));
+    const QString settings = contents(path("config/srdo/srdo.ini"));
     EXPECT_TRUE(settings.contains("timestamps=true")) << settings.toStdString();
     EXPECT_TRUE(settings.contains("packets=true")) << settings.toStdString();
 
     // File > Capture to File...: the file, then yes to the log.
-    fileMenuItem(main, 2);
+    fileMenuItem(main, 1);
     const QString dialog = waitForWindow(srdo, "^Capture to File$");
     ASSERT_FALSE(dialog.isEmpty());
     const QString raw = path("line.bin");
@@ -73,11 +74,17 @@ TEST_F(UserCapture, StampsPacketsAndCapturesThemExactly) {
     EXPECT_TRUE(changed(main, form1::Memo_RecArea, bar, memoBefore));
     screenshot("stamped-packets");
 
-    fileMenuItem(main, 3);  // Stop Capture
+    fileMenuItem(main, 2);  // Stop Capture
     EXPECT_EQ(contents(raw), packet + packet + packet);
+    // The log: a line per read, the bytes as hex after "RX" (16 columns of three).
     const QString log = QString::fromUtf8(contents(raw + ".log"));
-    EXPECT_EQ(log.count(" RX "), 3) << log.toStdString();
-    EXPECT_TRUE(log.contains(" RX 01 02 00 0D 0A FF ")) << log.toStdString();
+    QByteArray logged;
+    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QStringLiteral(" RX "));
+        ASSERT_GE(at, 0) << line.toStdString();
+        logged += QByteArray::fromHex(line.mid(at + 4, 16 * 3).toLatin1());
+    }
+    EXPECT_EQ(logged, packet + packet + packet) << log.toStdString();
     exitByMenu(srdo, main);
 }
 
