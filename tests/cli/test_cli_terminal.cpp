@@ -40,7 +40,7 @@ std::unique_ptr<Child> startMonitor(const PtyPair& pty, std::vector<std::string>
 
 // Writes data into the line while the monitor runs to its end; the monitor's exit status.
 // The writer waits while the line is full; the monitor's output is collected meanwhile.
-int streamThrough(const PtyPair& pty, Child& mon, const Bytes& data) {
+int streamThrough(PtyPair& pty, Child& mon, const Bytes& data) {
     std::atomic<bool> written{false};
     std::thread writer([&] { written = pty.write(data); });
     const int status = mon.finish(0, 20000);
