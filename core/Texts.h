@@ -66,8 +66,8 @@ enum class Msg {
     InvalidSerialBaud,
     InvalidSerialParity,
     InvalidId,
-    InvalidPeriod,  // %1: the period text
-    IdNotDecimal,   // %1: the ID bytes the radio reported, in hexadecimal
+    InvalidPeriod,      // %1: the period text
+    IdNotDecimal,       // %1: the ID bytes the radio reported, in hexadecimal
     CaptureOpenFailed,  // %1: the file and the system's reason
     CaptureFailed,      // %1: the file and the system's reason
     CsvWriteFailed,     // %1: the file and the system's reason
