@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -57,6 +58,10 @@ bool secondByteFits(unsigned char lead, unsigned char c) {
 }
 
 }  // namespace
+
+QString qtText(Txt id, bool english) {
+    return qs(text(id, english));
+}
 
 QString decodeReceived(std::string_view bytes, std::string& partial, bool& lastWasCr) {
     std::string buf = std::move(partial);
@@ -218,6 +223,8 @@ void QtHost::setText(Control c, std::string_view t) {
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         l->setText(q);
         if (l->property("autoSize").toBool()) l->adjustSize();  // sized to its text
+        // A panel of the window's own status bar (the capture file) shows only with text.
+        if (auto* bar = qobject_cast<QStatusBar*>(l->parentWidget())) bar->setVisible(!q.isEmpty());
     }
 }
 

@@ -82,4 +82,7 @@ private:
 // sequence and a trailing CR over to the next call.
 QString decodeReceived(std::string_view bytes, std::string& partial, bool& lastWasCr);
 
+// A text of the table as a QString.
+QString qtText(Txt id, bool english);
+
 }  // namespace srdo

@@ -4,13 +4,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 
 #include "app/ClickPanel.h"
+#include "app/ReceiveSettings.h"
 #include "ui_Form1.h"
 
 namespace srdo {
@@ -22,12 +30,20 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
       station_(std::make_unique<Station>(*host_, port, table)) {
     host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
+    addCaptureAndChart();
     wire();
     host_->setTimer(TimerId::Timer1, true);
+    arrivals_.setTimerType(Qt::PreciseTimer);
+    arrivals_.setInterval(static_cast<int>(kArrivalPoll.count()));
+    connect(&arrivals_, &QTimer::timeout, this,
+            [this] { guarded([this] { station_->terminal.monitor().CollectArrivals(); }); });
+    setReceiveView(loadReceiveView());
 }
 
 Shell::~Shell() {
     ending_ = true;
+    arrivals_.stop();
+    chart_.reset();
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
     host_.reset();
@@ -88,7 +104,15 @@ void Shell::wire() {
     on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
        [&st] { st.terminal.Button_ClrTrttMemoClick(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled, [&st] { st.terminal.Check_AutoTrttClick(); });
-    on(f1.PanelTrttTest, &ClickPanel::clicked, [&st] { st.terminal.PanelTrttTestClick(); });
+    on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
+        st.terminal.PanelTrttTestClick();
+        // A new run starts the chart afresh.
+        if (chart_ && host_->lowered(ctl::form1::PanelTrttTest))
+            chart_->setRecords(st.terminal.test().records());
+    });
+    st.terminal.test().onScored = [this](const PacketRecord& r) {
+        if (chart_) chart_->add(r);
+    };
 
     // Port settings dialog.
     auto* sf = windows_->Serial_Form.get();
@@ -106,6 +130,149 @@ void Shell::wire() {
     for (const auto& [name, handler] : registerButtons)
         on(windows_->FormTest->findChild<QPushButton*>(name), &QPushButton::clicked,
            [&st, h = handler] { st.registerClick(h); });
+}
+
+void Shell::addCaptureAndChart() {
+    MainWindow* main = windows_->Form1.get();
+    auto& f1 = main->ui();
+    const bool en = host_->englishMode();
+    auto q = [en](Txt id) { return qtText(id, en); };
+    auto* capture = new QAction(q(Txt::MenuCaptureToFile), main);
+    capture->setObjectName(QStringLiteral("FileCapture"));
+    auto* stop = new QAction(q(Txt::MenuStopCapture), main);
+    stop->setObjectName(QStringLiteral("FileStopCapture"));
+    f1.FIle_M->insertAction(f1.FileExit, capture);
+    f1.FIle_M->insertAction(f1.FileExit, stop);
+    f1.FIle_M->insertSeparator(f1.FileExit);
+    connect(capture, &QAction::triggered, this,
+            [this] { guarded([this] { FileCaptureClick(); }); });
+    connect(stop, &QAction::triggered, this,
+            [this] { guarded([this] { FileStopCaptureClick(); }); });
+
+    // The window's own status bar holds the capture panel; it shows only while one runs.
+    auto* panel = new QLabel;
+    panel->setObjectName(QStringLiteral("StatusBar1_6"));
+    main->statusBar()->addWidget(panel, 1);
+    main->statusBar()->setSizeGripEnabled(false);
+    main->statusBar()->setVisible(false);
+
+    auto* chart = new QPushButton(q(Txt::ChartButton), f1.Panel2);
+    chart->setObjectName(QStringLiteral("Button_LinkChart"));
+    chart->setGeometry(656, 8, 45, 25);
+    connect(chart, &QPushButton::clicked, this, [this] { guarded([this] { LinkChartClick(); }); });
+
+    // Stop Capture is offered while a capture runs (a failed one has ended by itself).
+    connect(f1.FIle_M, &QMenu::aboutToShow, this, [this] { updateCaptureItems(); });
+    f1.Memo_Rec->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(f1.Memo_Rec, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { guarded([&] { receiveMenu(at); }); });
+    updateCaptureItems();
+}
+
+void Shell::receiveMenu(const QPoint& at) {
+    auto* memo = windows_->Form1->ui().Memo_Rec;
+    const bool en = host_->englishMode();
+    auto q = [en](Txt id) { return qtText(id, en); };
+    std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+    menu->addSeparator();
+    ReceiveView view = station_->terminal.monitor().view();
+    QAction* stamps = menu->addAction(q(Txt::MenuTimestamps));
+    stamps->setObjectName(QStringLiteral("ReceiveTimestamps"));
+    stamps->setCheckable(true);
+    stamps->setChecked(view.timestamps);
+    QAction* packets = menu->addAction(q(Txt::MenuPackets));
+    packets->setObjectName(QStringLiteral("ReceivePackets"));
+    packets->setCheckable(true);
+    packets->setChecked(view.packets);
+    QAction* gap = menu->addAction(q(Txt::MenuPacketGap));
+    gap->setObjectName(QStringLiteral("ReceivePacketGap"));
+    QAction* chosen = menu->exec(memo->mapToGlobal(at));
+    if (chosen == stamps) {
+        view.timestamps = !view.timestamps;
+    } else if (chosen == packets) {
+        view.packets = !view.packets;
+    } else if (chosen == gap) {
+        bool ok = false;
+        const int ms = QInputDialog::getInt(
+            memo, q(Txt::MenuPacketGap).remove(QStringLiteral("...")), q(Txt::PacketGapPrompt),
+            static_cast<int>(view.gap.count()), 1, 60'000, 1, &ok);
+        if (!ok) return;
+        view.gap = std::chrono::milliseconds(ms);
+    } else {
+        return;
+    }
+    setReceiveView(view);
+}
+
+void Shell::setReceiveView(const ReceiveView& view) {
+    ReceiveMonitor& monitor = station_->terminal.monitor();
+    if (!(monitor.view() == view)) saveReceiveView(view, settingsFile_);
+    monitor.setView(view);
+    if (view.timestamps || view.packets)
+        arrivals_.start();
+    else
+        arrivals_.stop();
+}
+
+void Shell::useSettingsFile(const QString& file) {
+    settingsFile_ = file;
+    station_->terminal.monitor().setView(loadReceiveView(file));
+    setReceiveView(station_->terminal.monitor().view());
+}
+
+void Shell::updateCaptureItems() {
+    auto* main = windows_->Form1.get();
+    const bool running = station_->terminal.capture().running();
+    if (auto* a = main->findChild<QAction*>(QStringLiteral("FileStopCapture")))
+        a->setEnabled(running);
+}
+
+void Shell::FileCaptureClick() {
+    auto* main = windows_->Form1.get();
+    const bool en = host_->englishMode();
+    auto q = [en](Txt id) { return qtText(id, en); };
+    const QString raw =
+        QFileDialog::getSaveFileName(main, q(Txt::MenuCaptureToFile).remove(QStringLiteral("...")),
+                                     QString(), QStringLiteral("*.bin *.raw;;*"));
+    if (raw.isEmpty()) return;
+    const QString log = raw + QStringLiteral(".log");
+    const auto answer =
+        QMessageBox::question(main, QCoreApplication::applicationName(),
+                              q(Txt::CaptureAskLog).replace(QStringLiteral("%1"), log));
+    station_->terminal.capture().start(raw.toStdString(),
+                                       answer == QMessageBox::Yes ? log.toStdString() : "");
+    updateCaptureItems();
+}
+
+void Shell::FileStopCaptureClick() {
+    station_->terminal.capture().stop();
+    updateCaptureItems();
+}
+
+void Shell::LinkChartClick() {
+    if (!chart_) {
+        chart_ = std::make_unique<LinkChart>(host_->englishMode());
+        chart_->onExport = [this] {
+            guarded([this] {
+                const QString path = QFileDialog::getSaveFileName(chart_.get(), QString(),
+                                                                  QStringLiteral("link-test.csv"),
+                                                                  QStringLiteral("CSV (*.csv)"));
+                if (!path.isEmpty()) exportCsv(path);
+            });
+        };
+    }
+    chart_->setRecords(station_->terminal.test().records());
+    chart_->show();
+    chart_->raise();
+}
+
+bool Shell::exportCsv(const QString& path) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    if (out) writePacketCsv(out, station_->terminal.test().records());
+    out.close();
+    if (out) return true;
+    host_->message(Msg::CsvWriteFailed, path.toStdString());
+    return false;
 }
 
 void Shell::start() {

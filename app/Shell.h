@@ -4,9 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
+#include "app/LinkChart.h"
 #include "app/QtHost.h"
 #include "app/Windows.h"
 #include "station/Station.h"
@@ -22,6 +25,20 @@ public:
 
     // Shows the main window; its first activation runs FormActivate.
     void start();
+
+    // The receive memo's display options: applied, kept in the settings, and the
+    // arrival reads run while they need them.
+    void setReceiveView(const ReceiveView& view);
+    // The settings file (tests); empty: the user's configuration. Read at once.
+    void useSettingsFile(const QString& file);
+    // File > Capture to File...: a file dialog, then whether to log too.
+    void FileCaptureClick();
+    void FileStopCaptureClick();
+    // CHART on the test strip: the link test's chart window.
+    void LinkChartClick();
+    // The chart's Export CSV...: to path (the dialog's answer); false after the message.
+    bool exportCsv(const QString& path);
+    LinkChart* linkChart() { return chart_.get(); }
 
     // Handlers of the shell itself.
     void Help_A_MClick();
@@ -48,6 +65,11 @@ protected:
 
 private:
     void wire();
+    // What the new items of the main window add: the File menu's capture items, the
+    // capture panel, CHART, the receive memo's menu.
+    void addCaptureAndChart();
+    void receiveMenu(const QPoint& at);
+    void updateCaptureItems();
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
@@ -58,6 +80,9 @@ private:
     QPointer<QObject> lastActive_;  // the application window that last held activation
     bool ending_ = false;
     bool showingError_ = false;  // an exception box is up
+    QString settingsFile_;
+    QTimer arrivals_;  // CollectArrivals while packets or time stamps are shown
+    std::unique_ptr<LinkChart> chart_;
 };
 
 }  // namespace srdo

@@ -162,6 +162,29 @@ struct Line {
                             refuse("--seconds", v, "a number of seconds above 0");
                         o.seconds = s;
                     });
+        monitor->add_flag("--timestamps", o.timestamps,
+                          "one packet a line, its arrival time first ('14:03:27.051 '), as hex "
+                          "with --hex, else as text with \\r, \\n, \\\\ and \\xHH escapes");
+        valueOption(*monitor, "--gap", "MS",
+                    "with --timestamps: a packet ends after MS of quiet (default 20, at least 10 "
+                    "and 3.5 characters of the line rate)",
+                    [&o](const std::string& v) {
+                        o.gapMs = integer(v, 1, 60'000);
+                        if (!o.gapMs) refuse("--gap", v, "milliseconds 1..60000");
+                    });
+        // A file that fails stops its capture with a message; the monitor goes on and the
+        // exit status is 1.
+        const auto pathOption = [](CLI::App& sub, const char* name, const char* what,
+                                   std::string& field) {
+            valueOption(sub, name, "FILE", what, [&field, name](const std::string& v) {
+                if (v.empty()) refuse(name, v, "a file name");
+                field = v;
+            });
+        };
+        pathOption(*monitor, "--capture", "write every received byte to FILE, exactly",
+                   o.capturePath);
+        pathOption(*monitor, "--log",
+                   "write a text log of both directions (time, RX/TX, hex, text)", o.logPath);
 
         send = app.add_subcommand(
             "send",
@@ -224,6 +247,11 @@ struct Line {
                         if (!o.packets) refuse("--packets", v, "a count of 1 or more");
                     });
         periodOption(*ber, o, "the send period (default 2000)");
+        pathOption(*ber, "--csv",
+                   "with --record: one row a judged packet: sequence,send_time,reply_time,"
+                   "latency_ms,result (ok, lost or changed); the summary adds the latency "
+                   "minimum, median, 95th percentile and maximum",
+                   o.csvPath);
         ber->add_option("TEXT", o.text, "the text of a packet")->required();
     }
 
@@ -324,6 +352,10 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         if (sub->parsed()) o.command = command;
     if (o.command == Command::Ber && !o.record && !line.echo)
         r.error = "ber needs exactly one of --record and --echo";
+    if (o.command == Command::Monitor && o.gapMs && !o.timestamps)
+        r.error = "--gap needs --timestamps";
+    if (o.command == Command::Ber && !o.csvPath.empty() && !o.record)
+        r.error = "--csv needs --record";
     if (!line.periodGiven && o.command == Command::Send) o.period = "1000";
     if (!line.periodGiven && o.command == Command::Ber) o.period = "2000";
     return r;

@@ -44,6 +44,11 @@ struct CliOptions {
     TxTestStep txTest = TxTestStep::Start;
     bool record = false;         // ber: recording (true) or echoing station
     std::optional<int> packets;  // ber: packets to score, or to echo
+    bool timestamps = false;     // monitor: one packet a line, its arrival time first
+    std::optional<int> gapMs;    // monitor: the quiet time that ends a packet
+    std::string capturePath;     // monitor: every received byte to this file
+    std::string logPath;         // monitor: text log of both directions
+    std::string csvPath;         // ber --record: one row a packet
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
     int lineBaudIndex() const { return baudIndex.value_or(1); }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cli/Commands.h"
 #include "protocol/RadioApi.h"
 #include "terminal/HexText.h"
+#include "terminal/PacketSplitter.h"
 
 namespace srdo {
 
@@ -29,9 +31,11 @@ bool writeOut(const void* data, std::size_t n) {
     return std::fwrite(data, 1, n, stdout) == n && std::fflush(stdout) == 0;
 }
 
-// Every waiting byte to stdout, unchanged (the memo's text display would drop NULs).
-// False when stdout no longer takes them.
-bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& count) {
+// Every waiting byte to take(), unchanged (the memo's text display would drop NULs).
+// False when take() no longer takes them.
+using TakeBytes = std::function<bool(std::string_view)>;
+bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& count,
+                 const TakeBytes& take) {
     for (;;) {
         link.Poll();
         if (link.InQueueCount == 0) return true;
@@ -39,11 +43,14 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
             link.Read(buf.data(), std::min<std::size_t>(link.InQueueCount, buf.size()));
         if (got == 0) return true;
         count += static_cast<std::int64_t>(got);
-        if (!writeOut(buf.data(), got)) return false;
+        if (!take({reinterpret_cast<const char*>(buf.data()), got})) return false;
     }
 }
 
-std::int64_t monitorRaw(Session& s) {
+// Reads the line until the time limit, a signal, a closed port or take() failing;
+// idle() runs after every read round (packets end there) and says whether the output
+// still works. The capture's deferred messages run here too.
+std::int64_t monitorStream(Session& s, const TakeBytes& take, const std::function<bool()>& idle) {
     PortLink& link = s.station.link;
     std::vector<std::uint8_t> buf(64 * 1024);
     std::int64_t count = 0;
@@ -51,10 +58,73 @@ std::int64_t monitorRaw(Session& s) {
     const auto start = TickLoop::Clock::now();
     while (!s.interrupted() && link.PortHandleValid()) {
         const std::int64_t before = count;
-        if (!copyWaiting(link, buf, count)) break;
+        if (!copyWaiting(link, buf, count, take) || !idle()) break;
+        s.host.advance(0);
         if (limit != TickLoop::kForever && TickLoop::Clock::now() - start >= limit) break;
         if (count == before) std::this_thread::sleep_for(kRawIdlePoll);
     }
+    s.host.advance(0);
+    return count;
+}
+
+std::int64_t monitorRaw(Session& s) {
+    return monitorStream(
+        s, [](std::string_view b) { return writeOut(b.data(), b.size()); }, [] { return true; });
+}
+
+// One packet as one line of text: printable ASCII as it is, the rest escaped.
+std::string escapedLine(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += HexDigit(static_cast<std::uint8_t>(b >> 4));
+            out += HexDigit(static_cast<std::uint8_t>(b & 15));
+        }
+    }
+    return out;
+}
+
+// One packet a line, its arrival time first.
+std::int64_t monitorPackets(Session& s) {
+    const bool hex = s.options.hex;
+    const auto gap = effectiveGap(std::chrono::milliseconds(s.options.gapMs.value_or(
+                                      static_cast<int>(kDefaultPacketGap.count()))),
+                                  s.station.link.LineSettings.baud);
+    const WallClock clock = systemClock();
+    bool outOk = true;
+    PacketCollector packets(gap, [&](WallTime at, std::string_view bytes) {
+        std::string line = clockText(at) + ' ';
+        if (hex) {
+            line += BytesToHexText(bytes);
+            line.pop_back();  // the space after the last byte
+        } else {
+            line += escapedLine(bytes);
+        }
+        line += '\n';
+        outOk = outOk && writeOut(line.data(), line.size());
+    });
+    const std::int64_t count = monitorStream(
+        s,
+        [&](std::string_view b) {
+            packets.feed(b, clock());
+            return outOk;
+        },
+        [&] {
+            packets.tick(clock());
+            return outOk;
+        });
+    packets.flush();
     return count;
 }
 
@@ -92,11 +162,47 @@ void printScore(std::FILE* to, const BerScore& b, const char* sep) {
     std::fflush(to);
 }
 
+// "Latency ms: min 12.0  median 15.0  p95 40.0  max 55.0" in the language in force; "-"
+// for each figure while no reply came back.
+void printLatency(std::FILE* to, const Session& s) {
+    const LatencyStats st = latencyStats(s.station.terminal.test().records());
+    std::string line{text(Txt::LatencySummary, s.host.englishMode())};
+    const double figures[] = {st.min, st.median, st.p95, st.max};
+    for (int i = 0; i < 4; ++i) {
+        char v[32] = "-";
+        if (st.replies > 0) std::snprintf(v, sizeof v, "%.1f", figures[i]);
+        const std::string mark = "%" + std::to_string(i + 1);
+        if (const auto at = line.find(mark); at != std::string::npos) line.replace(at, 2, v);
+    }
+    std::fprintf(to, "%s\n", line.c_str());
+    std::fflush(to);
+}
+
 int berRecord(Session& s) {
     ConsoleHost& h = s.host;
     ErrorRateTest& test = s.station.terminal.test();
     const std::int64_t packets = s.options.packets.value_or(100);
     BerScore last{0, 0, 0, "0.0000"};
+    // One row a judged packet, written as it is judged.
+    std::ofstream csv;
+    bool csvOk = true;
+    if (!s.options.csvPath.empty()) {
+        csv.open(s.options.csvPath, std::ios::binary | std::ios::trunc);
+        csv << "sequence,send_time,reply_time,latency_ms,result\n" << std::flush;
+        if (!csv) {
+            h.message(Msg::CsvWriteFailed, s.options.csvPath);
+            s.station.terminal.PanelTrttTestClick();  // stop
+            return kExitFailed;
+        }
+        test.onScored = [&](const PacketRecord& r) {
+            if (!csvOk) return;
+            csv << packetCsvRow(r) << '\n' << std::flush;
+            if (!csv) {
+                csvOk = false;
+                h.message(Msg::CsvWriteFailed, s.options.csvPath);
+            }
+        };
+    }
     std::int64_t judged = 0;
     const Subscription scores = test.scored.connect([&](const BerScore& b) {
         last = b;
@@ -106,7 +212,10 @@ int berRecord(Session& s) {
     s.run([&] { return judged >= packets || !h.timerOn(TimerId::Timer_TrttData); });
     const bool finished = judged >= packets;
     s.station.terminal.PanelTrttTestClick();  // stop
+    test.onScored = nullptr;
     printScore(stdout, last, "\n");
+    printLatency(stdout, s);
+    if (!csvOk) return kExitFailed;
     return finished ? kExitOk : unfinished(s);
 }
 
@@ -130,10 +239,19 @@ int berEcho(Session& s) {
 
 int commandMonitor(Session& s) {
     if (!s.openPort()) return kExitFailed;
+    const CliOptions& o = s.options;
+    Capture& capture = s.station.terminal.capture();
+    const bool capturing = !o.capturePath.empty() || !o.logPath.empty();
+    if (capturing && !capture.start(o.capturePath, o.logPath)) return kExitFailed;
     announce(s, "Monitoring");
-    const std::int64_t count = s.options.hex ? monitorHex(s) : monitorRaw(s);
+    const std::int64_t count = o.timestamps ? monitorPackets(s)
+                               : o.hex      ? monitorHex(s)
+                                            : monitorRaw(s);
     std::fprintf(stderr, "RX : %lld\n", static_cast<long long>(count));
-    return s.station.link.PortHandleValid() ? kExitOk : kExitFailed;
+    // A capture that failed has said so; the exit status says it too.
+    const bool captureOk = !capturing || capture.running();
+    capture.stop();
+    return s.station.link.PortHandleValid() && captureOk ? kExitOk : kExitFailed;
 }
 
 int commandSend(Session& s) {

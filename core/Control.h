@@ -91,7 +91,7 @@ SRDO_CTL(Form1, Help_M)
 SRDO_CTL(Form1, Help_U_M)
 SRDO_CTL(Form1, Help_A_M)
 SRDO_CTL(Form1, Test_M)
-// Status bar panels 0..5.
+// Status bar panels 0..5, and 6: the capture file while a capture runs.
 constexpr Control StatusPanel(int n) {
     return Control{Win::Form1, "StatusBar1", n};
 }

@@ -26,7 +26,7 @@ constexpr MessageForm box(std::string_view t, std::string_view caption, Buttons 
 }  // namespace
 
 std::string_view text(Txt id, bool english) {
-    static constexpr std::array<Pair, 13> table{{
+    static constexpr std::array<Pair, static_cast<std::size_t>(Txt::Count_)> table{{
         {"Disconnect", "已断开"},
         {"Connect...", "连接中..."},
         {"Connect", "连接电台"},
@@ -40,6 +40,23 @@ std::string_view text(Txt id, bool english) {
         {"Stop Display", "停止显示"},
         {"Invalid period", "周期无效"},
         {"Disconnect...", "已断开..."},
+        {"Capture: ", "捕获: "},
+        {"Capture to File...", "捕获到文件..."},
+        {"Stop Capture", "停止捕获"},
+        {"Also write a text log (time, RX/TX, hex and text, with what is sent) to %1?",
+         "同时写入文本日志(时间、收/发、十六进制和文本,含发送的数据)到 %1 吗?"},
+        {"Timestamps", "时间戳"},
+        {"Packets (Hex Display)", "按包分行(十六进制显示)"},
+        {"Packet Gap...", "分包间隔..."},
+        {"A packet ends after this quiet time (ms):", "线路静默多少毫秒后分包:"},
+        {"CHART", "图表"},
+        {"Link Test", "链路测试"},
+        {"Latency (ms)", "延迟 (毫秒)"},
+        {"Success (%)", "成功率 (%)"},
+        {"Packet", "包序号"},
+        {"Export CSV...", "导出 CSV..."},
+        {"Latency ms: min %1  median %2  p95 %3  max %4",
+         "延迟(毫秒): 最小 %1  中位数 %2  p95 %3  最大 %4"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
@@ -82,6 +99,9 @@ MessageForm messageForm(Msg id, bool english) {
          dialog("寄存器测试正在使用端口, 请在其结束后再试")},
         {dialog("Parameters are being read or written: try again when that has ended"),
          dialog("正在读写参数, 请在其结束后再试")},
+        {dialog("Cannot create the capture file: %1"), dialog("无法创建捕获文件: %1")},
+        {dialog("Capture stopped: %1"), dialog("捕获已停止: %1")},
+        {dialog("Cannot write the CSV file: %1"), dialog("无法写入 CSV 文件: %1")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -23,6 +23,23 @@ enum class Txt {
     StopDisplay,     // Button1 at start-up and after every text application
     PeriodInvalid,   // status text beside an invalid send period
     DisconnectDots,  // status panel 3 after the English texts are applied without a port
+    // Capture, time stamps and packets, the link test's chart (not in the original set).
+    CaptureStatus,      // status panel 6 before the capture file's name
+    MenuCaptureToFile,  // File menu
+    MenuStopCapture,
+    CaptureAskLog,   // %1: the log file's path
+    MenuTimestamps,  // receive memo's context menu
+    MenuPackets,
+    MenuPacketGap,
+    PacketGapPrompt,
+    ChartButton,  // test strip
+    ChartTitle,
+    ChartLatency,
+    ChartSuccess,
+    ChartPacket,
+    ExportCsv,
+    LatencySummary,  // %1..%4: minimum, median, 95th percentile, maximum
+    Count_
 };
 
 // Messages shown in a dialog or the system box.
@@ -49,11 +66,16 @@ enum class Msg {
     InvalidSerialBaud,
     InvalidSerialParity,
     InvalidId,
-    InvalidPeriod,   // %1: the period text
-    IdNotDecimal,    // %1: the ID bytes the radio reported, in hexadecimal
-    ReadRadioFirst,  // a write without the air rate, which only a read can set
-    RegistersBusy,   // Read or Write while the register window uses the port
-    ParametersBusy,  // a register request while a parameter exchange uses the port
+    InvalidPeriod,      // %1: the period text
+    IdNotDecimal,       // %1: the ID bytes the radio reported, in hexadecimal
+    ReadRadioFirst,     // a write without the air rate, which only a read can set
+    RegistersBusy,      // Read or Write while the register window uses the port
+    ParametersBusy,     // a register request while a parameter exchange uses the port
+    InvalidPeriod,      // %1: the period text
+    IdNotDecimal,       // %1: the ID bytes the radio reported, in hexadecimal
+    CaptureOpenFailed,  // %1: the file and the system's reason
+    CaptureFailed,      // %1: the file and the system's reason
+    CsvWriteFailed,     // %1: the file and the system's reason
     Count_
 };
 

@@ -12,6 +12,7 @@ SRDO_PACKAGES+=(libcli11-dev)
 SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
 # The end-to-end tests read what a field shows from the clipboard.
 SRDO_PACKAGES+=(xclip)
+SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 
 ensure_packages() {
   local missing=()

@@ -1,5 +1,7 @@
 #include "serial/PortLink.h"
 
+#include <algorithm>
+
 namespace srdo {
 
 namespace {
@@ -174,13 +176,17 @@ CommStatus PortLink::Poll() {
 
 std::size_t PortLink::Read(std::uint8_t* buf, std::size_t n) {
     const std::size_t got = port_.read(buf, n);
+    toSinks(Direction::Rx, buf, got);
     checkLost();
     return got;
 }
 
 bool PortLink::Write(const std::uint8_t* data, std::size_t n, std::size_t* taken) {
-    if (taken) *taken = 0;
-    const bool ok = port_.write(data, n, taken);
+    std::size_t took = 0;
+    const bool ok = port_.write(data, n, &took);
+    if (taken) *taken = took;
+    // What the port took was sent, also when it refused the rest.
+    toSinks(Direction::Tx, data, ok ? n : took);
     checkLost();
     return ok;
 }
@@ -188,6 +194,23 @@ bool PortLink::Write(const std::uint8_t* data, std::size_t n, std::size_t* taken
 void PortLink::Purge(int flags) {
     port_.purge(flags);
     checkLost();
+}
+
+void PortLink::addSink(ByteSink* sink) {
+    if (sink && std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end())
+        sinks_.push_back(sink);
+}
+
+void PortLink::removeSink(ByteSink* sink) {
+    std::erase(sinks_, sink);
+}
+
+void PortLink::toSinks(Direction dir, const std::uint8_t* data, std::size_t n) {
+    if (n == 0) return;
+    // A sink may remove itself (a capture that failed) while it is told.
+    const std::vector<ByteSink*> sinks = sinks_;
+    for (ByteSink* s : sinks)
+        if (std::find(sinks_.begin(), sinks_.end(), s) != sinks_.end()) s->bytes(dir, {data, n});
 }
 
 }  // namespace srdo

@@ -11,6 +11,7 @@
 
 #include "core/Host.h"
 #include "core/Signal.h"
+#include "serial/ByteSink.h"
 #include "serial/LineRates.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
@@ -61,6 +62,10 @@ public:
     // Emitted after the port closes, for whatever reason (user, failure, device lost).
     Signal<> closed;
 
+    // Sinks see every byte read and written from now on; removeSink before a sink dies.
+    void addSink(ByteSink* sink);
+    void removeSink(ByteSink* sink);
+
     const PortTable& table() const { return table_; }
     SerialPort& port() { return port_; }
 
@@ -75,10 +80,12 @@ private:
     void portLost();
     // After a port call: the device went away.
     bool checkLost();
+    void toSinks(Direction dir, const std::uint8_t* data, std::size_t n);
 
     Host& host_;
     SerialPort& port_;
     const PortTable& table_;
+    std::vector<ByteSink*> sinks_;
     // ApplyProbeSettings keeps these from one call to the next.
     std::string probeBaudText_;
     std::string probeParityLetter_;

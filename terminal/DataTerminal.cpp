@@ -3,13 +3,22 @@
 namespace srdo {
 
 DataTerminal::DataTerminal(Host& host, PortLink& link)
-    : monitor_(host, link), sender_(host, link), test_(host, link, monitor_, sender_) {
+    : monitor_(host, link),
+      sender_(host, link),
+      test_(host, link, monitor_, sender_),
+      capture_(host, link) {
     monitor_.setEchoHooks(&test_);
     sender_.setEchoHooks(&test_);
     onClose_ = link.closed.connect([this] {
         sender_.PortClosed();
         test_.PortClosed();
     });
+}
+
+void DataTerminal::setClock(const WallClock& clock) {
+    monitor_.setClock(clock);
+    test_.setClock(clock);
+    capture_.setClock(clock);
 }
 
 void DataTerminal::Button3Click() {

@@ -20,6 +20,7 @@
 #include "core/Host.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
+#include "terminal/Capture.h"
 #include "terminal/DataSender.h"
 #include "terminal/ErrorRateTest.h"
 #include "terminal/ReceiveMonitor.h"
@@ -56,6 +57,10 @@ public:
     void HandleReceiveQuiet() { test_.HandleReceiveQuiet(); }
     void ScoreEcho() { test_.ScoreEcho(); }
 
+    // Capture to file, and the clock of time stamps, log lines and latencies.
+    Capture& capture() { return capture_; }
+    void setClock(const WallClock& clock);
+
     // State: RxByteCount, DisplayStopped, RxIdlePolls (monitor); TxByteCount,
     // AutoSendTicks (sender); ErrTestActive, EchoBuffer and the test counts (test).
     ReceiveMonitor& monitor() { return monitor_; }
@@ -70,6 +75,7 @@ private:
     DataSender sender_;
     ErrorRateTest test_;
     Subscription onClose_;  // the port's close, for as long as we live
+    Capture capture_;
 };
 
 }  // namespace srdo

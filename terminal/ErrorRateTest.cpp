@@ -18,6 +18,24 @@ ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor
                              DataSender& sender)
     : host_(host), link_(link), monitor_(monitor), sender_(sender) {}
 
+void ErrorRateTest::record(PacketResult result) {
+    const WallTime now = clock_();
+    if (inFlight_) {
+        PacketRecord r = *inFlight_;
+        r.result = result;
+        if (result != PacketResult::Lost) r.reply = lastReplyAt_;
+        if (records_.size() == kMaxRecords) records_.pop_front();
+        records_.push_back(r);
+        if (onScored) onScored(r);
+    }
+    lastReplyAt_.reset();
+    // The packet just sent; only the recording station sends packets of its own.
+    if (recording())
+        inFlight_ = PacketRecord{TestSentCount + 1, now, std::nullopt, PacketResult::Lost};
+    else
+        inFlight_.reset();
+}
+
 bool ErrorRateTest::recording() const {
     return host_.checked(f::CheckTrtt);
 }
@@ -37,6 +55,7 @@ void ErrorRateTest::stop() {
     host_.setLowered(f::PanelTrttTest, false);
     ErrTestActive = false;
     EchoBuffer.clear();
+    inFlight_.reset();  // sent, never judged: no row
     host_.setChecked(f::Check_AutoTrtt, false);
     host_.setEnabled(f::Check_AutoTrtt, true);
 }
@@ -56,6 +75,9 @@ void ErrorRateTest::start() {
     }
     ErrTestActive = true;
     EchoBuffer.clear();
+    records_.clear();
+    inFlight_.reset();
+    lastReplyAt_.reset();
     host_.setText(f::Edit_TrttPerio, kTestPeriod);
     host_.setLowered(f::PanelTrttTest, true);
     host_.setEnabled(f::Check_AutoTrtt, false);
@@ -65,7 +87,9 @@ void ErrorRateTest::start() {
 }
 
 void ErrorRateTest::AppendEcho(std::string_view received) {
-    if (ErrTestActive) EchoBuffer.append(received);
+    if (!ErrTestActive || received.empty()) return;
+    EchoBuffer.append(received);
+    lastReplyAt_ = clock_();
 }
 
 void ErrorRateTest::HandleReceiveQuiet() {
@@ -85,14 +109,18 @@ void ErrorRateTest::HandleReceiveQuiet() {
 
 void ErrorRateTest::ScoreEcho() {
     if (!ErrTestActive) return;
+    PacketResult result = PacketResult::Lost;
     if (EchoBuffer.empty()) {
         // No reply: neither a match nor an error (also when the memo was emptied meanwhile).
     } else if (EchoBuffer == host_.text(f::Memo_Trtt)) {
         ++TestMatchCount;
         host_.setText(f::Edit2, std::to_string(TestMatchCount));
+        result = PacketResult::Ok;
     } else {
         ++TestRecErrCount;
+        result = PacketResult::Changed;
     }
+    record(result);
     host_.setText(f::Edit4, std::to_string(TestRecErrCount));
     host_.setText(f::Edit1, std::to_string(TestSentCount));
     if (TestSentCount != 0 && recording()) {

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +17,9 @@
 #include "serial/PortLink.h"
 #include "terminal/DataSender.h"
 #include "terminal/EchoHooks.h"
+#include "terminal/LinkRecords.h"
 #include "terminal/ReceiveMonitor.h"
+#include "terminal/WallClock.h"
 
 namespace srdo {
 
@@ -30,6 +35,8 @@ class ErrorRateTest : public EchoHooks {
 public:
     // The send period the test sets; a reply normally triggers the next send far sooner.
     static constexpr std::string_view kTestPeriod = "2000";
+    // Packets kept for the chart and the CSV; the oldest go first (days of testing).
+    static constexpr std::size_t kMaxRecords = 200'000;
 
     ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender);
 
@@ -62,17 +69,28 @@ public:
     Signal<const BerScore&> scored;
     // The echoing station sent back what it had collected: how many bytes.
     Signal<std::size_t> echoed;
+    // The recording station's packets of this run, judged ones only, oldest first.
+    const std::deque<PacketRecord>& records() const { return records_; }
+    void setClock(WallClock clock) { clock_ = std::move(clock); }
+    // A packet was judged on the recording station: its record.
+    std::function<void(const PacketRecord&)> onScored;
 
 private:
     void start();
     void stop();
     bool recording() const;
+    // Judge the packet in flight with result and put the one just sent in flight.
+    void record(PacketResult result);
 
     Host& host_;
     PortLink& link_;
     ReceiveMonitor& monitor_;
     DataSender& sender_;
     bool percentShown_ = false;  // SUCESS shows a percentage of this run
+    WallClock clock_ = systemClock();
+    std::deque<PacketRecord> records_;
+    std::optional<PacketRecord> inFlight_;  // sent, its reply not judged yet
+    std::optional<WallTime> lastReplyAt_;   // when the last byte of EchoBuffer was read
 };
 
 }  // namespace srdo

@@ -14,8 +14,14 @@ constexpr Control kMemo = ctl::form1::Memo_Rec;
 ReceiveMonitor::ReceiveMonitor(Host& host, PortLink& link) : host_(host), link_(link) {}
 
 void ReceiveMonitor::Timer_RecDataTimer() {
-    if (!link_.PortHandleValid()) return;
-    const std::string data = readAll();
+    if (!link_.PortHandleValid() && collected_.empty()) return;
+    std::string data = std::move(collected_);
+    std::vector<Arrival> arrivals = std::move(arrivals_);
+    collected_.clear();
+    arrivals_.clear();
+    const std::size_t before = data.size();
+    if (link_.PortHandleValid()) data += readAll(kMaxPollBytes - std::min(before, kMaxPollBytes));
+    if (data.size() > before) arrivals.push_back({before, clock_()});
     if (data.empty()) {
         // A device lost during the poll has been closed and reported by the link.
         if (link_.PortHandleValid()) quietPoll();
@@ -25,16 +31,32 @@ void ReceiveMonitor::Timer_RecDataTimer() {
     received.notify(data);
     if (hooks_) hooks_->AppendEcho(data);
     if (DisplayStopped) return;
-    show(data);
+    show(data, arrivals);
 }
 
-std::string ReceiveMonitor::readAll() {
+void ReceiveMonitor::CollectArrivals() {
+    // Only while the poll itself runs: a parameter exchange or the register window owns
+    // the line otherwise.
+    if (!host_.timerOn(TimerId::Timer_RecData) || !link_.PortHandleValid() ||
+        collected_.size() >= kMaxPollBytes)
+        return;
+    const std::size_t before = collected_.size();
+    collected_ += readAll(kMaxPollBytes - before);
+    if (collected_.size() > before) arrivals_.push_back({before, clock_()});
+}
+
+void ReceiveMonitor::setView(const ReceiveView& view) {
+    view_ = view;
+    splitter_.reset();
+}
+
+std::string ReceiveMonitor::readAll(std::size_t limit) {
     std::string data;
-    while (data.size() < kMaxPollBytes) {
+    while (data.size() < limit) {
         link_.Poll();
         if (!link_.PortHandleValid() || link_.InQueueCount == 0) break;
-        const std::size_t want = std::min({static_cast<std::size_t>(link_.InQueueCount), kReadPiece,
-                                           kMaxPollBytes - data.size()});
+        const std::size_t want = std::min(
+            {static_cast<std::size_t>(link_.InQueueCount), kReadPiece, limit - data.size()});
         const std::size_t had = data.size();
         data.resize(had + want);
         const std::size_t got =
@@ -51,15 +73,40 @@ void ReceiveMonitor::quietPoll() {
     if (before >= kQuietPolls - 1 && hooks_) hooks_->HandleReceiveQuiet();
 }
 
-void ReceiveMonitor::show(const std::string& data) {
-    if (host_.checked(ctl::form1::Check_RecHex)) {
-        appendToMemo(BytesToHexText(data));
-    } else {
-        // A NUL ends nothing: the text display leaves it out and shows what follows.
-        std::string text = data;
-        std::erase(text, '\0');
-        appendToMemo(text);
+void ReceiveMonitor::displayText(std::string_view bytes, bool hex, std::string& out) const {
+    if (hex) {
+        out += BytesToHexText(bytes);
+        return;
     }
+    // A NUL ends nothing: the text display leaves it out and shows what follows.
+    for (char c : bytes)
+        if (c != '\0') out += c;
+}
+
+void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& arrivals) {
+    const bool hex = host_.checked(ctl::form1::Check_RecHex);
+    std::string shown;
+    if (!view_.splits(hex)) {
+        displayText(data, hex, shown);
+    } else {
+        splitter_.setGap(effectiveGap(view_.gap, link_.LineSettings.baud));
+        auto atLineStart = [&] {
+            if (shown.empty()) return lastLineLength_ == 0;
+            return shown.back() == '\n' || shown.back() == '\r';
+        };
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            const std::size_t end = i + 1 < arrivals.size() ? arrivals[i + 1].offset : data.size();
+            const std::string_view piece =
+                std::string_view(data).substr(arrivals[i].offset, end - arrivals[i].offset);
+            if (splitter_.arrive(arrivals[i].at)) {
+                // A packet starts a line of its own; its time comes first.
+                if (!atLineStart()) shown += "\r\n";
+                if (view_.timestamps) shown += "[" + clockText(arrivals[i].at) + "] ";
+            }
+            displayText(piece, hex, shown);
+        }
+    }
+    appendToMemo(shown);
     RxByteCount += static_cast<std::int64_t>(data.size());
     host_.setText(ctl::form1::StatusPanel(5), "RX : " + std::to_string(RxByteCount));
 
@@ -98,6 +145,7 @@ void ReceiveMonitor::Button1Click() {
 void ReceiveMonitor::Button_ClrRecMemoClick() {
     host_.setText(kMemo, "");
     lastLineLength_ = 0;
+    splitter_.reset();
 }
 
 void ReceiveMonitor::ResetRxCount() {

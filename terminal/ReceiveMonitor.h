@@ -8,13 +8,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Host.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/EchoHooks.h"
+#include "terminal/PacketSplitter.h"
+#include "terminal/WallClock.h"
 
 namespace srdo {
+
+// How the receive memo shows what arrives, beyond text or hex. Both off: the display is
+// the plain stream.
+struct ReceiveView {
+    bool timestamps = false;  // each packet starts a line with its arrival time
+    bool packets = false;     // in hex display, each packet starts a line
+    std::chrono::milliseconds gap = kDefaultPacketGap;  // quiet time that ends a packet
+
+    bool splits(bool hex) const { return timestamps || (packets && hex); }
+    friend bool operator==(const ReceiveView&, const ReceiveView&) = default;
+};
 
 class ReceiveMonitor {
 public:
@@ -42,6 +56,14 @@ public:
     // Every poll's bytes as they came (also while the display is stopped), for a
     // caller that wants them raw (srdo-cli monitor).
     Signal<std::string_view> received;
+    // While the view stamps or splits packets: read what has arrived and note when, so
+    // packets split finer than the poll; the next poll shows (and hands over) it. The
+    // window runs this every kArrivalPoll.
+    void CollectArrivals();
+
+    void setView(const ReceiveView& view);
+    const ReceiveView& view() const { return view_; }
+    void setClock(WallClock clock) { clock_ = std::move(clock); }
     // Stop or continue the display; Button1's caption names what the next click does.
     void Button1Click();
     // Empty Memo_Rec; the counters stay.
@@ -57,15 +79,28 @@ public:
     std::int32_t RxIdlePolls = 0;
 
 private:
-    std::string readAll();
+    // Bytes read, from `offset` on, at `at`.
+    struct Arrival {
+        std::size_t offset;
+        WallTime at;
+    };
+
+    std::string readAll(std::size_t limit);
     void quietPoll();
-    void show(const std::string& data);
+    void show(const std::string& data, const std::vector<Arrival>& arrivals);
+    // The display text of bytes: hex, or the text without NULs.
+    void displayText(std::string_view bytes, bool hex, std::string& out) const;
     void appendToMemo(std::string_view shown);
 
     Host& host_;
     PortLink& link_;
     EchoHooks* hooks_ = nullptr;
     std::size_t lastLineLength_ = 0;  // characters of Memo_Rec's last line, as appended here
+    ReceiveView view_;
+    WallClock clock_ = systemClock();
+    PacketSplitter splitter_;
+    std::string collected_;  // read by CollectArrivals, not yet shown
+    std::vector<Arrival> arrivals_;
 };
 
 }  // namespace srdo

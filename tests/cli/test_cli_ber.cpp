@@ -2,10 +2,14 @@
 // scored against the link's own count of what it carried and lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
+#include <vector>
 
 #include "CliChild.h"
 
@@ -73,8 +77,9 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
 
     Child echo(kCli, {"--port", link("B"), "ber", "--echo", text});
     ASSERT_TRUE(echo.waitForErr("Testing COM1 " + link("B"), 5000)) << echo.err();
+    const std::string csv = link("packets.csv");
     Child record(kCli, {"--port", link("A"), "ber", "--record", "--packets",
-                        std::to_string(kPackets), text});
+                        std::to_string(kPackets), "--csv", csv, text});
     // About a second a packet: the echo comes after seven quiet polls on each side.
     const int recordStatus = record.finish(0, 600000);
     const int echoStatus = echo.finish(SIGTERM, 5000);
@@ -117,6 +122,51 @@ TEST_F(CliBer, CountsAgreeWithTheAirLinksGroundTruth) {
          at = record.err().find("TX CNT: ", at + 1))
         ++progress;
     EXPECT_EQ(progress, kPackets);
+
+    // The CSV: one row a judged packet, in order; its results are the counts above,
+    // so they agree with the air link's own count in the same way.
+    std::ifstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "sequence,send_time,reply_time,latency_ms,result");
+    const std::regex row(
+        R"((\d+),(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}),([^,]*),([^,]*),(ok|lost|changed))");
+    long long rows = 0;
+    std::map<std::string, long long> results;
+    std::vector<double> latencies;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        ++rows;
+        EXPECT_EQ(std::stoll(m[1]), rows);
+        ++results[m[5]];
+        const bool lost = m[5] == "lost";
+        EXPECT_EQ(m[3].str().empty(), lost) << line;
+        EXPECT_EQ(m[4].str().empty(), lost) << line;
+        if (!lost) {
+            latencies.push_back(std::stod(m[4]));
+            // At least the packet's time on the wire and back, and far less than the period.
+            EXPECT_GT(latencies.back(), 0) << line;
+            EXPECT_LT(latencies.back(), 2000) << line;
+        }
+    }
+    EXPECT_EQ(rows, kPackets);
+    EXPECT_EQ(results["ok"], rx);
+    EXPECT_EQ(results["changed"], 0);
+    EXPECT_EQ(results["lost"], kPackets - rx);
+    const long long lostOnAir = ab.lost + ba.lost;
+    EXPECT_TRUE(results["lost"] == lostOnAir || results["lost"] == lostOnAir - 1)
+        << results["lost"] << " " << lostOnAir;
+    // The summary's figures are those of the rows.
+    std::sort(latencies.begin(), latencies.end());
+    ASSERT_FALSE(latencies.empty());
+    char summary[160];
+    const std::size_t n = latencies.size();
+    const double median = n % 2 ? latencies[n / 2] : (latencies[n / 2 - 1] + latencies[n / 2]) / 2;
+    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n)));
+    std::snprintf(summary, sizeof summary, "Latency ms: min %.1f  median %.1f  p95 %.1f  max %.1f",
+                  latencies.front(), median, latencies[rank - 1], latencies.back());
+    EXPECT_NE(record.out().find(summary), std::string::npos) << record.out() << summary;
 }
 
 TEST_F(CliBer, InterruptedRecorderPrintsTheScoreSoFar) {
@@ -125,7 +175,9 @@ TEST_F(CliBer, InterruptedRecorderPrintsTheScoreSoFar) {
     Child record(kCli, {"--port", pty.path(), "ber", "--record", "hello"});
     ASSERT_TRUE(record.waitForErr("Testing COM1 " + pty.path(), 5000)) << record.err();
     EXPECT_EQ(record.finish(SIGTERM, 5000), 3);
-    EXPECT_EQ(record.out(), "TX CNT: 0\nRX CNT: 0\nREC ERR: 0\nSUCESS: 0.0000\n");
+    EXPECT_EQ(record.out(),
+              "TX CNT: 0\nRX CNT: 0\nREC ERR: 0\nSUCESS: 0.0000\n"
+              "Latency ms: min -  median -  p95 -  max -\n");
 }
 
 TEST_F(CliBer, EmptyTextDoesNotStartTheTest) {

@@ -154,6 +154,21 @@ const Accepted kAccepted[] = {
          EXPECT_FALSE(o.packets);
          EXPECT_EQ(o.period, "100");
      }},
+    {"MonitorPacketsAndCapture",
+     {"monitor", "--hex", "--timestamps", "--gap", "30", "--capture", "rx.bin", "--log", "rx.log"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Monitor);
+         EXPECT_TRUE(o.timestamps);
+         EXPECT_EQ(o.gapMs, 30);
+         EXPECT_EQ(o.capturePath, "rx.bin");
+         EXPECT_EQ(o.logPath, "rx.log");
+     }},
+    {"BerRecordToCsv",
+     {"ber", "--record", "--csv", "link.csv", "hi"},
+     [](const CliOptions& o) { EXPECT_EQ(o.csvPath, "link.csv"); }},
+    {"VersionAmongTheGlobals",
+     {"--port", "/dev/null", "--version", "read"},
+     [](const CliOptions& o) { EXPECT_TRUE(o.version); }},
     {"HelpAlone", {"--help"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
     {"HelpAfterACommand",
      {"--port", "/dev/null", "write", "--help"},
@@ -266,6 +281,17 @@ const Refused kRefused[] = {
     {"BerPacketsZero",
      {"ber", "--record", "--packets", "0", "hello"},
      "--packets: bad value '0': expected a count of 1 or more"},
+    {"GapWithoutTimestamps", {"monitor", "--gap", "30"}, "--gap needs --timestamps"},
+    {"GapZero",
+     {"monitor", "--timestamps", "--gap", "0"},
+     "--gap: bad value '0': expected milliseconds 1..60000"},
+    {"GapText",
+     {"monitor", "--timestamps", "--gap", "fast"},
+     "--gap: bad value 'fast': expected milliseconds 1..60000"},
+    {"CaptureWithoutFile", {"monitor", "--capture"}, "--capture: 1 required FILE missing"},
+    {"CaptureEmpty", {"monitor", "--capture", ""}, "--capture: bad value '': expected a file name"},
+    {"LogEmpty", {"monitor", "--log="}, "--log: bad value '': expected a file name"},
+    {"CsvOnEcho", {"ber", "--echo", "--csv", "x.csv", "hello"}, "--csv needs --record"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRefused, ::testing::ValuesIn(kRefused),

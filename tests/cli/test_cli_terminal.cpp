@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "CliChild.h"
@@ -34,18 +38,23 @@ std::unique_ptr<Child> startMonitor(const PtyPair& pty, std::vector<std::string>
     return c;
 }
 
+// Writes data into the line while the monitor runs to its end; the monitor's exit status.
+// The writer waits while the line is full; the monitor's output is collected meanwhile.
+int streamThrough(PtyPair& pty, Child& mon, const Bytes& data) {
+    std::atomic<bool> written{false};
+    std::thread writer([&] { written = pty.write(data); });
+    const int status = mon.finish(0, 20000);
+    writer.join();
+    EXPECT_TRUE(written);
+    return status;
+}
+
 TEST(CliMonitor, RawStreamOfOneMegabyteIsCopiedByteForByte) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     const Bytes data = randomBytes(1 << 20, 1);
     auto mon = startMonitor(pty, {"--seconds", "3"});
-    // The writer waits while the line is full; the monitor's output is collected meanwhile.
-    std::atomic<bool> written{false};
-    std::thread writer([&] { written = pty.write(data); });
-    const int status = mon->finish(0, 20000);
-    writer.join();
-    ASSERT_TRUE(written);
-    EXPECT_EQ(status, 0) << mon->err();
+    EXPECT_EQ(streamThrough(pty, *mon, data), 0) << mon->err();
     ASSERT_EQ(mon->out().size(), data.size());
     EXPECT_TRUE(std::equal(data.begin(), data.end(),
                            reinterpret_cast<const std::uint8_t*>(mon->out().data())));
@@ -61,6 +70,95 @@ TEST(CliMonitor, HexStreamIsTheHexTextOfEveryByte) {
     EXPECT_EQ(mon->finish(0, 10000), 0) << mon->err();
     EXPECT_EQ(mon->out(), BytesToHexText(data.data(), data.size()) + "\n");
     EXPECT_NE(mon->err().find("RX : 20000\n"), std::string::npos) << mon->err();
+}
+
+// The same megabyte through --capture: the file holds it exactly, stdout too; the log
+// has a line per 16 bytes at most.
+TEST(CliMonitor, CaptureFileHoldsEveryByteAndTheLogBothDirections) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string dir = ::testing::TempDir();
+    const std::string raw = dir + "srdo-cli-capture-" + std::to_string(getpid()) + ".bin";
+    const std::string log = raw + ".log";
+    const Bytes data = randomBytes(1 << 20, 3);
+    auto mon = startMonitor(pty, {"--seconds", "3", "--capture", raw, "--log", log});
+    EXPECT_EQ(streamThrough(pty, *mon, data), 0) << mon->err();
+    std::ifstream in(raw, std::ios::binary);
+    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(got.size(), data.size());
+    EXPECT_TRUE(
+        std::equal(data.begin(), data.end(), reinterpret_cast<const std::uint8_t*>(got.data())));
+    EXPECT_EQ(mon->out().size(), data.size());
+    std::ifstream logIn(log);
+    std::string line;
+    std::size_t lines = 0;
+    while (std::getline(logIn, line)) {
+        ++lines;
+        ASSERT_NE(line.find(" RX "), std::string::npos) << line;
+    }
+    EXPECT_GE(lines, data.size() / 16);
+    std::remove(raw.c_str());
+    std::remove(log.c_str());
+}
+
+TEST(CliMonitor, CaptureToAFullDeviceSaysSoAndTheMonitorGoesOn) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    auto mon = startMonitor(pty, {"--seconds", "1.5", "--capture", "/dev/full"});
+    ASSERT_TRUE(pty.write(bytesOf("first")));
+    ASSERT_TRUE(mon->waitForErr("Capture stopped: /dev/full: No space left on device", 5000))
+        << mon->err();
+    ASSERT_TRUE(pty.write(bytesOf(" second")));
+    EXPECT_EQ(mon->finish(0, 10000), 1);
+    EXPECT_EQ(mon->out(), "first second");
+}
+
+TEST(CliMonitor, UnwritableCaptureFileIsRefusedBeforeMonitoring) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const CliRun r = runCli(
+        {"--port", pty.path(), "monitor", "--seconds", "1", "--capture", "/nonexistent-dir/x.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot create the capture file: /nonexistent-dir/x.bin: No such file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Monitoring"), std::string::npos);
+}
+
+// Packets sent with pauses between them come out one a line, time first.
+TEST(CliMonitor, TimestampsPrintOnePacketALine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"hex", {"--hex"}, {"01 02 03", "0D 0A 00"}},
+        {"text", {}, {"\\x01\\x02\\x03", "\\r\\n\\x00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        std::vector<std::string> opts{"--timestamps", "--gap", "100", "--seconds", "1.5"};
+        opts.insert(opts.end(), c.options.begin(), c.options.end());
+        auto mon = startMonitor(pty, opts);
+        ASSERT_TRUE(pty.write(Bytes{1, 2, 3}));
+        // A pause far longer than the gap, seen from the monitor's side: the first
+        // packet is printed once the gap has passed.
+        ASSERT_FALSE(mon->firstLine(5000).empty());
+        ASSERT_TRUE(pty.write(Bytes{'\r', '\n', 0}));
+        EXPECT_EQ(mon->finish(0, 10000), 0) << mon->err();
+        const std::regex line(R"((\d\d:\d\d:\d\d\.\d\d\d) (.*))");
+        std::istringstream out(mon->out());
+        std::vector<std::string> got;
+        for (std::string l; std::getline(out, l);) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+            got.push_back(m[2]);
+        }
+        EXPECT_EQ(got, c.lines);
+    }
 }
 
 struct SignalCase {

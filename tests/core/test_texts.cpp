@@ -18,6 +18,22 @@ TEST(Texts, EveryMessageHasBothLanguages) {
     }
 }
 
+TEST(Texts, EveryTextHasBothLanguages) {
+    for (int i = 0; i < static_cast<int>(Txt::Count_); ++i) {
+        const auto id = static_cast<Txt>(i);
+        EXPECT_FALSE(text(id, true).empty()) << "text " << i;
+        EXPECT_FALSE(text(id, false).empty()) << "text " << i;
+    }
+    // The capture and chart texts that carry arguments carry them in both languages.
+    for (Txt id : {Txt::CaptureAskLog, Txt::LatencySummary})
+        for (bool en : {true, false})
+            EXPECT_NE(text(id, en).find("%1"), std::string_view::npos) << static_cast<int>(id);
+    for (bool en : {true, false})
+        EXPECT_NE(text(Txt::LatencySummary, en).find("%4"), std::string_view::npos);
+    EXPECT_EQ(messageText(Msg::CaptureFailed, true, "/dev/full: No space left on device"),
+              "Capture stopped: /dev/full: No space left on device");
+}
+
 TEST(Texts, MessageFormsFollowTheLanguageRule) {
     struct Case {
         Msg id;

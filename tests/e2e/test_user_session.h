@@ -42,6 +42,9 @@ constexpr Point Button_ManulTrtt{208, 371};
 constexpr Point Panel10{638, 473};
 constexpr Point Panel11{684, 473};
 constexpr Point PanelTrttTest{40, 507};
+constexpr Point Check_RecHex{168, 112};
+constexpr Point Memo_Rec{484, 174};
+constexpr Point Button_LinkChart{678, 507};
 constexpr Point CheckTrtt{82, 507};
 constexpr Area EditIDArea{18, 141, 101, 17};
 constexpr Area EditModelVerArea{18, 86, 101, 17};
@@ -79,6 +82,8 @@ protected:
         e.insert("DISPLAY", display_);
         e.insert("QT_QPA_PLATFORM", "xcb");
         e.remove("SRDO_TEST_EXIT");
+        // srdo's remembered display options live here, not in the user's configuration.
+        e.insert("XDG_CONFIG_HOME", tmp_.filePath("config"));
         return e;
     }
     QString path(const QString& name) const { return tmp_.filePath(name); }
@@ -197,6 +202,23 @@ protected:
         if (box.isEmpty()) return false;
         keys(box, {"Return"});
         return waitGone(p, "^srdo$");
+    }
+
+    // srdo on station A of an air link (radio-sim with radioArgs), its port opened
+    // through the dialog; main is empty when that failed.
+    struct Srdo {
+        QProcess* srdo = nullptr;
+        QString main;
+        int bar = 0;  // the menu bar's height
+    };
+    Srdo srdoOnAirLink(const QStringList& radioArgs) {
+        startRadio(radioArgs);
+        Srdo s{&start("srdo", {"--port", path("a")}), {}, 0};
+        const QString main = waitForWindow(*s.srdo, "^" + kMainCaption + "$");
+        if (main.isEmpty()) return s;
+        s.bar = menuBar(main);
+        if (openPortWithDialog(*s.srdo, main)) s.main = main;
+        return s;
     }
 
     // Edit > Open Port, then OK with the rows as they are; gives whether the dialog went.

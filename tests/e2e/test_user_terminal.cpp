@@ -9,12 +9,11 @@ namespace {
 class UserTerminal : public UserSession {};
 
 TEST_F(UserTerminal, TypesAndSendsTextAndSeesWhatArrives) {
-    startRadio({"--link", path("a"), "--link", path("b")});
-    QProcess& srdo = start("srdo", {"--port", path("a")});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
-    ASSERT_FALSE(main.isEmpty());
-    const int bar = menuBar(main);
-    ASSERT_TRUE(openPortWithDialog(srdo, main));
+    const Srdo w = srdoOnAirLink({"--link", path("a"), "--link", path("b")});
+    ASSERT_FALSE(w.main.isEmpty());
+    QProcess& srdo = *w.srdo;
+    const QString& main = w.main;
+    const int bar = w.bar;
 
     // The other station listens.
     QProcess& other = start("srdo-cli", {"--port", path("b"), "monitor", "--seconds", "30"});

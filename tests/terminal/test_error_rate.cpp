@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/TerminalStation.h"
 
@@ -18,7 +19,11 @@ constexpr std::string_view kPacket = "PING 123";
 class TwoStations : public ::testing::Test {
 protected:
     TwoStations() {
-        for (TerminalStation* st : {&rec, &echo}) st->host.setText(f::Memo_Trtt, kPacket);
+        for (TerminalStation* st : {&rec, &echo}) {
+            st->host.setText(f::Memo_Trtt, kPacket);
+            // The stations' clock is the steps' clock.
+            st->term.setClock([this] { return WallTime{} + std::chrono::milliseconds(now_); });
+        }
         rec.host.setChecked(f::CheckTrtt, true);
     }
 
@@ -135,6 +140,70 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"trailing_nul", [](std::string& b, int) { b.push_back('\0'); }, "2",
                                 "1"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Each judged packet keeps its send and reply time. With the steps' timing a reply comes
+// back at the recorder's ninth poll after the send: the echoer's first poll takes the
+// packet, its seventh empty poll sends it back, the recorder's next poll reads it.
+TEST_F(TwoStations, EachJudgedPacketKeepsItsRoundTrip) {
+    std::vector<PacketRecord> events;
+    recTest().onScored = [&](const PacketRecord& r) { events.push_back(r); };
+    toRec = [](std::string& burst, int n) {
+        if (n == 1) burst.clear();     // the reply to packet 2 is lost
+        if (n == 2) burst[0] ^= 0x20;  // the reply to packet 3 comes back changed
+    };
+    startBoth();
+    ASSERT_TRUE(runUntilSent(5, 20000));
+    const auto& records = recTest().records();
+    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(events.size(), 4u);
+    struct Row {
+        PacketResult result;
+        double latency;  // -1: none
+    };
+    // Packet 1 goes out when the first period (134 ticks) has run, 40 ms into a poll
+    // interval; the others 10 ms after the recorder's quiet poll, or (after the lost
+    // reply) when the period has run, on a poll.
+    const Row expected[] = {{PacketResult::Ok, 410},
+                            {PacketResult::Lost, -1},
+                            {PacketResult::Changed, 450},
+                            {PacketResult::Ok, 440}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const PacketRecord& r = records[i];
+        EXPECT_EQ(r.sequence, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(r.result, expected[i].result);
+        EXPECT_EQ(r.latencyMs().value_or(-1), expected[i].latency);
+        EXPECT_EQ(events[i].sequence, r.sequence);
+        if (i > 0) {
+            EXPECT_GT(r.sent, records[i - 1].sent);
+        }
+    }
+    const LatencyStats st = latencyStats(records);
+    EXPECT_EQ(st.replies, 3u);
+    EXPECT_EQ(st.min, 410);
+    EXPECT_EQ(st.median, 440);
+    EXPECT_EQ(st.p95, 450);
+    EXPECT_EQ(st.max, 450);
+    // The counters tell the same story.
+    EXPECT_EQ(rec.text(f::Edit2), "2");
+    EXPECT_EQ(rec.text(f::Edit4), "1");
+
+    // A new start begins a new list; a stop judges nothing more.
+    rec.term.PanelTrttTestClick();
+    EXPECT_EQ(recTest().records().size(), 4u);
+    rec.term.PanelTrttTestClick();
+    EXPECT_TRUE(recTest().records().empty());
+}
+
+TEST_F(TwoStations, EchoingStationReportsEachEchoAndKeepsNoRecords) {
+    std::vector<std::size_t> echoes;
+    const Subscription sub =
+        echo.term.test().echoed.connect([&](std::size_t n) { echoes.push_back(n); });
+    startBoth();
+    ASSERT_TRUE(runUntilSent(3, 20000));
+    EXPECT_EQ(echoes, (std::vector<std::size_t>{kPacket.size(), kPacket.size()}));
+    EXPECT_TRUE(echo.term.test().records().empty());
+}
 
 TEST_F(TwoStations, LostReplyLetsThePeriodSendTheNextPacket) {
     toRec = [](std::string& b, int) { b.clear(); };

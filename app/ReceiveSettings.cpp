@@ -1,0 +1,38 @@
+#include "app/ReceiveSettings.h"
+
+#include <QSettings>
+#include <algorithm>
+#include <memory>
+
+namespace srdo {
+
+namespace {
+
+std::unique_ptr<QSettings> settings(const QString& file) {
+    if (!file.isEmpty()) return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("srdo"), QStringLiteral("srdo"));
+}
+
+}  // namespace
+
+ReceiveView loadReceiveView(const QString& file) {
+    const auto s = settings(file);
+    ReceiveView v;
+    v.timestamps = s->value(QStringLiteral("receive/timestamps"), false).toBool();
+    v.packets = s->value(QStringLiteral("receive/packets"), false).toBool();
+    bool ok = false;
+    const int gap = s->value(QStringLiteral("receive/gapMs"), 0).toInt(&ok);
+    // A gap outside what the dialog offers is a damaged file: the default then.
+    if (ok && gap >= 1 && gap <= 60'000) v.gap = std::chrono::milliseconds(gap);
+    return v;
+}
+
+void saveReceiveView(const ReceiveView& view, const QString& file) {
+    const auto s = settings(file);
+    s->setValue(QStringLiteral("receive/timestamps"), view.timestamps);
+    s->setValue(QStringLiteral("receive/packets"), view.packets);
+    s->setValue(QStringLiteral("receive/gapMs"), static_cast<int>(view.gap.count()));
+}
+
+}  // namespace srdo
