@@ -258,6 +258,14 @@ TEST_F(UserFaults, PanelThreeSaysDisconnectOnceTheOldPortClosed) {
     const QString main = startSrdo(srdo, {"--port", device, "--port", path("absent")});
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
+    const QString atStart = grab(main, more::StatusPanel3, bar);
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    EXPECT_TRUE(changed(main, more::StatusPanel3, bar, atStart)) << "no Connect...";
+    // What panel 3 shows once a port closed ("Disconnect"; at start "Disconnect...").
+    const QString connecting = grab(main, more::StatusPanel3, bar);
+    keys(main, {"alt+e", "c"});  // Edit > Close Port
+    EXPECT_TRUE(waitUntil([&] { return changed(main, more::StatusPanel3, bar, connecting); }))
+        << "Close Port kept Connect...";
     const QString disconnected = grab(main, more::StatusPanel3, bar);
     ASSERT_TRUE(openPortWithDialog(*srdo, main));
     EXPECT_TRUE(changed(main, more::StatusPanel3, bar, disconnected)) << "no Connect...";
