@@ -71,8 +71,6 @@ enum class Msg {
     ReadRadioFirst,     // a write without the air rate, which only a read can set
     RegistersBusy,      // Read or Write while the register window uses the port
     ParametersBusy,     // a register request while a parameter exchange uses the port
-    InvalidPeriod,      // %1: the period text
-    IdNotDecimal,       // %1: the ID bytes the radio reported, in hexadecimal
     CaptureOpenFailed,  // %1: the file and the system's reason
     CaptureFailed,      // %1: the file and the system's reason
     CsvWriteFailed,     // %1: the file and the system's reason

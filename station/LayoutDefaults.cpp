@@ -14,7 +14,7 @@ void MemoryHost::loadLayoutDefaults() {
     // The main window's parameter lists are editable: the user may type into them.
     for (Control list :
          {form1::ComboChnn, form1::ComboAirBaud, form1::ComboRadioSerBaud, form1::ComboRadioParity})
-        state(list).editable = true;
+        stateOf(list).editable = true;
     setItems(form1::ComboChnn, {"NO.1", "NO.2", "NO.3", "NO.4", "NO.5", "NO.6", "NO.7", "NO.8"});
     setItems(form1::ComboAirBaud, rates5);
     setEnabled(form1::ComboAirBaud, false);

@@ -15,13 +15,13 @@
 #include <set>
 #include <sstream>
 
-#include "tests/cli/CliChild.h"
+#include "tests/support/ChildProcess.h"
 
 namespace srdo {
 namespace {
 
 namespace fs = std::filesystem;
-using clitest::Child;
+using Child = testsupport::ChildProcess;
 
 const std::string kAppId = SRDO_APP_ID;
 const std::string kBin = "usr/" SRDO_INSTALL_BINDIR;

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <random>
 
-#include "TerminalStation.h"
+#include "tests/support/TerminalStation.h"
 
 namespace srdo {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TerminalStation.h"
 #include "terminal/PacketSplitter.h"
+#include "tests/support/TerminalStation.h"
 
 namespace srdo {
 namespace {
