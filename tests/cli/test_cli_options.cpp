@@ -290,7 +290,7 @@ const Refused kRefused[] = {
      "--gap: bad value 'fast': expected milliseconds 1..60000"},
     {"CaptureWithoutFile", {"monitor", "--capture"}, "--capture: 1 required FILE missing"},
     {"CaptureEmpty", {"monitor", "--capture", ""}, "--capture: bad value '': expected a file name"},
-    {"LogEmpty", {"monitor", "--log="}, "--log: bad value '': expected a file name"},
+    {"LogEmpty", {"monitor", "--log="}, "--log: 1 required FILE missing"},
     {"CsvOnEcho", {"ber", "--echo", "--csv", "x.csv", "hello"}, "--csv needs --record"},
 };
 

@@ -290,12 +290,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"srdo-cli write --baud ", "19200 9600 4800 2400 1200"},
         CompletionCase{"srdo-cli write --channel ", "1 2 3 4 5 6 7 8"},
         CompletionCase{"srdo-cli read --", "--help --json"},
-        CompletionCase{"srdo-cli --baud 4800 monitor --", "--help --hex --seconds"},
+        CompletionCase{"srdo-cli --baud 4800 monitor --",
+                       "--help --hex --seconds --timestamps --gap --capture --log"},
         CompletionCase{"srdo-cli send --", "--help --hex --period --count"},
         CompletionCase{"srdo-cli reg ", "read write dump"},
         CompletionCase{"srdo-cli reg read ", ""},
         CompletionCase{"srdo-cli txtest ", "start freq end"},
-        CompletionCase{"srdo-cli ber --", "--help --record --echo --packets --period"}),
+        CompletionCase{"srdo-cli ber --", "--help --record --echo --packets --period --csv"}),
     [](const auto& p) {
         std::string name;
         for (const char* c = p.param.line; *c; ++c)
