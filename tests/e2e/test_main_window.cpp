@@ -9,7 +9,7 @@ class MainWindowE2E : public UserSession {};
 
 TEST_F(MainWindowE2E, ShowsTheMainWindowAndExitsWithStatus1) {
     QProcess& srdo = start("srdo", {});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty()) << "no window captioned " << kMainCaption.toStdString();
     exitByMenu(srdo, main);
     EXPECT_EQ(srdo.exitStatus(), QProcess::NormalExit);
@@ -19,7 +19,7 @@ TEST_F(MainWindowE2E, ShowsTheMainWindowAndExitsWithStatus1) {
 // shows that the read found the radio.
 TEST_F(MainWindowE2E, ReadsAndWritesTheSimulatedRadio) {
     QProcess& srdo = start("srdo", {"--simulate"});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
     for (const char* item : {"r", "w"}) {  // File > Read Paras, then File > Write Paras
         keys(main, {"alt+f", item});

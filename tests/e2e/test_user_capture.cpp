@@ -94,7 +94,7 @@ TEST_F(UserCapture, ChartWindowFollowsALinkTestRun) {
     QString heard;
     ASSERT_TRUE(waitForOutput(echo, heard, "Testing"));
     QProcess& srdo = start("srdo", {"--port", path("a")});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
     ASSERT_TRUE(unlock(main, bar));

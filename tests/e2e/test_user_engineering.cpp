@@ -13,7 +13,7 @@ TEST_F(UserEngineering, UnlocksTheTestFunctionsAndReadsARegister) {
     const QString device = startRadio({});
     ASSERT_FALSE(device.isEmpty());
     QProcess& srdo = start("srdo", {"--port", device});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
     EXPECT_TRUE(unlock(main, bar)) << "the test strip did not appear";

@@ -20,7 +20,7 @@ protected:
     Station open(const QString& device, int x, int y) {
         Station s;
         s.srdo = &start("srdo", {"--port", device});
-        s.main = waitForWindow(*s.srdo, "^" + kMainCaption + "$");
+        s.main = waitForWindow(*s.srdo, "^" + kMainCaption + "$", kStartMs);
         if (s.main.isEmpty()) return s;
         s.bar = menuBar(s.main);
         xdotool({"windowmove", "--sync", s.main, QString::number(x), QString::number(y)});

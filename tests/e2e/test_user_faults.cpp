@@ -83,7 +83,7 @@ protected:
     // srdo on the given devices, its main window up.
     QString startSrdo(QProcess*& srdo, const QStringList& args) {
         srdo = &start("srdo", args);
-        return waitForWindow(*srdo, "^" + kMainCaption + "$");
+        return waitForWindow(*srdo, "^" + kMainCaption + "$", kStartMs);
     }
 };
 
@@ -290,7 +290,7 @@ TEST_F(UserFaults, TheChineseWindowShowsItsControlsWhole) {
         QProcess& srdo = start("srdo", {"--language", language});
         const QString caption =
             language == "en" ? kMainCaption : QStringLiteral("数传电台演示软件");
-        const QString main = waitForWindow(srdo, "^" + caption + "$");
+        const QString main = waitForWindow(srdo, "^" + caption + "$", kStartMs);
         ASSERT_FALSE(main.isEmpty());
         const Point s = size(main);
         EXPECT_TRUE(unlock(main, s.y - kClientHeight)) << "the test strip did not appear";

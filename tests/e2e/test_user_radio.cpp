@@ -12,7 +12,7 @@ TEST_F(UserRadio, PicksThePortReadsChangesAndWritesTheRadio) {
     const QString device = startRadio({"--channel", "1", "--id", "123456"});
     ASSERT_FALSE(device.isEmpty());
     QProcess& srdo = start("srdo", {"--port", device});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
     const int bar = menuBar(main);
     screenshot("started");
@@ -69,7 +69,7 @@ TEST_F(UserRadio, AnIdThatIsNotDecimalIsNeitherShownNorWrittenBack) {
     const QString device = startRadio({"--channel", "2", "--id-bytes", "123A56"});
     ASSERT_FALSE(device.isEmpty());
     QProcess& srdo = start("srdo", {"--port", device});
-    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$");
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(openPortWithDialog(srdo, main));
 

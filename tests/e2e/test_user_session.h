@@ -20,6 +20,9 @@
 namespace srdo::e2e {
 
 const QString kMainCaption = QStringLiteral("QL-7705M TRANSCEIVER TEST SOFTWARE");
+// How long a starting srdo may take to show its main window: generous, as the rest of
+// the suite may load the machine meanwhile (a slow start is no fault under test here).
+constexpr int kStartMs = 90000;
 // The main window's client area below the menu bar: the bounding box of its visible
 // controls, the test strip (Panel2) hidden.
 constexpr int kClientHeight = 485;
@@ -214,7 +217,7 @@ protected:
     Srdo srdoOnAirLink(const QStringList& radioArgs) {
         startRadio(radioArgs);
         Srdo s{&start("srdo", {"--port", path("a")}), {}, 0};
-        const QString main = waitForWindow(*s.srdo, "^" + kMainCaption + "$");
+        const QString main = waitForWindow(*s.srdo, "^" + kMainCaption + "$", kStartMs);
         if (main.isEmpty()) return s;
         s.bar = menuBar(main);
         if (openPortWithDialog(*s.srdo, main)) s.main = main;
