@@ -4,7 +4,6 @@
 // dialog opened it, a failed OK in the port dialog, and the Chinese window's captions.
 // The fields' texts are read as a user would copy them (Ctrl+A, Ctrl+C); a message box
 // is told by its title and width; the radio's side is read with srdo-cli.
-#include <cstdio>
 #include <map>
 
 #include "tests/e2e/test_user_session.h"
@@ -82,18 +81,9 @@ protected:
         return true;
     }
     // srdo on the given devices, its main window up.
-    // A start whose window has not come after half the wait is tried once more: in full
-    // suite runs srdo has twice been seen without a window for the whole wait (cause not
-    // yet found; never when the end-to-end tests ran by themselves).
     QString startSrdo(QProcess*& srdo, const QStringList& args) {
         srdo = &start("srdo", args);
-        QString main = waitForWindow(*srdo, "^" + kMainCaption + "$", kStartMs / 2);
-        if (!main.isEmpty()) return main;
-        const QString said = stop(*srdo);
-        std::fprintf(stderr, "srdo showed no window in %d s (it said: %s); started again\n",
-                     kStartMs / 2000, said.toUtf8().constData());
-        srdo = &start("srdo", args);
-        return waitForWindow(*srdo, "^" + kMainCaption + "$", kStartMs / 2);
+        return waitForWindow(*srdo, "^" + kMainCaption + "$", kStartMs);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -99,6 +100,19 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
         EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
+        // In full clean-clone runs a starting srdo has been seen with no window for the
+        // whole wait while other tests loaded the machine (cause not yet found; never
+        // when the end-to-end tests ran by themselves): such a start is tried once more,
+        // and what the first srdo said is printed so the cause can be found.
+        if (program == QLatin1String("srdo") &&
+            waitForWindow(p, QStringLiteral(".+"), kStartMs / 2).isEmpty() &&
+            p.state() == QProcess::Running) {
+            const QString said = stop(p);
+            std::fprintf(stderr, "srdo showed no window in %d s (it said: %s); started again\n",
+                         kStartMs / 2000, said.toUtf8().constData());
+            p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
+            EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
+        }
         return p;
     }
     // Ends a program as a user closing it would (SIGTERM), then for certain.
