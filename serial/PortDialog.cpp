@@ -14,10 +14,10 @@ void PortDialog::Button1Click() {
     using namespace ctl::serial_form;
     // Rows 0..7 name COM1..COM8, the empty ninth row COM9, no selection COM0.
     const int n = host_.index(Comb_ComNo) + 1;
-    const OpenError e = link_.OpenPortNumber(n);
-    if (e != OpenError::None) {
+    const PortError e = link_.OpenPortNumber(n);
+    if (e.failed()) {
         // The dialog stays up for another choice.
-        if (e == OpenError::PermissionDenied)
+        if (e == PortErrorKind::PermissionDenied)
             host_.message(Msg::PermissionDenied, link_.table().device(n));
         else
             host_.message(Msg::PortOpenError);

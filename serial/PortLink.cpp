@@ -1,6 +1,7 @@
 #include "serial/PortLink.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace srdo {
 
@@ -38,28 +39,35 @@ void PortLink::releasePort() {
 void PortLink::OpenFirstFreePort() {
     // Whatever is open (a port the dialog opened as COM9) is closed first, never leaked.
     releasePort();
-    std::string refused;
+    refusals_.clear();
     for (int n = 1; n <= 8; ++n) {
         const std::string dev = table_.device(n);
         if (dev.empty()) continue;
-        const OpenError e = port_.open(dev);
-        if (e == OpenError::None) {
+        PortError e = port_.open(dev);
+        if (!e.failed()) {
             PortNumber = static_cast<std::uint8_t>(n);
             BaudIndex = 1;
             ParityIndex = 0;
+            refusals_.clear();
             return;
         }
-        if (e == OpenError::PermissionDenied && refused.empty()) refused = dev;
+        refusals_.push_back({dev, std::move(e)});
     }
     // The caller reports that no port is free; a refusal for permission needs its own word.
-    if (!refused.empty()) host_.message(Msg::PermissionDenied, refused);
+    const auto denied = std::find_if(refusals_.begin(), refusals_.end(), [](const PortRefusal& r) {
+        return r.error == PortErrorKind::PermissionDenied;
+    });
+    if (denied != refusals_.end()) host_.message(Msg::PermissionDenied, denied->device);
 }
 
-OpenError PortLink::OpenPortNumber(int n) {
+PortError PortLink::OpenPortNumber(int n) {
     releasePort();
+    refusals_.clear();
     PortNumber = static_cast<std::uint8_t>(n);
     const std::string dev = table_.device(n);
-    return dev.empty() ? OpenError::Absent : port_.open(dev);
+    PortError e = dev.empty() ? portError(PortErrorKind::Absent) : port_.open(dev);
+    if (e.failed()) refusals_.push_back({dev, e});
+    return e;
 }
 
 void PortLink::ClosePort() {
@@ -191,7 +199,7 @@ bool PortLink::Write(const std::uint8_t* data, std::size_t n, std::size_t* taken
     return ok;
 }
 
-void PortLink::Purge(int flags) {
+void PortLink::Purge(PurgeFlags flags) {
     port_.purge(flags);
     checkLost();
 }

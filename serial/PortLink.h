@@ -18,6 +18,23 @@
 
 namespace srdo {
 
+// The flag names of the radio's port contract, as the behaviour classes use them.
+inline constexpr LineErrors CE_RXOVER = LineErrors::RxOver;
+inline constexpr LineErrors CE_OVERRUN = LineErrors::Overrun;
+inline constexpr LineErrors CE_RXPARITY = LineErrors::RxParity;
+inline constexpr LineErrors CE_FRAME = LineErrors::Frame;
+inline constexpr LineErrors CE_BREAK = LineErrors::Break;
+inline constexpr PurgeFlags PURGE_TXABORT = PurgeFlags::TxAbort;
+inline constexpr PurgeFlags PURGE_RXABORT = PurgeFlags::RxAbort;
+inline constexpr PurgeFlags PURGE_TXCLEAR = PurgeFlags::TxClear;
+inline constexpr PurgeFlags PURGE_RXCLEAR = PurgeFlags::RxClear;
+
+// A device an open refused, and why.
+struct PortRefusal {
+    std::string device;
+    PortError error;
+};
+
 class PortLink {
 public:
     PortLink(Host& host, SerialPort& port, const PortTable& table);
@@ -30,7 +47,7 @@ public:
     std::uint8_t ReplyTimeoutBase = 3;
     srdo::LineSettings LineSettings{};
     // Refreshed by every status poll.
-    std::uint32_t LastCommErrors = 0;
+    LineErrors LastCommErrors = LineErrors::None;
     std::uint32_t InQueueCount = 0;
 
     // Operations.
@@ -46,7 +63,10 @@ public:
     void FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex);
     // Open port n (0..9 as the dialog names it) after closing any open port; sets
     // PortNumber to n whatever the outcome. Reports nothing; gives the open's result.
-    OpenError OpenPortNumber(int n);
+    PortError OpenPortNumber(int n);
+    // The devices the last OpenFirstFreePort or OpenPortNumber could not open, in the
+    // order they were tried, with the cause of each.
+    const std::vector<PortRefusal>& refusals() const { return refusals_; }
     // Handler of Speed_C and Seri_C_M.
     void Speed_CClick();
     // Put the port table's rows into the dialog's port list, row 0 selected (at start).
@@ -57,7 +77,7 @@ public:
     std::size_t Read(std::uint8_t* buf, std::size_t n);
     // taken: see SerialPort::write.
     bool Write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr);
-    void Purge(int flags);
+    void Purge(PurgeFlags flags);
 
     // Emitted after the port closes, for whatever reason (user, failure, device lost).
     Signal<> closed;
@@ -86,6 +106,7 @@ private:
     SerialPort& port_;
     const PortTable& table_;
     std::vector<ByteSink*> sinks_;
+    std::vector<PortRefusal> refusals_;
     // ApplyProbeSettings keeps these from one call to the next.
     std::string probeBaudText_;
     std::string probeParityLetter_;

@@ -22,7 +22,7 @@ struct Rate {
 constexpr Rate kRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
                            {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
 
-// The driver's counters in the order of the CE_* bits (CE_RXOVER = bit 0 ...).
+// The driver's counters in the order of the LineErrors bits (RxOver = bit 0 ...).
 std::array<int, 5> countersOf(const serial_icounter_struct& c) {
     return {c.buf_overrun, c.overrun, c.parity, c.frame, c.brk};
 }
@@ -33,20 +33,24 @@ bool hangUpEvents(short revents) {
 
 }  // namespace
 
-OpenError openErrorOf(int err) {
+PortErrorKind openErrorKindOf(int err) {
     switch (err) {
         case ENOENT:
+            return PortErrorKind::Absent;
         case ENXIO:
         case ENODEV:
-            return OpenError::Absent;
+            return PortErrorKind::Gone;
         case EACCES:
         case EPERM:
-            return OpenError::PermissionDenied;
+            return PortErrorKind::PermissionDenied;
         case EBUSY:
         case EWOULDBLOCK:
-            return OpenError::InUse;
+            return PortErrorKind::InUse;
+        case EISDIR:
+        case ENOTTY:
+            return PortErrorKind::NotSerial;
         default:
-            return OpenError::Other;
+            return PortErrorKind::Other;
     }
 }
 
@@ -109,19 +113,29 @@ LineSettings fromTermios(const termios& t) {
     return s;
 }
 
-OpenError PosixSerialPort::open(const std::string& device) {
-    if (fd_ >= 0) return OpenError::Other;
-    if (device.empty()) return OpenError::Absent;
+PortError PosixSerialPort::open(const std::string& device) {
+    // The refusal of this call; the port's own error stays with the open port.
+    if (fd_ >= 0) return portError(PortErrorKind::Other, EBUSY);
+    if (device.empty()) {
+        error_ = portError(PortErrorKind::Absent, ENOENT);
+        return error_;
+    }
     int fd;
     do {
         fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return openErrorOf(errno);
+    if (fd < 0) {
+        const int err = errno;
+        fail(openErrorKindOf(err), err);
+        return error_;
+    }
 
     termios t{};
     if (tcgetattr(fd, &t) != 0) {  // not a terminal: a file, /dev/null ...
+        const int err = errno;
         ::close(fd);
-        return OpenError::Other;
+        fail(err == ENOTTY || err == EINVAL ? PortErrorKind::NotSerial : openErrorKindOf(err), err);
+        return error_;
     }
     // The lock comes first: it stops a second open by any program that locks (root
     // passes TIOCEXCL), and a refused open must not leave the holder's device marked
@@ -129,7 +143,8 @@ OpenError PosixSerialPort::open(const std::string& device) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        return err == EWOULDBLOCK ? OpenError::InUse : OpenError::Other;
+        fail(err == EWOULDBLOCK ? PortErrorKind::InUse : PortErrorKind::Other, err);
+        return error_;
     }
     ioctl(fd, TIOCEXCL);
     // Raw from the start, so nothing that arrives before the port is programmed is
@@ -139,44 +154,54 @@ OpenError PosixSerialPort::open(const std::string& device) {
 
     fd_ = fd;
     lost_ = false;
+    error_ = {};
     device_ = device;
     serial_icounter_struct c{};
     haveCounters_ = ioctl(fd_, TIOCGICOUNT, &c) == 0;  // ENOTTY on a pty
     counters_ = countersOf(c);
-    return OpenError::None;
+    return error_;
+}
+
+bool PosixSerialPort::fail(PortErrorKind kind, int err) {
+    error_ = portError(kind, err);
+    return false;
+}
+
+bool PosixSerialPort::failOn(int err) {
+    if (err == EIO) lost_ = true;
+    return fail(lost_ ? PortErrorKind::Lost : PortErrorKind::Other, err);
 }
 
 bool PosixSerialPort::getSettings(LineSettings& out) {
     termios t{};
-    if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return false;
+    if (fd_ < 0) return false;
+    if (tcgetattr(fd_, &t) != 0) return failOn(errno);
     out = fromTermios(t);
     return true;
 }
 
 bool PosixSerialPort::setSettings(const LineSettings& s) {
     termios t{};
-    if (fd_ < 0 || lost_ || tcgetattr(fd_, &t) != 0 || !toTermios(s, t)) return false;
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) {
-        if (errno == EIO) lost_ = true;
-        return false;
-    }
+    if (fd_ < 0) return false;
+    if (lost_) return fail(PortErrorKind::Lost, EIO);
+    if (tcgetattr(fd_, &t) != 0) return failOn(errno);
+    if (!toTermios(s, t)) return fail(PortErrorKind::Refused, EINVAL);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return failOn(errno);
     // tcsetattr succeeds when any part was taken: the rate is what matters.
     termios now{};
-    if (tcgetattr(fd_, &now) != 0) return false;
+    if (tcgetattr(fd_, &now) != 0) return failOn(errno);
     marking_ = (now.c_iflag & PARMRK) != 0;
     marks_.reset();
-    return cfgetospeed(&now) == cfgetospeed(&t);
+    if (cfgetospeed(&now) != cfgetospeed(&t)) return fail(PortErrorKind::Refused, EINVAL);
+    return true;
 }
 
-bool PosixSerialPort::purge(int flags) {
+bool PosixSerialPort::purge(PurgeFlags flags) {
     if (fd_ < 0) return false;
-    const bool tx = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
-    const bool rx = flags & (PURGE_RXABORT | PURGE_RXCLEAR);
+    const bool tx = any(flags & (PurgeFlags::TxAbort | PurgeFlags::TxClear));
+    const bool rx = any(flags & (PurgeFlags::RxAbort | PurgeFlags::RxClear));
     if (!tx && !rx) return true;
-    if (tcflush(fd_, tx && rx ? TCIOFLUSH : tx ? TCOFLUSH : TCIFLUSH) != 0) {
-        if (errno == EIO) lost_ = true;
-        return false;
-    }
+    if (tcflush(fd_, tx && rx ? TCIOFLUSH : tx ? TCOFLUSH : TCIFLUSH) != 0) return failOn(errno);
     if (rx) marks_.reset();
     return true;
 }
@@ -184,31 +209,35 @@ bool PosixSerialPort::purge(int flags) {
 bool PosixSerialPort::hungUp() {
     if (!lost_) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && hangUpEvents(p.revents)) lost_ = true;
+        if (::poll(&p, 1, 0) > 0 && hangUpEvents(p.revents)) {
+            lost_ = true;
+            fail(PortErrorKind::Lost, 0);
+        }
     }
     return lost_;
 }
 
-std::uint32_t PosixSerialPort::errorsSinceLastPoll() {
+LineErrors PosixSerialPort::errorsSinceLastPoll() {
     serial_icounter_struct c{};
     // Without the driver's counters, a marked byte still tells of an error; which one
     // it was the mark does not say, and the receive-parity flag is the one the callers
     // act on.
     const std::uint32_t marked = marks_.takeMarked();
-    if (!haveCounters_ || ioctl(fd_, TIOCGICOUNT, &c) != 0) return marked ? CE_RXPARITY : 0;
+    if (!haveCounters_ || ioctl(fd_, TIOCGICOUNT, &c) != 0)
+        return marked ? LineErrors::RxParity : LineErrors::None;
     const std::array<int, 5> now = countersOf(c);
     std::uint32_t flags = 0;
     for (std::size_t i = 0; i < now.size(); ++i)
         if (now[i] != counters_[i]) flags |= 1u << i;
     counters_ = now;
-    return flags;
+    return static_cast<LineErrors>(flags);
 }
 
 CommStatus PosixSerialPort::poll() {
     CommStatus st;
     if (fd_ < 0) return st;
     int waiting = 0;
-    if (!hungUp() && ioctl(fd_, FIONREAD, &waiting) != 0 && errno == EIO) lost_ = true;
+    if (!hungUp() && ioctl(fd_, FIONREAD, &waiting) != 0 && errno == EIO) failOn(EIO);
     if (lost_) {
         st.lost = true;
         return st;
@@ -229,7 +258,7 @@ std::size_t PosixSerialPort::read(std::uint8_t* buf, std::size_t n) {
         }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EIO) {
-            lost_ = true;
+            failOn(EIO);
         } else if (r == 0) {
             hungUp();  // a hung-up terminal reads as end of file forever
         }
@@ -248,7 +277,8 @@ bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t
             if (to) *to = done;
         }
     } report{done, taken};
-    if (fd_ < 0 || lost_) return false;
+    if (fd_ < 0) return false;
+    if (lost_) return fail(PortErrorKind::Lost, EIO);
     using Clock = std::chrono::steady_clock;
     const auto stall = std::chrono::milliseconds(stallTimeoutMs_);
     auto lastProgress = Clock::now();
@@ -260,18 +290,15 @@ bool PosixSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (errno == EIO) lost_ = true;
-            return false;
-        }
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return failOn(errno);
         // The driver's buffer is full: wait for room, but not for ever.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             lastProgress + stall - Clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return fail(PortErrorKind::Other, ETIMEDOUT);
         pollfd p{fd_, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && hangUpEvents(p.revents)) {
             lost_ = true;
-            return false;
+            return fail(PortErrorKind::Lost, 0);
         }
     }
     return true;

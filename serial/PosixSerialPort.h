@@ -22,35 +22,41 @@ public:
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-    OpenError open(const std::string& device) override;
+    PortError open(const std::string& device) override;
     bool isOpen() const override { return fd_ >= 0; }
     bool getSettings(LineSettings& out) override;
     bool setSettings(const LineSettings& s) override;
-    bool purge(int flags) override;
+    bool purge(PurgeFlags flags) override;
     CommStatus poll() override;
     std::size_t read(std::uint8_t* buf, std::size_t n) override;
     bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) override;
     void close() override;
     bool lost() const override { return fd_ >= 0 && lost_; }
+    const PortError& lastError() const override { return error_; }
 
     const std::string& device() const { return device_; }
 
 private:
     bool hungUp();  // the other end went away; sets lost_
-    std::uint32_t errorsSinceLastPoll();
+    LineErrors errorsSinceLastPoll();
+    // Records why a call failed (errno err); always false, for `return fail(...)`.
+    bool fail(PortErrorKind kind, int err);
+    // A call failed with errno err: EIO means the device went away.
+    bool failOn(int err);
 
     int fd_ = -1;
     bool lost_ = false;
+    PortError error_;
     bool haveCounters_ = false;
-    std::array<int, 5> counters_{};  // the driver's error counts, in CE_* bit order
+    std::array<int, 5> counters_{};  // the driver's error counts, in LineErrors bit order
     std::string device_;
     int stallTimeoutMs_;
     bool marking_ = false;  // the driver marks bytes with errors (PARMRK)
     ParityMarks marks_;
 };
 
-// The open error of an errno from open(2).
-OpenError openErrorOf(int err);
+// The kind of an errno from open(2).
+PortErrorKind openErrorKindOf(int err);
 
 // Raw line discipline: no echo, no line editing, no signals, no character
 // translation, no flow control, reads return what waits. Line settings unchanged.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 namespace srdo {
 
@@ -22,36 +24,103 @@ struct LineSettings {
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
-enum class OpenError { None, Absent, InUse, PermissionDenied, Other };
+// Why a port call failed. Absent: no such device node. Gone: the node is there but no
+// device answers behind it (unplugged). NotSerial: a file, a folder, /dev/null.
+enum class PortErrorKind : std::uint8_t {
+    None,
+    Absent,
+    Gone,
+    InUse,
+    PermissionDenied,
+    NotSerial,
+    Refused,  // the device did not take the line settings
+    Lost,     // the device went away while open
+    Other
+};
 
-// Error flags of a status poll.
-inline constexpr std::uint32_t CE_RXOVER = 1;
-inline constexpr std::uint32_t CE_OVERRUN = 2;
-inline constexpr std::uint32_t CE_RXPARITY = 4;
-inline constexpr std::uint32_t CE_FRAME = 8;
-inline constexpr std::uint32_t CE_BREAK = 16;
+// The one error of the port layer: what kind, and the cause as the system gave it.
+struct PortError {
+    PortErrorKind kind = PortErrorKind::None;
+    int code = 0;        // errno of the failing call; 0 when no system call failed
+    std::string osText;  // the system's text for code, empty when code is 0
 
-// Purge flags.
-inline constexpr int PURGE_TXABORT = 1;
-inline constexpr int PURGE_RXABORT = 2;
-inline constexpr int PURGE_TXCLEAR = 4;
-inline constexpr int PURGE_RXCLEAR = 8;
+    bool failed() const { return kind != PortErrorKind::None; }
+    friend bool operator==(const PortError& e, PortErrorKind k) { return e.kind == k; }
+};
+
+// A port error of kind from errno err, with the system's text.
+inline PortError portError(PortErrorKind kind, int err = 0) {
+    return {kind, err, err != 0 ? std::generic_category().message(err) : std::string{}};
+}
+
+// Flags of an enum class that is a bit mask: |, & and ~ keep the type, any() tests.
+template <typename E>
+struct IsFlagMask : std::false_type {};
+template <typename E>
+concept FlagMask = IsFlagMask<E>::value;
+
+template <FlagMask E>
+constexpr E operator|(E a, E b) {
+    using U = std::underlying_type_t<E>;
+    return static_cast<E>(static_cast<U>(a) | static_cast<U>(b));
+}
+template <FlagMask E>
+constexpr E operator&(E a, E b) {
+    using U = std::underlying_type_t<E>;
+    return static_cast<E>(static_cast<U>(a) & static_cast<U>(b));
+}
+template <FlagMask E>
+constexpr E& operator|=(E& a, E b) {
+    return a = a | b;
+}
+template <FlagMask E>
+constexpr bool any(E e) {
+    return static_cast<std::underlying_type_t<E>>(e) != 0;
+}
+template <FlagMask E>
+constexpr std::underlying_type_t<E> bits(E e) {
+    return static_cast<std::underlying_type_t<E>>(e);
+}
+
+// Errors the line reported since the previous status poll.
+enum class LineErrors : std::uint32_t {
+    None = 0,
+    RxOver = 1,    // the receive buffer overflowed
+    Overrun = 2,   // the UART lost a character
+    RxParity = 4,  // a byte with a parity error
+    Frame = 8,     // a framing error
+    Break = 16     // a break was received
+};
+template <>
+struct IsFlagMask<LineErrors> : std::true_type {};
+
+// The queues a purge empties. Abort stops a transfer under way; Clear empties the queue.
+enum class PurgeFlags : std::uint8_t {
+    None = 0,
+    TxAbort = 1,
+    RxAbort = 2,
+    TxClear = 4,
+    RxClear = 8
+};
+template <>
+struct IsFlagMask<PurgeFlags> : std::true_type {};
 
 struct CommStatus {
-    std::uint32_t errors = 0;   // CE_* flags since the previous poll
-    std::uint32_t inQueue = 0;  // bytes waiting
-    bool lost = false;          // the device went away (hang-up, EIO)
+    LineErrors errors = LineErrors::None;  // since the previous poll
+    std::uint32_t inQueue = 0;             // bytes waiting
+    bool lost = false;                     // the device went away (hang-up, EIO)
 };
 
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Open a device exclusively. Fails when a port is already open on this object.
-    virtual OpenError open(const std::string& device) = 0;
+    // Open a device exclusively. Fails (kind Other) when a port is already open on this
+    // object.
+    virtual PortError open(const std::string& device) = 0;
     virtual bool isOpen() const = 0;
     virtual bool getSettings(LineSettings& out) = 0;
     virtual bool setSettings(const LineSettings& s) = 0;
-    virtual bool purge(int flags) = 0;
+    virtual bool purge(PurgeFlags flags) = 0;
     // Bytes waiting and error flags; reports nothing on a closed port.
     virtual CommStatus poll() = 0;
     // Read up to n of the waiting bytes; returns how many were read.
@@ -62,6 +131,10 @@ public:
     virtual void close() = 0;
     // The device vanished since it was opened (seen by poll, read or write).
     virtual bool lost() const = 0;
+    // Why the last call that failed failed (open, getSettings, setSettings, purge, write,
+    // or the loss seen by poll or read); kind None until one failed. An open that
+    // succeeds clears it.
+    virtual const PortError& lastError() const = 0;
 };
 
 }  // namespace srdo

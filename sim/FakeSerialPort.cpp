@@ -1,21 +1,33 @@
 #include "sim/FakeSerialPort.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace srdo {
 
-OpenError FakeSerialPort::open(const std::string& device) {
-    if (dev_) return OpenError::Other;
+bool FakeSerialPort::fail(PortErrorKind kind, int err) {
+    error_ = portError(kind, err);
+    return false;
+}
+
+PortError FakeSerialPort::refused(PortErrorKind kind, int err) {
+    fail(kind, err);
+    return error_;
+}
+
+PortError FakeSerialPort::open(const std::string& device) {
+    if (dev_) return portError(PortErrorKind::Other, EBUSY);
     FakeDevice* d = device.empty() ? nullptr : bus_.find(device);
-    if (!d || !d->present) return OpenError::Absent;
-    if (d->permissionDenied) return OpenError::PermissionDenied;
-    if (d->heldElsewhere || d->isOpen) return OpenError::InUse;
+    if (!d || !d->present) return refused(PortErrorKind::Absent, ENOENT);
+    if (d->permissionDenied) return refused(PortErrorKind::PermissionDenied, EACCES);
+    if (d->heldElsewhere || d->isOpen) return refused(PortErrorKind::InUse, EBUSY);
     d->isOpen = true;
     d->hungUp = false;
     ++d->opens;
     dev_ = d;
     path_ = device;
-    return OpenError::None;
+    error_ = {};
+    return error_;
 }
 
 bool FakeSerialPort::getSettings(LineSettings& out) {
@@ -25,17 +37,20 @@ bool FakeSerialPort::getSettings(LineSettings& out) {
 }
 
 bool FakeSerialPort::setSettings(const LineSettings& s) {
-    if (!dev_ || dev_->hungUp || dev_->rejectSettings) return false;
+    if (!dev_) return false;
+    if (dev_->hungUp) return fail(PortErrorKind::Lost, EIO);
+    if (dev_->rejectSettings) return fail(PortErrorKind::Refused, EINVAL);
     dev_->settings = s;
     dev_->settingsLog.push_back(s);
     if (dev_->peer) dev_->peer->onSettings(*dev_, s);
     return true;
 }
 
-bool FakeSerialPort::purge(int flags) {
-    if (!dev_ || dev_->hungUp) return false;
+bool FakeSerialPort::purge(PurgeFlags flags) {
+    if (!dev_) return false;
+    if (dev_->hungUp) return fail(PortErrorKind::Lost, EIO);
     dev_->purgeLog.push_back(flags);
-    if (flags & (PURGE_RXCLEAR | PURGE_RXABORT)) dev_->rx.clear();
+    if (any(flags & (PurgeFlags::RxClear | PurgeFlags::RxAbort))) dev_->rx.clear();
     return true;
 }
 
@@ -47,7 +62,7 @@ CommStatus FakeSerialPort::poll() {
         return st;
     }
     st.errors = dev_->pendingErrors;
-    dev_->pendingErrors = 0;
+    dev_->pendingErrors = LineErrors::None;
     st.inQueue = static_cast<std::uint32_t>(dev_->rx.size());
     return st;
 }
@@ -62,12 +77,14 @@ std::size_t FakeSerialPort::read(std::uint8_t* buf, std::size_t n) {
 
 bool FakeSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t* taken) {
     if (taken) *taken = 0;
-    if (!dev_ || dev_->hungUp || dev_->failWrites) return false;
+    if (!dev_) return false;
+    if (dev_->hungUp) return fail(PortErrorKind::Lost, EIO);
+    if (dev_->failWrites) return fail(PortErrorKind::Other, EIO);
     const std::size_t k = dev_->stallAfter ? std::min(n, *dev_->stallAfter) : n;
     dev_->written.insert(dev_->written.end(), data, data + k);
     if (dev_->peer && k > 0) dev_->peer->onWrite(*dev_, data, k);
     if (taken) *taken = k;
-    return k == n;
+    return k == n || fail(PortErrorKind::Other, ETIMEDOUT);
 }
 
 void FakeSerialPort::close() {

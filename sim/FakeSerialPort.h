@@ -48,10 +48,10 @@ public:
     std::optional<std::size_t> stallAfter;
     LineSettings settings{9600, false, Parity::None, 8, 1};  // what the port holds now
     std::deque<std::uint8_t> rx;                             // waiting for the PC
-    std::uint32_t pendingErrors = 0;  // reported (and cleared) by the next status poll
+    LineErrors pendingErrors = LineErrors::None;  // reported (and cleared) by the next poll
     std::vector<std::uint8_t> written;
     std::vector<LineSettings> settingsLog;
-    std::vector<int> purgeLog;
+    std::vector<PurgeFlags> purgeLog;
     int opens = 0;
     int closes = 0;
     bool isOpen = false;
@@ -80,16 +80,17 @@ public:
     explicit FakeSerialPort(FakeBus& bus) : bus_(bus) {}
     ~FakeSerialPort() override { close(); }
 
-    OpenError open(const std::string& device) override;
+    PortError open(const std::string& device) override;
     bool isOpen() const override { return dev_ != nullptr; }
     bool getSettings(LineSettings& out) override;
     bool setSettings(const LineSettings& s) override;
-    bool purge(int flags) override;
+    bool purge(PurgeFlags flags) override;
     CommStatus poll() override;
     std::size_t read(std::uint8_t* buf, std::size_t n) override;
     bool write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr) override;
     void close() override;
     bool lost() const override { return dev_ && dev_->hungUp; }
+    const PortError& lastError() const override { return error_; }
 
     FakeDevice* device() { return dev_; }
     const std::string& path() const { return path_; }
@@ -98,6 +99,10 @@ private:
     FakeBus& bus_;
     FakeDevice* dev_ = nullptr;
     std::string path_;
+    PortError error_;
+    // Records why a call failed; always false.
+    bool fail(PortErrorKind kind, int err);
+    PortError refused(PortErrorKind kind, int err);
 };
 
 }  // namespace srdo

@@ -210,7 +210,7 @@ std::vector<RadioModel::Sent> RadioModel::takeDueReplies(long long nowMs) {
         Sent s;
         s.bytes = std::move(p.bytes);
         s.at = lineSettings();
-        if (opts_.fault == RadioFault::ParityError) s.errors = CE_RXPARITY;
+        if (opts_.fault == RadioFault::ParityError) s.errors = LineErrors::RxParity;
         out.push_back(std::move(s));
         // New serial settings once the acknowledgement has gone out.
         if (p.changesSettings) {
@@ -230,9 +230,9 @@ std::vector<std::uint8_t> RadioModel::takeDue(long long nowMs) {
     return bytes;
 }
 
-std::uint32_t RadioModel::takeErrors() {
-    const std::uint32_t e = errors_;
-    errors_ = 0;
+LineErrors RadioModel::takeErrors() {
+    const LineErrors e = errors_;
+    errors_ = LineErrors::None;
     return e;
 }
 

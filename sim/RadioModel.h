@@ -48,7 +48,7 @@ public:
     struct Sent {
         std::vector<std::uint8_t> bytes;
         LineSettings at;
-        std::uint32_t errors = 0;  // error flags the PC sees with these bytes
+        LineErrors errors = LineErrors::None;  // error flags the PC sees with these bytes
     };
 
     explicit RadioModel(RadioOptions opts = {});
@@ -58,8 +58,8 @@ public:
     void receive(const std::uint8_t* data, std::size_t n, const LineSettings& pc, long long nowMs);
     // Reply bytes due by nowMs, in order.
     std::vector<std::uint8_t> takeDue(long long nowMs);
-    // Error flags that go with the bytes just taken (CE_RXPARITY under ParityError).
-    std::uint32_t takeErrors();
+    // Error flags that go with the bytes just taken (RxParity under ParityError).
+    LineErrors takeErrors();
     // The replies due by nowMs one by one, each with the settings it was sent at.
     std::vector<Sent> takeDueReplies(long long nowMs);
     // When the next reply falls due; -1 when none is waiting.
@@ -95,7 +95,7 @@ private:
     RadioOptions opts_;
     std::vector<std::uint8_t> inbox_;  // bytes of a request not yet complete
     std::deque<Pending> outbox_;
-    std::uint32_t errors_ = 0;
+    LineErrors errors_ = LineErrors::None;
     int requests_ = 0;
     TxTest txTest_ = TxTest::Off;
 };

@@ -11,19 +11,19 @@ void RadioPeer::onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n
 void RadioPeer::advance(FakeDevice& dev, int ms) {
     nowMs_ += std::max(ms, 0);
     for (RadioModel::Sent& s : model_.takeDueReplies(nowMs_)) {
-        const std::uint32_t errors = arrive(s, dev.settings);
+        const LineErrors errors = arrive(s, dev.settings);
         dev.deliver(s.bytes);
         dev.pendingErrors |= errors;
     }
 }
 
-std::uint32_t RadioPeer::arrive(RadioModel::Sent& sent, const LineSettings& pc) {
-    std::uint32_t errors = sent.errors;
+LineErrors RadioPeer::arrive(RadioModel::Sent& sent, const LineSettings& pc) {
+    LineErrors errors = sent.errors;
     if (sent.at.baud != pc.baud) {
         std::fill(sent.bytes.begin(), sent.bytes.end(), std::uint8_t{0});
-        errors |= CE_FRAME;
+        errors |= LineErrors::Frame;
     } else if (sent.at.parity != pc.parity) {
-        errors |= CE_RXPARITY;
+        errors |= LineErrors::RxParity;
     }
     return errors;
 }

@@ -23,7 +23,7 @@ public:
 
     // How a reply sent at the radio's settings arrives at a port set to pc: its bytes
     // (zeroed at another rate) and the error flags the port reports with them.
-    static std::uint32_t arrive(RadioModel::Sent& sent, const LineSettings& pc);
+    static LineErrors arrive(RadioModel::Sent& sent, const LineSettings& pc);
 
     RadioModel& model() { return model_; }
     const RadioModel& model() const { return model_; }

@@ -50,25 +50,25 @@ TEST(FakeSerialPort, ClosedPortCallsFailWithoutEffect) {
     EXPECT_FALSE(port.write(b, 4));
     EXPECT_EQ(port.read(b, 4), 0u);
     EXPECT_FALSE(port.setSettings(s));
-    EXPECT_FALSE(port.purge(PURGE_RXCLEAR));
+    EXPECT_FALSE(port.purge(PurgeFlags::RxClear));
     CommStatus st = port.poll();
     EXPECT_EQ(st.inQueue, 0u);
-    EXPECT_EQ(st.errors, 0u);
-    EXPECT_EQ(port.open("/dev/none"), OpenError::Absent);
+    EXPECT_EQ(st.errors, LineErrors::None);
+    EXPECT_EQ(port.open("/dev/none"), PortErrorKind::Absent);
 }
 
 TEST(FakeSerialPort, OpenIsExclusiveAndHangUpIsReported) {
     FakeBus bus;
     FakeDevice& dev = bus.add("/dev/a");
     FakeSerialPort one(bus), two(bus);
-    ASSERT_EQ(one.open("/dev/a"), OpenError::None);
-    EXPECT_EQ(two.open("/dev/a"), OpenError::InUse);
+    ASSERT_EQ(one.open("/dev/a"), PortErrorKind::None);
+    EXPECT_EQ(two.open("/dev/a"), PortErrorKind::InUse);
     dev.deliver({1, 2, 3});
     EXPECT_EQ(one.poll().inQueue, 3u);
     dev.hangUp();
     EXPECT_TRUE(one.poll().lost);
     one.close();
-    EXPECT_EQ(two.open("/dev/a"), OpenError::None);
+    EXPECT_EQ(two.open("/dev/a"), PortErrorKind::None);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         host.loadLayoutDefaults();
         dev.peer = &radio;
-        ASSERT_EQ(link.OpenPortNumber(1), OpenError::None);
+        ASSERT_EQ(link.OpenPortNumber(1), PortErrorKind::None);
         link.BaudIndex = 1;
         dev.purgeLog.clear();
     }
@@ -116,7 +116,7 @@ TEST_P(RegisterRequests, SendTheStampedFrameBetweenPurges) {
     host.setText(ctl::form_test::Edit4, c.edit4);
     (test.*c.click)();
     EXPECT_EQ(dev.written, c.sent);
-    EXPECT_EQ(dev.purgeLog, (std::vector<int>{PURGE_RXCLEAR, PURGE_TXCLEAR, PURGE_RXCLEAR}));
+    EXPECT_EQ(dev.purgeLog, (std::vector<PurgeFlags>{PURGE_RXCLEAR, PURGE_TXCLEAR, PURGE_RXCLEAR}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

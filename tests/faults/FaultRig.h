@@ -133,11 +133,11 @@ private:
 // The termios port, counting the calls that reach an open device.
 class CountingPort : public SerialPort {
 public:
-    OpenError open(const std::string& device) override { return inner.open(device); }
+    PortError open(const std::string& device) override { return inner.open(device); }
     bool isOpen() const override { return inner.isOpen(); }
     bool getSettings(LineSettings& out) override { return count(), inner.getSettings(out); }
     bool setSettings(const LineSettings& s) override { return count(), inner.setSettings(s); }
-    bool purge(int flags) override { return count(), inner.purge(flags); }
+    bool purge(PurgeFlags flags) override { return count(), inner.purge(flags); }
     CommStatus poll() override { return count(), inner.poll(); }
     std::size_t read(std::uint8_t* buf, std::size_t n) override {
         return count(), inner.read(buf, n);
@@ -150,6 +150,7 @@ public:
     }
     void close() override { inner.close(); }
     bool lost() const override { return inner.lost(); }
+    const PortError& lastError() const override { return inner.lastError(); }
 
     PosixSerialPort inner{200};
     long callsOnOpenPort = 0;
@@ -243,7 +244,7 @@ public:
     void advance(FakeDevice& dev, int ms) override {
         now_ += ms;
         for (RadioModel::Sent& s : model.takeDueReplies(now_)) {
-            const std::uint32_t errors = RadioPeer::arrive(s, dev.settings);
+            const LineErrors errors = RadioPeer::arrive(s, dev.settings);
             std::vector<std::uint8_t> bytes = prefix;
             bytes.insert(bytes.end(), s.bytes.begin(), s.bytes.end());
             long long at = std::max(now_, lastAt_);
@@ -270,7 +271,7 @@ private:
     struct Byte {
         long long at;
         std::uint8_t byte;
-        std::uint32_t errors;
+        LineErrors errors;
     };
     std::deque<Byte> line_;
     long long now_ = 0;

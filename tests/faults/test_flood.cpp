@@ -43,7 +43,7 @@ public:
         owed_ -= static_cast<double>(junk.size());
         for (std::uint8_t& b : junk) b = static_cast<std::uint8_t>(rng_());
         dev.deliver(junk);
-        if (baud != kFloodBaud) dev.pendingErrors |= CE_FRAME;
+        if (baud != kFloodBaud) dev.pendingErrors |= LineErrors::Frame;
         sent += static_cast<long>(junk.size());
     }
     long sent = 0;

@@ -145,7 +145,7 @@ private:
                 dev.deliver({WriteAck.begin(), WriteAck.end()});
                 break;
             case Errors:
-                dev.pendingErrors = in_.pick(32);
+                dev.pendingErrors = static_cast<LineErrors>(in_.pick(32));
                 break;
             case HangUp:
                 if (port.isOpen() && !dev.hungUp) ++hangUps_;

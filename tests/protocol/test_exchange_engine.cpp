@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Waiting, EngineQueue,
                          ::testing::Values(std::size_t{100}, std::size_t{101}));
 
 struct FlagsCase {
-    std::uint32_t errors;
+    LineErrors errors;
     bool accepted;
 };
 
@@ -189,7 +189,8 @@ TEST_P(EngineConnectFlags, OnlyAParityErrorAloneRejectsAValidReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, EngineConnectFlags,
-                         ::testing::Values(FlagsCase{0, true}, FlagsCase{CE_RXPARITY, false},
+                         ::testing::Values(FlagsCase{LineErrors::None, true},
+                                           FlagsCase{CE_RXPARITY, false},
                                            FlagsCase{CE_RXPARITY | CE_FRAME, true},
                                            FlagsCase{CE_FRAME, true}, FlagsCase{CE_OVERRUN, true}));
 

@@ -14,6 +14,14 @@
 
 namespace srdo {
 
+// The flag sets the port contract names by value: 12 clears both queues, 15 also aborts.
+inline constexpr PurgeFlags kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
+inline constexpr PurgeFlags kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | kPurgeBoth;
+static_assert(bits(kPurgeBoth) == 12 && bits(kPurgeAll) == 15 && bits(PURGE_RXCLEAR) == 8 &&
+              bits(PURGE_TXCLEAR) == 4);
+static_assert(bits(CE_RXOVER) == 1 && bits(CE_OVERRUN) == 2 && bits(CE_RXPARITY) == 4 &&
+              bits(CE_FRAME) == 8 && bits(CE_BREAK) == 16);
+
 // Names parameterised cases by their name field.
 struct ByName {
     template <class T>

@@ -68,7 +68,7 @@ TEST_F(PortDialogTest, OkOnAnotherPortPurgesAndClosesTheOpenOneFirst) {
     dialog.Button1Click();
 
     EXPECT_FALSE(com(5).isOpen);
-    EXPECT_EQ(com(5).purgeLog, (std::vector<int>{12, 15}));
+    EXPECT_EQ(com(5).purgeLog, (std::vector<PurgeFlags>{kPurgeBoth, kPurgeAll}));
     EXPECT_TRUE(com(7).isOpen);
     EXPECT_EQ(link.PortNumber, 7);
     EXPECT_EQ(com(7).settings.baud, 57600u);
@@ -107,7 +107,7 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     EXPECT_EQ(host.shown[0].id, c.message);
     EXPECT_EQ(host.shown[0].arg, c.arg);
     EXPECT_FALSE(com(5).isOpen);
-    EXPECT_EQ(com(5).purgeLog.back(), 15);
+    EXPECT_EQ(com(5).purgeLog.back(), kPurgeAll);
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_EQ(link.PortNumber, c.portNumber);
     EXPECT_TRUE(shownUp());

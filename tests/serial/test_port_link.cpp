@@ -97,13 +97,13 @@ TEST_F(PortLinkTest, ScanWithEmptySlotsOpensNothingElse) {
 }
 
 TEST_F(PortLinkTest, ScanClosesAPortLeftOpenUnderNumberNine) {
-    ASSERT_EQ(link.OpenPortNumber(3), OpenError::None);
+    ASSERT_EQ(link.OpenPortNumber(3), PortErrorKind::None);
     link.PortNumber = 9;  // as the dialog's ninth row would record it
 
     link.OpenFirstFreePort();
 
     EXPECT_FALSE(com(3).isOpen);
-    EXPECT_EQ(com(3).purgeLog, std::vector<int>{15});
+    EXPECT_EQ(com(3).purgeLog, std::vector<PurgeFlags>{kPurgeAll});
     EXPECT_EQ(link.PortNumber, 1);
     EXPECT_TRUE(com(1).isOpen);
     EXPECT_EQ(closeEvents, 1);
@@ -167,7 +167,7 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
     link.ApplyLineSettings();
 
     EXPECT_EQ(com(3).settings, c.programmed);
-    EXPECT_EQ(com(3).purgeLog, std::vector<int>{12});
+    EXPECT_EQ(com(3).purgeLog, std::vector<PurgeFlags>{kPurgeBoth});
     EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), c.panel2);
     EXPECT_EQ(link.ReplyTimeoutBase, c.replyTimeoutBase);
@@ -235,7 +235,7 @@ TEST_F(PortLinkTest, ProbeStepsThroughFiveRatesAndThreeParities) {
         EXPECT_EQ(host.index(ComboParity), link.ParityIndex);
         ++link.ParityIndex;  // the connect step after a time-out
     }
-    EXPECT_EQ(com(1).purgeLog, std::vector<int>(16, 12));
+    EXPECT_EQ(com(1).purgeLog, std::vector<PurgeFlags>(16, kPurgeBoth));
 }
 
 struct ProbeCase {
@@ -309,23 +309,23 @@ TEST_F(PortLinkTest, ProbeThePortRefusesIsNotReportedButStillPurges) {
     link.ApplyProbeSettings();
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(link.PortHandleValid());
-    EXPECT_EQ(com(1).purgeLog, std::vector<int>{12});
+    EXPECT_EQ(com(1).purgeLog, std::vector<PurgeFlags>{kPurgeBoth});
     EXPECT_EQ(panel(3), "连接中...");
 }
 
 // --- Port calls and a vanishing device ---
 
 TEST_F(PortLinkTest, CallsOnAClosedPortFailWithoutEffect) {
-    link.LastCommErrors = 7;
+    link.LastCommErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY;
     link.InQueueCount = 9;
     std::uint8_t buf[4] = {};
     const std::uint8_t out[2] = {1, 2};
     EXPECT_EQ(link.Poll().inQueue, 0u);
-    EXPECT_EQ(link.LastCommErrors, 0u);
+    EXPECT_EQ(link.LastCommErrors, LineErrors::None);
     EXPECT_EQ(link.InQueueCount, 0u);
     EXPECT_EQ(link.Read(buf, sizeof buf), 0u);
     EXPECT_FALSE(link.Write(out, sizeof out));
-    link.Purge(12);
+    link.Purge(kPurgeBoth);
     EXPECT_TRUE(host.shown.empty());
     for (int n = 1; n <= 8; ++n) EXPECT_TRUE(com(n).written.empty());
 }
@@ -342,7 +342,7 @@ TEST_F(PortLinkTest, PollReportsWaitingBytesAndErrorFlags) {
     EXPECT_EQ(link.Read(buf, 3), 3u);
     EXPECT_EQ(buf[2], 0x03);
     link.Poll();
-    EXPECT_EQ(link.LastCommErrors, 0u);
+    EXPECT_EQ(link.LastCommErrors, LineErrors::None);
     EXPECT_EQ(link.InQueueCount, 0u);
 }
 
@@ -363,7 +363,7 @@ protected:
                 link.Write(buf, 3);
                 break;
             case Call::Purge:
-                link.Purge(8);
+                link.Purge(PURGE_RXCLEAR);
                 break;
         }
     }

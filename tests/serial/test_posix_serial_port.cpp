@@ -64,7 +64,7 @@ std::uint32_t waitForQueue(SerialPort& port, std::uint32_t n) {
 
 class PosixPortTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(port.open(pty.slave), OpenError::None); }
+    void SetUp() override { ASSERT_EQ(port.open(pty.slave), PortErrorKind::None); }
     Pty pty;
     PosixSerialPort port;
 };
@@ -114,7 +114,7 @@ TEST_F(PosixPortTest, ParityCheckingDeliversEveryByteAsItArrived) {
         got.insert(got.end(), buf, buf + n);
     }
     EXPECT_EQ(got, sent);
-    EXPECT_EQ(port.poll().errors, 0u);
+    EXPECT_EQ(port.poll().errors, LineErrors::None);
 }
 
 TEST_F(PosixPortTest, SettingsWithoutATermiosFormAreRefusedAndChangeNothing) {
@@ -138,7 +138,7 @@ TEST_F(PosixPortTest, OpenMakesTheLineRawAndKeepsItsRate) {
     t.c_oflag |= OPOST | ONLCR;
     ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &t), 0);
 
-    ASSERT_EQ(other.open(pty.slave), OpenError::None);
+    ASSERT_EQ(other.open(pty.slave), PortErrorKind::None);
     EXPECT_EQ(fromTermios(pty.slaveTermios()).baud, 2400u);
 
     // Control characters pass unchanged and nothing is echoed back.
@@ -161,7 +161,7 @@ TEST_F(PosixPortTest, BytesWaitingAndReadsAreExact) {
     ASSERT_EQ(waitForQueue(port, 3000), 3000u);
     const CommStatus st = port.poll();
     EXPECT_EQ(st.inQueue, 3000u);
-    EXPECT_EQ(st.errors, 0u);
+    EXPECT_EQ(st.errors, LineErrors::None);
     EXPECT_FALSE(st.lost);
 
     std::vector<std::uint8_t> got(3000);
@@ -175,8 +175,10 @@ TEST_F(PosixPortTest, BytesWaitingAndReadsAreExact) {
 }
 
 TEST_F(PosixPortTest, PurgeEmptiesTheReceiveQueue) {
-    for (int flags : {PURGE_RXCLEAR, PURGE_TXCLEAR | PURGE_RXCLEAR, 15}) {
-        SCOPED_TRACE(flags);
+    for (PurgeFlags flags :
+         {PurgeFlags::RxClear, PurgeFlags::TxClear | PurgeFlags::RxClear,
+          PurgeFlags::TxAbort | PurgeFlags::RxAbort | PurgeFlags::TxClear | PurgeFlags::RxClear}) {
+        SCOPED_TRACE(bits(flags));
         pty.send(pattern(100));
         ASSERT_EQ(waitForQueue(port, 100), 100u);
         EXPECT_TRUE(port.purge(flags));
@@ -184,7 +186,7 @@ TEST_F(PosixPortTest, PurgeEmptiesTheReceiveQueue) {
     }
     pty.send(pattern(10));
     ASSERT_EQ(waitForQueue(port, 10), 10u);
-    EXPECT_TRUE(port.purge(PURGE_TXCLEAR));
+    EXPECT_TRUE(port.purge(PurgeFlags::TxClear));
     EXPECT_EQ(port.poll().inQueue, 10u) << "a transmit purge keeps what arrived";
 }
 
@@ -208,7 +210,7 @@ TEST_F(PosixPortTest, AWriteLargerThanTheDriverBufferGoesOutWhole) {
 TEST(PosixPort, AWriteNobodyDrainsGivesUpWithoutLosingThePort) {
     Pty pty;
     PosixSerialPort port(50);
-    ASSERT_EQ(port.open(pty.slave), OpenError::None);
+    ASSERT_EQ(port.open(pty.slave), PortErrorKind::None);
     const std::vector<std::uint8_t> data = pattern(1024 * 1024);
     EXPECT_FALSE(port.write(data.data(), data.size()));
     EXPECT_TRUE(port.isOpen());
@@ -217,23 +219,23 @@ TEST(PosixPort, AWriteNobodyDrainsGivesUpWithoutLosingThePort) {
 
 TEST_F(PosixPortTest, ASecondOpenOfTheSameDeviceIsRefusedAsInUse) {
     PosixSerialPort second;
-    EXPECT_EQ(second.open(pty.slave), OpenError::InUse);
+    EXPECT_EQ(second.open(pty.slave), PortErrorKind::InUse);
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(port.open(pty.slave), OpenError::Other) << "one port per object";
+    EXPECT_EQ(port.open(pty.slave), PortErrorKind::Other) << "one port per object";
 
     // Another program holding it: a child process tries.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         PosixSerialPort mine;
-        _exit(static_cast<int>(mine.open(pty.slave)));
+        _exit(static_cast<int>(mine.open(pty.slave).kind));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(OpenError::InUse));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(PortErrorKind::InUse));
 
     port.close();
-    EXPECT_EQ(second.open(pty.slave), OpenError::None) << "free again once closed";
+    EXPECT_EQ(second.open(pty.slave), PortErrorKind::None) << "free again once closed";
 }
 
 TEST(PosixPort, BadPathsOpenNothing) {
@@ -241,18 +243,24 @@ TEST(PosixPort, BadPathsOpenNothing) {
     const int fd = mkstemp(file);
     ASSERT_GE(fd, 0);
     ::close(fd);
+    // Each refusal carries its kind and the system's cause.
     const struct {
         std::string path;
-        OpenError error;
-    } cases[] = {{"/dev/srdo-no-such-device", OpenError::Absent},
-                 {"", OpenError::Absent},
-                 {"/dev/null", OpenError::Other},
-                 {file, OpenError::Other},
-                 {"/tmp", OpenError::Other}};
+        PortErrorKind error;
+        int code;
+    } cases[] = {{"/dev/srdo-no-such-device", PortErrorKind::Absent, ENOENT},
+                 {"", PortErrorKind::Absent, ENOENT},
+                 {"/dev/null", PortErrorKind::NotSerial, ENOTTY},
+                 {file, PortErrorKind::NotSerial, ENOTTY},
+                 {"/tmp", PortErrorKind::NotSerial, EISDIR}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         PosixSerialPort port;
-        EXPECT_EQ(port.open(c.path), c.error);
+        const PortError e = port.open(c.path);
+        EXPECT_EQ(e.kind, c.error);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.osText, std::generic_category().message(c.code));
+        EXPECT_EQ(port.lastError().kind, c.error);
         EXPECT_FALSE(port.isOpen());
         EXPECT_EQ(port.poll().inQueue, 0u);
     }
@@ -260,14 +268,20 @@ TEST(PosixPort, BadPathsOpenNothing) {
 }
 
 TEST(PosixPort, ErrnoOfAnOpenMapsToItsError) {
-    EXPECT_EQ(openErrorOf(ENOENT), OpenError::Absent);
-    EXPECT_EQ(openErrorOf(ENXIO), OpenError::Absent);
-    EXPECT_EQ(openErrorOf(ENODEV), OpenError::Absent);
-    EXPECT_EQ(openErrorOf(EACCES), OpenError::PermissionDenied);
-    EXPECT_EQ(openErrorOf(EPERM), OpenError::PermissionDenied);
-    EXPECT_EQ(openErrorOf(EBUSY), OpenError::InUse);
-    EXPECT_EQ(openErrorOf(EWOULDBLOCK), OpenError::InUse);
-    EXPECT_EQ(openErrorOf(EISDIR), OpenError::Other);
+    const std::pair<int, PortErrorKind> cases[] = {{ENOENT, PortErrorKind::Absent},
+                                                   {ENXIO, PortErrorKind::Gone},
+                                                   {ENODEV, PortErrorKind::Gone},
+                                                   {EACCES, PortErrorKind::PermissionDenied},
+                                                   {EPERM, PortErrorKind::PermissionDenied},
+                                                   {EBUSY, PortErrorKind::InUse},
+                                                   {EWOULDBLOCK, PortErrorKind::InUse},
+                                                   {EISDIR, PortErrorKind::NotSerial},
+                                                   {ENOTTY, PortErrorKind::NotSerial},
+                                                   {EIO, PortErrorKind::Other}};
+    for (const auto& [err, kind] : cases) {
+        SCOPED_TRACE(err);
+        EXPECT_EQ(openErrorKindOf(err), kind);
+    }
 }
 
 TEST(PosixPort, ADeviceTheUserMayNotOpenIsRefusedForPermission) {
@@ -282,13 +296,13 @@ TEST(PosixPort, ADeviceTheUserMayNotOpenIsRefusedForPermission) {
             _exit(100);
         if (!dropped && chmod(pty.slave.c_str(), 0) != 0) _exit(101);
         PosixSerialPort port;
-        const OpenError e = port.open(pty.slave);
-        _exit(port.isOpen() ? 102 : static_cast<int>(e));
+        const PortError e = port.open(pty.slave);
+        _exit(port.isOpen() ? 102 : e.code != EACCES ? 103 : static_cast<int>(e.kind));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(OpenError::PermissionDenied));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(PortErrorKind::PermissionDenied));
 }
 
 TEST(PosixPort, EveryCallOnAClosedPortFailsWithoutEffect) {
@@ -300,16 +314,16 @@ TEST(PosixPort, EveryCallOnAClosedPortFailsWithoutEffect) {
         EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(port.getSettings(s));
         EXPECT_FALSE(port.setSettings({9600, false, Parity::None, 8, 1}));
-        EXPECT_FALSE(port.purge(12));
+        EXPECT_FALSE(port.purge(PurgeFlags::TxClear | PurgeFlags::RxClear));
         const CommStatus st = port.poll();
         EXPECT_EQ(st.inQueue, 0u);
-        EXPECT_EQ(st.errors, 0u);
+        EXPECT_EQ(st.errors, LineErrors::None);
         EXPECT_FALSE(st.lost);
         EXPECT_EQ(port.read(buf, 4), 0u);
         EXPECT_FALSE(port.write(buf, 4));
         EXPECT_FALSE(port.lost());
         port.close();
-        ASSERT_EQ(port.open(pty.slave), OpenError::None);
+        ASSERT_EQ(port.open(pty.slave), PortErrorKind::None);
         port.close();  // round two: after a close
     }
     EXPECT_TRUE(pty.received().empty());

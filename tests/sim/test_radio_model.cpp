@@ -201,7 +201,7 @@ struct FaultCase {
     RadioFault fault;
     std::size_t bytes;
     bool valid;
-    std::uint32_t errors;
+    LineErrors errors;
     long long due;
 };
 
@@ -221,18 +221,19 @@ TEST_P(RadioFaults, SpoilTheReplyAsAsked) {
     EXPECT_EQ(got.size(), c.bytes);
     EXPECT_EQ(ValidateFrame(got.data(), got.size()), c.valid);
     EXPECT_EQ(m.takeErrors(), c.errors);
-    EXPECT_EQ(m.takeErrors(), 0u);
+    EXPECT_EQ(m.takeErrors(), LineErrors::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RadioFaults,
-    ::testing::Values(FaultCase{"None", RadioFault::None, 8, true, 0, 5},
-                      FaultCase{"Silent", RadioFault::Silent, 0, false, 0, -1},
-                      FaultCase{"BadChecksum", RadioFault::BadChecksum, 8, false, 0, 5},
-                      FaultCase{"Garbage", RadioFault::Garbage, 8, false, 0, 5},
-                      FaultCase{"Truncated", RadioFault::Truncated, 7, false, 0, 5},
-                      FaultCase{"Late", RadioFault::Late, 8, true, 0, 400},
-                      FaultCase{"ParityError", RadioFault::ParityError, 8, true, CE_RXPARITY, 5}),
+    ::testing::Values(
+        FaultCase{"None", RadioFault::None, 8, true, LineErrors::None, 5},
+        FaultCase{"Silent", RadioFault::Silent, 0, false, LineErrors::None, -1},
+        FaultCase{"BadChecksum", RadioFault::BadChecksum, 8, false, LineErrors::None, 5},
+        FaultCase{"Garbage", RadioFault::Garbage, 8, false, LineErrors::None, 5},
+        FaultCase{"Truncated", RadioFault::Truncated, 7, false, LineErrors::None, 5},
+        FaultCase{"Late", RadioFault::Late, 8, true, LineErrors::None, 400},
+        FaultCase{"ParityError", RadioFault::ParityError, 8, true, LineErrors::RxParity, 5}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Radio, AnswersInTheOrderItWasAsked) {
@@ -253,7 +254,7 @@ struct PeerCase {
     const char* name;
     LineSettings pc;  // the PC port's settings when the reply arrives
     bool intact;
-    std::uint32_t errors;
+    LineErrors errors;
 };
 
 class RadioPeerDelivery : public ::testing::TestWithParam<PeerCase> {};
@@ -279,9 +280,10 @@ TEST_P(RadioPeerDelivery, DeliversRepliesAsThePcPortSeesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RadioPeerDelivery,
-    ::testing::Values(PeerCase{"Same", k9600N, true, 0},
-                      PeerCase{"OtherParity", {9600, true, Parity::Odd, 8, 1}, true, CE_RXPARITY},
-                      PeerCase{"OtherBaud", {4800, false, Parity::None, 8, 1}, false, CE_FRAME}),
+    ::testing::Values(
+        PeerCase{"Same", k9600N, true, LineErrors::None},
+        PeerCase{"OtherParity", {9600, true, Parity::Odd, 8, 1}, true, LineErrors::RxParity},
+        PeerCase{"OtherBaud", {4800, false, Parity::None, 8, 1}, false, LineErrors::Frame}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
