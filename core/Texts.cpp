@@ -57,6 +57,21 @@ std::string_view text(Txt id, bool english) {
         {"Export CSV...", "导出 CSV..."},
         {"Latency ms: min %1  median %2  p95 %3  max %4",
          "延迟(毫秒): 最小 %1  中位数 %2  p95 %3  最大 %4"},
+        {"%1: no such device", "%1: 设备不存在"},
+        {"%1: the device has gone (unplugged?)", "%1: 设备已不在 (已拔出?)"},
+        {"%1: not a serial device", "%1: 不是串口设备"},
+        {"%1: in use by process %2 (%3)", "%1: 正被进程 %2 (%3) 占用"},
+        {"%1: in use by another program (the process holding it could not be found)",
+         "%1: 正被其他程序占用 (找不到占用它的进程)"},
+        {"ModemManager is running and probes ttyACM devices as they appear: try again in a "
+         "moment, or stop it (sudo systemctl stop ModemManager)",
+         "ModemManager 正在运行, 它会探测新出现的 ttyACM 设备: 请稍后再试, 或停止它 (sudo "
+         "systemctl stop ModemManager)"},
+        {"%1: permission denied: join the %2 group (sudo usermod -aG %2 %3), then log in again",
+         "%1: 没有权限: 请加入 %2 组 (sudo usermod -aG %2 %3), 然后重新登录"},
+        {"%1: cannot open: %2", "%1: 无法打开: %2"},
+        {"%1: the device refuses %2 baud", "%1: 设备不接受波特率 %2"},
+        {"%1: cannot set the line: %2", "%1: 无法设置串口: %2"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
@@ -105,6 +120,22 @@ MessageForm messageForm(Msg id, bool english) {
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
+}
+
+std::string fillText(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const auto n = static_cast<std::size_t>(next - '1');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
+            out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }
 
 std::string messageText(Msg id, bool english, std::string_view arg) {

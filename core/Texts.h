@@ -3,6 +3,7 @@
 // is passed by the caller (the host's englishMode()).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,17 @@ enum class Txt {
     ChartPacket,
     ExportCsv,
     LatencySummary,  // %1..%4: minimum, median, 95th percentile, maximum
+    // Why a port could not be opened or programmed (srdo-cli prints them); %1 the device.
+    PortAbsent,
+    PortGone,
+    PortNotSerial,
+    PortInUseBy,  // %2 the process id, %3 its name
+    PortInUseUnknown,
+    ModemManagerHint,
+    PortNoPermission,  // %2 the device's group, %3 the user
+    PortOpenFailed,    // %2 the system's text
+    PortRateRefused,   // %2 the baud rate
+    PortSetFailed,     // %2 the system's text
     Count_
 };
 
@@ -91,5 +103,7 @@ std::string_view text(Txt id, bool english);
 MessageForm messageForm(Msg id, bool english);
 // The message text with %1 replaced by arg.
 std::string messageText(Msg id, bool english, std::string_view arg = {});
+// pattern with %1, %2 ... replaced by the arguments in order.
+std::string fillText(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 }  // namespace srdo

@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+
+#include "serial/AnyRate.h"
 
 namespace srdo {
 
@@ -194,6 +197,30 @@ bool PosixSerialPort::setSettings(const LineSettings& s) {
     marks_.reset();
     if (cfgetospeed(&now) != cfgetospeed(&t)) return fail(PortErrorKind::Refused, EINVAL);
     return true;
+}
+
+bool PosixSerialPort::setRate(std::uint32_t baud) {
+    if (fd_ < 0) return false;
+    if (lost_) return fail(PortErrorKind::Lost, EIO);
+    termios before{};
+    if (tcgetattr(fd_, &before) != 0) return failOn(errno);
+    const std::optional<std::uint32_t> was = anyRate(fd_);
+    if (baud == 0) return fail(PortErrorKind::Refused, EINVAL);  // 0 would hang up the line
+    if (!setAnyRate(fd_, baud)) {
+        const int err = errno;
+        return err == EINVAL ? fail(PortErrorKind::Refused, err) : failOn(err);
+    }
+    // A driver that cannot run at the rate falls back to another: what it holds now says.
+    const std::uint32_t now = rate();
+    const auto off = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(now) - baud));
+    if (off * 50 <= baud) return true;
+    tcsetattr(fd_, TCSANOW, &before);
+    if (was) setAnyRate(fd_, *was);
+    return fail(PortErrorKind::Refused, EINVAL);
+}
+
+std::uint32_t PosixSerialPort::rate() const {
+    return fd_ < 0 ? 0 : anyRate(fd_).value_or(0);
 }
 
 bool PosixSerialPort::purge(PurgeFlags flags) {
