@@ -76,19 +76,29 @@ struct Line {
         app.footer(kFooter);
 
         valueOption(app, "--port", "PATH",
-                    "a serial device; repeat for COM2, COM3 ... The devices found on the system "
-                    "follow, as in srdo. Commands other than read and write use the first row "
-                    "(COM1).",
+                    "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
+                    "without --port the devices found on the system are the rows, as in srdo. "
+                    "Commands other than read and write use the first row (COM1).",
                     [&o](const std::string& v) {
                         if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
                         o.ports.push_back(v);
                     });
         valueOption(app, "--baud", "B",
-                    "the PC line's baud rate: " + baudRateList() + " (default 9600)",
-                    [&o](const std::string& v) {
+                    "the PC line's baud rate: " + baudRateList() +
+                        " (default 9600); monitor and send also take any rate from " +
+                        std::to_string(kAnyBaudMin) + " to " + std::to_string(kAnyBaudMax) +
+                        " the device runs at (230400, 460800, 921600 ...)",
+                    [&o, this](const std::string& v) {
                         const auto row = baudRowOf(v);
-                        if (!row) refuse("--baud", v, baudRateList());
-                        o.baudIndex = row;
+                        anyBaud.clear();
+                        if (row) {
+                            o.baudIndex = row;
+                            return;
+                        }
+                        // Known to be allowed once the command is known.
+                        if (!integer(v, 1, 999'999'999)) refuse("--baud", v, baudRateList());
+                        o.baudIndex.reset();
+                        anyBaud = v;
                     });
         valueOption(app, "--parity", "N|O|E",
                     "the PC line's parity (default N); 8 data bits, 1 stop bit",
@@ -289,7 +299,25 @@ struct Line {
     CLI::App* ber = nullptr;
     bool echo = false;
     bool periodGiven = false;
+    std::string anyBaud;  // --baud's value when it is not in the baud table
 };
+
+// A --baud beyond the baud table: monitor and send take any rate in range, the others
+// none. The error, or nothing.
+std::string checkAnyBaud(const std::string& value, CliOptions& o) {
+    if (value.empty()) return {};
+    const bool anyRate = o.command == Command::Monitor || o.command == Command::Send;
+    const auto rate = integer(value, kAnyBaudMin, kAnyBaudMax);
+    if (anyRate && rate) {
+        o.anyBaud = static_cast<std::uint32_t>(*rate);
+        return {};
+    }
+    std::string error = "--baud: bad value '" + value + "': expected " + baudRateList();
+    if (anyRate)
+        error += ", or a rate from " + std::to_string(kAnyBaudMin) + " to " +
+                 std::to_string(kAnyBaudMax);
+    return error;
+}
 
 // Asking for help is never a usage error: -h or --help anywhere before "--".
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -350,6 +378,7 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         {line.ber, Command::Ber}};
     for (const auto& [sub, command] : commands)
         if (sub->parsed()) o.command = command;
+    r.error = checkAnyBaud(line.anyBaud, o);
     if (o.command == Command::Ber && !o.record && !line.echo)
         r.error = "ber needs exactly one of --record and --echo";
     if (o.command == Command::Monitor && o.gapMs && !o.timestamps)

@@ -26,6 +26,8 @@ struct CliOptions {
     // Global options.
     std::vector<std::string> ports;  // --port PATH, in order: COM1, COM2, ...
     std::optional<int> baudIndex;    // --baud: row of the baud table, 0..7
+    // --baud beyond the baud table (monitor and send only): any rate the device runs at.
+    std::optional<std::uint32_t> anyBaud;
     std::optional<int> parityIndex;  // --parity: 0 none, 1 odd, 2 even
     bool english = true;
     bool help = false;
@@ -66,6 +68,10 @@ ParseResult parseCliOptions(const std::vector<std::string>& args);
 // One line naming the shape of the command line, and the full --help text (CLI11's).
 const char* usageLine();
 std::string helpText();
+
+// The rates --baud takes beyond the baud table, for monitor and send.
+inline constexpr int kAnyBaudMin = 50;
+inline constexpr int kAnyBaudMax = 12'000'000;
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;

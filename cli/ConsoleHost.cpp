@@ -26,6 +26,12 @@ bool ConsoleHost::shownSince(std::size_t mark, Msg id) const {
                        shown.end(), [id](const Shown& s) { return s.id == id; });
 }
 
+void ConsoleHost::explain(const std::string& line) {
+    if (quiet) return;
+    std::fprintf(err_, "%s\n", line.c_str());
+    std::fflush(err_);
+}
+
 void ConsoleHost::appendText(Control memo, std::string_view t) {
     if (memo == ctl::form1::Memo_Rec) return;
     MemoryHost::appendText(memo, t);

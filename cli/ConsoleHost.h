@@ -27,6 +27,8 @@ public:
     std::size_t messageMark() const { return shown.size(); }
     std::optional<Msg> lastMessageSince(std::size_t mark) const;
     bool shownSince(std::size_t mark, Msg id) const;
+    // A line that explains the message before it (why a port failed), to stderr.
+    void explain(const std::string& line);
 
     // Messages that are a command's result: printed to stdout instead of stderr.
     std::set<Msg> resultMessages;

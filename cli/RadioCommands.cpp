@@ -78,6 +78,7 @@ void printReading(const RadioReading& r, bool json) {
 bool report(Session& s, const std::optional<RadioOutcome>& o) {
     if (!o) return false;
     if (o->message) s.host.message(*o->message);
+    if (!o->ok()) s.explainRefusals();
     return o->ok();
 }
 

@@ -1,10 +1,12 @@
 #include "cli/Session.h"
 
+#include "serial/PortErrorText.h"
+
 namespace srdo {
 
 Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem)
     : options(opts),
-      table(opts.ports, scanSystem),
+      table(opts.ports, scanSystem && opts.ports.empty()),
       station(host, port, table),
       stop_(stop),
       loop_(host, [this](TimerId id) {
@@ -26,7 +28,33 @@ bool Session::openPort() {
     host.setIndex(ctl::serial_form::ComboBaudRate, options.lineBaudIndex());
     host.setIndex(ctl::serial_form::ComboParity, options.lineParityIndex());
     station.dialog.Button1Click();
-    return station.link.PortHandleValid();
+    PortLink& link = station.link;
+    const bool english = host.englishMode();
+    if (!link.PortHandleValid()) {
+        explainRefusals();
+        // Opened, but the line settings were refused.
+        if (link.refusals().empty())
+            for (const std::string& line : settingsErrorLines(table.device(1), port.lastError(),
+                                                              link.LineSettings.baud, english))
+                host.explain(line);
+        return false;
+    }
+    if (!options.anyBaud) return true;
+    if (port.setRate(*options.anyBaud)) {
+        link.LineSettings.baud = *options.anyBaud;
+        return true;
+    }
+    for (const std::string& line :
+         settingsErrorLines(port.device(), port.lastError(), *options.anyBaud, english))
+        host.explain(line);
+    link.ClosePort();
+    return false;
+}
+
+void Session::explainRefusals() {
+    for (const PortRefusal& r : station.link.refusals())
+        for (const std::string& line : openErrorLines(r.device, r.error, host.englishMode()))
+            host.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -17,16 +17,20 @@ namespace srdo {
 
 class Session {
 public:
-    // stop: set by SIGINT/SIGTERM; every wait ends when it is set. scanSystem: add the
-    // machine's serial devices after the --port paths, as srdo does.
+    // stop: set by SIGINT/SIGTERM; every wait ends when it is set. scanSystem: the
+    // machine's serial devices are the ports when no --port is given. Given ports are the
+    // only ones: a script that names a device never gets another one.
     Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem = true);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session();
 
     // Open the first row of the port table at the line settings of the options, as the
-    // port settings dialog's OK button does. False (the message shown) when it failed.
+    // port settings dialog's OK button does, then at a rate beyond the baud table when
+    // one was given. False (the message and its cause shown) when it failed.
     bool openPort();
+    // Says why each device of the last failed open was refused (in use by whom, ...).
+    void explainRefusals();
     // Run the timers until done() or limit or a stop signal; true when done() came.
     bool run(const std::function<bool()>& done,
              std::chrono::milliseconds limit = TickLoop::kForever);

@@ -148,9 +148,12 @@ std::int64_t monitorHex(Session& s) {
 // Says on stderr that the port is open and programmed: from now on nothing sent is lost.
 void announce(Session& s, const char* what) {
     const PortLink& link = s.station.link;
+    const std::string settings = s.options.anyBaud
+                                     ? std::to_string(*s.options.anyBaud) + "-" +
+                                           kParities[s.options.lineParityIndex()].letter + "-1"
+                                     : SerialText(link.BaudIndex, link.ParityIndex);
     std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber,
-                 link.table().device(link.PortNumber).c_str(),
-                 SerialText(link.BaudIndex, link.ParityIndex).c_str());
+                 link.table().device(link.PortNumber).c_str(), settings.c_str());
     std::fflush(stderr);
 }
 

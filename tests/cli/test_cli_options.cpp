@@ -59,6 +59,31 @@ const Accepted kAccepted[] = {
          EXPECT_EQ(o.baudIndex, 4);
          EXPECT_EQ(o.parityIndex, 2);
      }},
+    {"MonitorAtARateBeyondTheTable",
+     {"--baud", "921600", "monitor"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.anyBaud, 921600u);
+         EXPECT_FALSE(o.baudIndex);
+         EXPECT_EQ(o.lineBaudIndex(), 1);
+     }},
+    {"SendAtAnyRate",
+     {"--baud", "250000", "--parity", "E", "send", "x"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.anyBaud, 250000u);
+         EXPECT_EQ(o.parityIndex, 2);
+     }},
+    {"TableRateIsARow",
+     {"--baud", "115200", "monitor"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.baudIndex, 7);
+         EXPECT_FALSE(o.anyBaud);
+     }},
+    {"LastBaudWins",
+     {"--baud", "460800", "--baud", "4800", "send", "x"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.baudIndex, 2);
+         EXPECT_FALSE(o.anyBaud);
+     }},
     {"ParityLowerCase",
      {"--parity", "o", "read"},
      [](const CliOptions& o) { EXPECT_EQ(o.parityIndex, 1); }},
@@ -209,6 +234,23 @@ const Refused kRefused[] = {
     {"BaudNotInTable",
      {"--baud", "1234", "read"},
      "--baud: bad value '1234': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200"},
+    {"BaudBeyondTheTableForRead",
+     {"--baud", "230400", "read"},
+     "--baud: bad value '230400': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200"},
+    {"BaudBeyondTheTableForBer",
+     {"--baud", "460800", "ber", "--echo", "x"},
+     "--baud: bad value '460800': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200"},
+    {"BaudAboveAnyRate",
+     {"--baud", "20000000", "monitor"},
+     "--baud: bad value '20000000': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or "
+     "115200, or a rate from 50 to 12000000"},
+    {"BaudBelowAnyRate",
+     {"--baud", "49", "send", "x"},
+     "--baud: bad value '49': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or "
+     "115200, or a rate from 50 to 12000000"},
+    {"BaudNotANumber",
+     {"--baud", "fast", "monitor"},
+     "--baud: bad value 'fast': expected 19200, 9600, 4800, 2400, 1200, 38400, 57600 or 115200"},
     {"ParityUnknown", {"--parity", "X", "read"}, "--parity: bad value 'X': expected N, O or E"},
     {"LanguageUnknown",
      {"--language", "fr", "read"},

@@ -80,11 +80,12 @@ TEST(CliRead, SilentRadioIsAConnectErrorAfterSixteenAttempts) {
     EXPECT_NE(r.err.find("Connect error!"), std::string::npos) << r.err;
 }
 
+// Given ports are the only ones: the machine's own serial ports are never tried instead.
 TEST(CliRead, NoPortAtAllIsNoIdlePort) {
-    if (!PortTable::scan().empty()) GTEST_SKIP() << "this machine has serial ports of its own";
     const CliRun r = runCli({"--port", "/nonexistent/tty", "read"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No idle Port!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/nonexistent/tty: no such device"), std::string::npos) << r.err;
 }
 
 struct WriteCase {

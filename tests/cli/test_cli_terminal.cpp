@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CliChild.h"
+#include "serial/AnyRate.h"
 #include "terminal/HexText.h"
 
 namespace srdo {
@@ -192,6 +193,7 @@ TEST(CliMonitor, PortThatCannotBeOpenedIsStatus1) {
     const CliRun r = runCli({"--port", "/nonexistent/tty", "monitor", "--seconds", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Port open error!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/nonexistent/tty: no such device"), std::string::npos) << r.err;
 }
 
 struct SendCase {
@@ -228,6 +230,45 @@ INSTANTIATE_TEST_SUITE_P(
                                {"--hex", "--count", "2", "--period", "15", "00ff"},
                                Bytes{0x00, 0xFF, 0x00, 0xFF}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// monitor and send run at rates beyond the baud table, through termios2: the line holds
+// the rate (as its other end sees it), and the bytes go through.
+struct RateCase {
+    const char* name;
+    std::string baud;
+};
+
+class CliRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(CliRate, SendRunsTheLineAtTheRate) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const CliRun r = runCli({"--port", pty.path(), "--baud", GetParam().baud, "send", "fast"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pty.read(5, 300), bytesOf("fast"));
+    EXPECT_EQ(anyRate(pty.master()), std::stoul(GetParam().baud));
+}
+
+TEST_P(CliRate, MonitorRunsTheLineAtTheRateAndSaysSo) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Child mon(kCli, {"--port", pty.path(), "--baud", GetParam().baud, "--parity", "E", "monitor",
+                     "--seconds", "1"});
+    ASSERT_TRUE(
+        mon.waitForErr("Monitoring COM1 " + pty.path() + " at " + GetParam().baud + "-E-1", 5000))
+        << mon.err();
+    EXPECT_EQ(anyRate(pty.master()), std::stoul(GetParam().baud));
+    ASSERT_TRUE(pty.write(bytesOf("quick")));
+    EXPECT_EQ(mon.finish(0, 10000), 0) << mon.err();
+    EXPECT_EQ(mon.out(), "quick");
+}
+
+INSTANTIATE_TEST_SUITE_P(BeyondTheTable, CliRate,
+                         ::testing::Values(RateCase{"B230400", "230400"},
+                                           RateCase{"B460800", "460800"},
+                                           RateCase{"B921600", "921600"},
+                                           RateCase{"Any250000", "250000"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliSend, EmptyTextIsRefusedByTheSender) {
     PtyPair pty;

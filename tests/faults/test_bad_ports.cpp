@@ -1,8 +1,10 @@
 // Bad port paths, as a user meets them: the port dialog's OK and srdo-cli, given a path
-// that is missing, /dev/null, a regular file, a device the user may not open (run as an
-// unprivileged user: root would pass), or a device another srdo-cli holds. Each must say
-// so clearly and open nothing: no port, no descriptor left over, no timer switched, the
-// dialog still up for another choice; srdo-cli ends with status 1 and the message.
+// that is missing, /dev/null, a regular file, a folder, a device the user may not open
+// (run as an unprivileged user: root would pass), or a device another srdo-cli holds.
+// Each must say so clearly and open nothing: no port, no descriptor left over, no timer
+// switched, the dialog still up for another choice; srdo-cli ends with status 1, the
+// message and the cause (which process holds the device, which group to join), and it
+// never tries a device it was not given.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -16,6 +18,8 @@
 #include <optional>
 #include <sstream>
 
+#include "serial/PortErrorText.h"
+#include "serial/PortHolder.h"
 #include "tests/faults/FaultRig.h"
 #include "tests/support/ChildProcess.h"
 
@@ -63,7 +67,7 @@ Finished run(const std::vector<std::string>& argv, std::optional<uid_t> runAs = 
     return f;
 }
 
-enum class BadPath { Missing, DevNull, RegularFile };
+enum class BadPath { Missing, DevNull, RegularFile, Folder };
 
 // The device paths of the cases, made anew for each run.
 class BadPaths {
@@ -87,6 +91,8 @@ public:
                 return "/dev/null";
             case BadPath::RegularFile:
                 return regularFile();
+            case BadPath::Folder:
+                return dir_;
         }
         return {};
     }
@@ -144,27 +150,37 @@ std::string dialogRefusesAsNobody(const std::string& path, Msg expect) {
     return why;
 }
 
-// srdo-cli send on path: status 1 and the message, nothing sent.
-void expectCliRefuses(const std::string& path, Msg expect,
-                      std::optional<uid_t> runAs = std::nullopt) {
+// srdo-cli send on path: status 1, the message and the cause, nothing sent.
+Finished expectCliRefuses(const std::string& path, Msg expect,
+                          std::optional<uid_t> runAs = std::nullopt,
+                          const std::string& cause = {}) {
     const Finished f =
         run({testsupport::builtProgram("srdo-cli"), "--port", path, "send", "hello"}, runAs);
     EXPECT_EQ(f.status, 1) << "srdo-cli's exit status";
     EXPECT_NE(f.output.find(messageText(expect, true, path)), std::string::npos)
         << "srdo-cli said \"" << f.output << "\"";
+    EXPECT_NE(f.output.find(cause), std::string::npos)
+        << "srdo-cli did not say \"" << cause << "\" but \"" << f.output << "\"";
     EXPECT_EQ(f.output.find("TX :"), std::string::npos) << "srdo-cli sent something";
+    return f;
 }
 
 struct BadPathCase {
     std::string name;
     BadPath path;
+    Txt cause;  // what srdo-cli says is wrong with it
 };
 
 const BadPathCase kBadPaths[] = {
-    {"missing", BadPath::Missing},
-    {"/dev/null", BadPath::DevNull},
-    {"regular file", BadPath::RegularFile},
+    {"missing", BadPath::Missing, Txt::PortAbsent},
+    {"/dev/null", BadPath::DevNull, Txt::PortNotSerial},
+    {"regular file", BadPath::RegularFile, Txt::PortNotSerial},
+    {"folder", BadPath::Folder, Txt::PortNotSerial},
 };
+
+std::string causeOf(const BadPathCase& c, const std::string& path, bool english = true) {
+    return fillText(text(c.cause, english), {path});
+}
 
 class BadPorts : public ::testing::TestWithParam<BadPathCase> {
 protected:
@@ -180,7 +196,24 @@ TEST_P(BadPorts, TheDialogRefusesThePathClearlyAndOpensNothing) {
 TEST_P(BadPorts, SrdoCliRefusesThePathClearlyAndSendsNothing) {
     const std::string path = paths.path(GetParam().path);
     SCOPED_TRACE(GetParam().name + " (srdo-cli): " + path);
-    expectCliRefuses(path, Msg::PortOpenError);
+    expectCliRefuses(path, Msg::PortOpenError, std::nullopt, causeOf(GetParam(), path));
+}
+
+// read finds the radio on the ports it was given and on no other: a bad path is told at
+// once, without probing any device of the machine.
+TEST_P(BadPorts, SrdoCliReadSaysAtOnceWhatIsWrongAndProbesNothing) {
+    const std::string path = paths.path(GetParam().path);
+    SCOPED_TRACE(GetParam().name + " (srdo-cli read): " + path);
+    for (const bool english : {true, false}) {
+        const Finished f = run({testsupport::builtProgram("srdo-cli"), "--language",
+                                english ? "en" : "zh", "--port", path, "read"});
+        EXPECT_EQ(f.status, 1);
+        EXPECT_NE(f.output.find(causeOf(GetParam(), path, english)), std::string::npos) << f.output;
+        EXPECT_NE(f.output.find(messageText(Msg::NoIdlePort, english)), std::string::npos)
+            << f.output;
+        EXPECT_EQ(f.output.find(text(Txt::ConnectCaption, english)), std::string::npos)
+            << "srdo-cli probed a device: " << f.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadPorts, ::testing::ValuesIn(kBadPaths), ByCaseName());
@@ -199,7 +232,11 @@ TEST(BadPortPermission, IsToldAsSuchByTheDialogAndSrdoCli) {
     }
     {
         SCOPED_TRACE("no permission (srdo-cli)");
-        expectCliRefuses(line.path(), Msg::PermissionDenied, kNobody);
+        // The group that owns the device, and the command that joins it.
+        const std::string group = deviceGroup(line.path());
+        expectCliRefuses(line.path(), Msg::PermissionDenied, kNobody,
+                         line.path() + ": permission denied: join the " + group +
+                             " group (sudo usermod -aG " + group + " nobody)");
     }
 }
 
@@ -218,7 +255,13 @@ TEST(BadPortHeld, ByAnotherInstanceIsRefusedByTheDialogAndSrdoCli) {
     }
     {
         SCOPED_TRACE("held by another instance (srdo-cli)");
-        expectCliRefuses(line.path(), Msg::PortOpenError);
+        // The holder is named by its process id and name.
+        const auto held = findPortHolder(line.path());
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->name, "srdo-cli");
+        expectCliRefuses(
+            line.path(), Msg::PortOpenError, std::nullopt,
+            line.path() + ": in use by process " + std::to_string(held->pid) + " (srdo-cli)");
     }
     holder.finish(SIGTERM, 10000);
 }
