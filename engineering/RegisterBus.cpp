@@ -99,11 +99,12 @@ void RegisterBus::after(int ms, Step step) {
 }
 
 void RegisterBus::sendRequest(TestTemplate& request) {
+    // Both queues are emptied before the request goes out, never after: a radio may
+    // answer at once, and a purge after the write would cut the front off its reply.
     link_.Purge(PURGE_RXCLEAR);
     StampChecksum(request.data());
     link_.Purge(PURGE_TXCLEAR);
     link_.Write(request.data(), FrameBytes(request.data()));
-    link_.Purge(PURGE_RXCLEAR);
 }
 
 bool RegisterBus::exchange(TestTemplate request, ReplyFn done) {

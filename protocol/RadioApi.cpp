@@ -110,10 +110,11 @@ void RadioApi::sendTick() {
     } else {
         return;
     }
-    // Only bytes that arrive after the request are taken as its reply.
+    // Only bytes that arrive after the request are taken as its reply: the receive queue
+    // is emptied before the write, as a purge after it could cut a quick reply's front.
     link_.Purge(PURGE_TXCLEAR);
-    link_.Write(buf, n);
     link_.Purge(PURGE_RXCLEAR);
+    link_.Write(buf, n);
     unanswered_ = true;
 }
 

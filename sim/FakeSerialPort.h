@@ -22,8 +22,8 @@ public:
     class Peer {
     public:
         virtual ~Peer() = default;
-        // Bytes the PC wrote. Do not deliver a reply from here: the PC purges its
-        // receive queue right after a write, so replies are delivered from advance().
+        // Bytes the PC wrote. A reply may be delivered from here (a radio answering at
+        // once) or later from advance().
         virtual void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) = 0;
         virtual void onSettings(FakeDevice& /*dev*/, const LineSettings& /*s*/) {}
         virtual void advance(FakeDevice& /*dev*/, int /*ms*/) {}

@@ -15,16 +15,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A radio that answers each request as its script says, a few milliseconds later.
+// A radio that answers each request as its script says, a few milliseconds later, or
+// at once: while the request is still being written.
 class ScriptedRadio : public FakeDevice::Peer {
 public:
     std::function<Bytes(const Bytes& request)> answer = [](const Bytes&) { return Bytes{}; };
     std::vector<Bytes> requests;
+    bool atOnce = false;
 
-    void onWrite(FakeDevice&, const std::uint8_t* data, std::size_t n) override {
+    void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
         requests.emplace_back(data, data + n);
         reply_ = answer(requests.back());
         dueIn_ = kDelayMs;
+        if (atOnce) advance(dev, kDelayMs);
     }
     void advance(FakeDevice& dev, int ms) override {
         if (reply_.empty()) return;
@@ -109,14 +112,15 @@ struct RequestCase {
 class RegisterRequests : public RegisterWindow,
                          public ::testing::WithParamInterface<RequestCase> {};
 
-TEST_P(RegisterRequests, SendTheStampedFrameBetweenPurges) {
+TEST_P(RegisterRequests, SendTheStampedFrameAfterPurgingBothQueues) {
     const RequestCase& c = GetParam();
     host.setText(ctl::form_test::Edit2, c.edit2);
     host.setText(ctl::form_test::Edit3, c.edit3);
     host.setText(ctl::form_test::Edit4, c.edit4);
     (test.*c.click)();
     EXPECT_EQ(dev.written, c.sent);
-    EXPECT_EQ(dev.purgeLog, (std::vector<PurgeFlags>{PURGE_RXCLEAR, PURGE_TXCLEAR, PURGE_RXCLEAR}));
+    // Nothing is purged after the write: that would cut a quick reply.
+    EXPECT_EQ(dev.purgeLog, (std::vector<PurgeFlags>{PURGE_RXCLEAR, PURGE_TXCLEAR}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +205,25 @@ TEST_F(RegisterWindow, EachReplyFlipsTheColourSoEqualRepliesAreToldApart) {
         EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 42 00 DE ");
         EXPECT_EQ(host.colour(ctl::form_test::EditDis), col);
     }
+}
+
+// A radio that answers while the request is still going out (a loaded machine reads the
+// reply only after it came whole): every byte of the reply is shown, a single read and
+// read-all alike.
+TEST_F(RegisterWindow, AReplyThatComesAtOnceIsShownWhole) {
+    radio.atOnce = true;
+    radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
+    host.setText(ctl::form_test::Edit2, "02");
+    test.Button3Click();
+    pass(test.singleWaitMs());
+    EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 0F 00 AB ");
+
+    test.Button2Click();
+    pass(RegisterCount * test.readAllWaitMs());
+    std::string expected;
+    for (int r = 0; r < RegisterCount; ++r) expected += hex(value(r));
+    EXPECT_EQ(host.text(ctl::form_test::Memo1), expected);
+    EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadEnd});
 }
 
 TEST_F(RegisterWindow, ARequestWhoseLengthOverrunsItsBufferIsNotSent) {

@@ -274,5 +274,44 @@ TEST_F(RadioApiTest, AfterAFailedReadAWriteWithoutAnAirRateIsStillRefused) {
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadRadioFirst});
 }
 
+// The simulated radio answering while the request is still going out: its reply is in
+// the receive queue before the write returns.
+class QuickRadio : public FakeDevice::Peer {
+public:
+    explicit QuickRadio(RadioPeer& radio) : radio_(radio) {}
+    void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
+        radio_.onWrite(dev, data, n);
+        radio_.advance(dev, kReplyWithinMs);
+    }
+    void advance(FakeDevice& dev, int ms) override { radio_.advance(dev, ms); }
+
+private:
+    static constexpr int kReplyWithinMs = 1000;
+    RadioPeer& radio_;
+};
+
+// No reply is cut by the exchange's own purge, however soon it comes.
+TEST_F(RadioApiTest, RepliesThatComeAtOnceAreTakenWhole) {
+    QuickRadio quick(radio);
+    dev().peer = &quick;
+    radioOptions().channel = 6;
+    api.read();
+    const RadioOutcome& read = finish();
+    ASSERT_TRUE(read.ok()) << static_cast<int>(read.failure);
+    EXPECT_EQ(read.reading.channel, 6);
+
+    outcomes.clear();
+    RadioWriteSet v;
+    v.channel = 3;
+    v.id = read.reading.id;
+    v.airRate = read.reading.airRate;
+    v.serialBaud = read.reading.serialBaud;
+    v.serialParity = read.reading.serialParity;
+    api.write(v);
+    const RadioOutcome& written = finish();
+    EXPECT_TRUE(written.ok()) << static_cast<int>(written.failure);
+    EXPECT_EQ(radioOptions().channel, 3);
+}
+
 }  // namespace
 }  // namespace srdo
