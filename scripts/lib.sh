@@ -13,6 +13,8 @@ SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
 # The end-to-end tests read what a field shows from the clipboard.
 SRDO_PACKAGES+=(xclip)
 SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
+# The end-to-end tests print the stacks of a srdo that started without a window.
+SRDO_PACKAGES+=(gdb)
 
 ensure_packages() {
   local missing=()

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -102,18 +103,42 @@ protected:
         EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
         // In full clean-clone runs a starting srdo has been seen with no window for the
         // whole wait while other tests loaded the machine (cause not yet found; never
-        // when the end-to-end tests ran by themselves): such a start is tried once more,
-        // and what the first srdo said is printed so the cause can be found.
+        // when the end-to-end tests ran by themselves): such a start is tried once more.
+        // Where the first srdo stood is printed and kept beside the screenshots.
         if (program == QLatin1String("srdo") &&
             waitForWindow(p, QStringLiteral(".+"), kStartMs / 2).isEmpty() &&
             p.state() == QProcess::Running) {
-            const QString said = stop(p);
-            std::fprintf(stderr, "srdo showed no window in %d s (it said: %s); started again\n",
-                         kStartMs / 2000, said.toUtf8().constData());
+            const QString where = whereIs(p);
+            const QString report =
+                QStringLiteral("srdo showed no window in %1 s\n%2srdo said: %3\n")
+                    .arg(kStartMs / 2000)
+                    .arg(where, stop(p));
+            std::fprintf(stderr, "%sstarted again\n", report.toUtf8().constData());
+            QFile kept(shot("no-window").replace(".png", ".txt"));
+            if (kept.open(QIODevice::WriteOnly)) kept.write(report.toUtf8());
             p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
             EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
         }
         return p;
+    }
+    // Where a running program stands: its kernel state, the stack of each of its threads
+    // (gdb), and the display's windows, also those not mapped.
+    QString whereIs(const QProcess& p) const {
+        const QString pid = QString::number(p.processId());
+        auto run = [this](const QString& tool, const QStringList& args) {
+            QProcess r;
+            r.setProcessEnvironment(env());
+            r.setProcessChannelMode(QProcess::MergedChannels);
+            r.start(tool, args);
+            if (!r.waitForFinished(60000)) r.kill();
+            return "$ " + tool + " " + args.join(' ') + "\n" + QString::fromUtf8(r.readAll());
+        };
+        QString status;
+        QFile f("/proc/" + pid + "/status");
+        if (f.open(QIODevice::ReadOnly)) status = QString::fromUtf8(f.readAll());
+        return status + run("gdb", {"-batch", "-p", pid, "-ex", "thread apply all bt"}) +
+               run("xdotool", {"search", "--all", "--pid", pid, "--name", ".*"}) +
+               run("xwininfo", {"-root", "-tree"});
     }
     // Ends a program as a user closing it would (SIGTERM), then for certain.
     static QString stop(QProcess& p) {
@@ -264,14 +289,17 @@ protected:
         EXPECT_EQ(srdo.exitCode(), 1);
     }
 
+    // The next numbered file of this test beside the screenshots: DIR/TEST-NN-step.png.
+    QString shot(const QString& step) {
+        return QStringLiteral("%1/%2-%3-%4.png")
+            .arg(shots_,
+                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            .arg(++shotNo_, 2, 10, QChar('0'))
+            .arg(step);
+    }
     // A screenshot of the whole display, checked not to be blank; gives its path.
     QString screenshot(const QString& step) {
-        const QString name =
-            QStringLiteral("%1/%2-%3-%4.png")
-                .arg(shots_, QString::fromUtf8(
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                .arg(++shotNo_, 2, 10, QChar('0'))
-                .arg(step);
+        const QString name = shot(step);
         QProcess imp;
         imp.setProcessEnvironment(env());
         imp.start("import", {"-window", "root", name});
