@@ -193,9 +193,13 @@ TEST(CliJson, WriteGivesTheValuesWrittenAndTheNewLine) {
     EXPECT_EQ(f.out, "");
 }
 
+// At a rate other than the default. A register exchange waits 50 ms a baud row plus 20
+// for the reply: at 19200 baud that left radio-sim, a process of its own, 12 ms beyond
+// the 8 ms the exchange takes on the line, which a loaded machine does not always give
+// it; at 4800 baud it has 120 ms for 31 ms.
 TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
-    RadioSim sim({"--baud", "19200"});
-    const std::vector<std::string> pc{"--baud", "19200"};
+    RadioSim sim({"--baud", "4800"});
+    const std::vector<std::string> pc{"--baud", "4800"};
     auto reg = [&](std::vector<std::string> args) {
         args.insert(args.begin(), pc.begin(), pc.end());
         return cliOn(sim, args);
