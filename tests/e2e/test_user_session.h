@@ -89,6 +89,10 @@ protected:
         e.remove("SRDO_TEST_EXIT");
         // srdo's remembered display options live here, not in the user's configuration.
         e.insert("XDG_CONFIG_HOME", tmp_.filePath("config"));
+        // A session bus that is not there fails at once. With no address at all, Qt's
+        // accessibility bridge has libdbus autolaunch a bus while the first controls are
+        // built, and the window waits for that child with no time limit.
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp_.filePath("no-session-bus"));
         return e;
     }
     QString path(const QString& name) const { return tmp_.filePath(name); }
@@ -102,8 +106,9 @@ protected:
         p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
         EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
         // In full clean-clone runs a starting srdo has been seen with no window for the
-        // whole wait while other tests loaded the machine (cause not yet found; never
-        // when the end-to-end tests ran by themselves): such a start is tried once more.
+        // whole wait while other tests loaded the machine (never when the end-to-end tests
+        // ran by themselves; the bus autolaunch above is the suspect): such a start is
+        // tried once more.
         // Where the first srdo stood is printed and kept beside the screenshots.
         if (program == QLatin1String("srdo") &&
             waitForWindow(p, QStringLiteral(".+"), kStartMs / 2).isEmpty() &&
