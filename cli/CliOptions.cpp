@@ -78,7 +78,8 @@ struct Line {
         valueOption(app, "--port", "PATH",
                     "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
                     "without --port the devices found on the system are the rows, as in srdo. "
-                    "Commands other than read and write use the first row (COM1).",
+                    "scan and batch use every row; read and write the first that opens; the "
+                    "other commands the first row (COM1).",
                     [&o](const std::string& v) {
                         if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
                         o.ports.push_back(v);
