@@ -35,4 +35,12 @@ void saveReceiveView(const ReceiveView& view, const QString& file) {
     s->setValue(QStringLiteral("receive/gapMs"), static_cast<int>(view.gap.count()));
 }
 
+bool loadVerifyAfterWrite(const QString& file) {
+    return settings(file)->value(QStringLiteral("write/verify"), false).toBool();
+}
+
+void saveVerifyAfterWrite(bool on, const QString& file) {
+    settings(file)->setValue(QStringLiteral("write/verify"), on);
+}
+
 }  // namespace srdo

@@ -11,17 +11,32 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <variant>
 
 #include "app/ClickPanel.h"
 #include "app/ReceiveSettings.h"
+#include "production/Profile.h"
 #include "ui_Form1.h"
 
 namespace srdo {
+
+namespace {
+
+// A menu item's text as a dialog's title: without its mnemonic and dots.
+QString dialogTitle(Txt item, bool english) {
+    return qtText(item, english)
+        .remove(QRegularExpression(QStringLiteral("\\(&.\\)")))
+        .remove(QStringLiteral("..."));
+}
+
+}  // namespace
 
 Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     : exitProcess([](int status) { std::exit(status); }),
@@ -31,6 +46,7 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
     addCaptureAndChart();
+    addProductionItems();
     wire();
     host_->setTimer(TimerId::Timer1, true);
     arrivals_.setTimerType(Qt::PreciseTimer);
@@ -38,12 +54,19 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     connect(&arrivals_, &QTimer::timeout, this,
             [this] { guarded([this] { station_->terminal.monitor().CollectArrivals(); }); });
     setReceiveView(loadReceiveView());
+    const QSignalBlocker quiet(verifyItem_);
+    verifyItem_->setChecked(loadVerifyAfterWrite());
 }
 
 Shell::~Shell() {
     ending_ = true;
     arrivals_.stop();
     chart_.reset();
+    batch_.reset();
+    verifyDone_.reset();
+    verifyBegun_.reset();
+    verifyProgress_.reset();
+    verify_.reset();
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
     host_.reset();
@@ -77,8 +100,8 @@ void Shell::wire() {
     // Toolbar and menus.
     on(f1.Speed_R, &QToolButton::clicked, [&st] { st.Speed_RClick(); });
     on(f1.FileRead, &QAction::triggered, [&st] { st.Speed_RClick(); });
-    on(f1.Speed_W, &QToolButton::clicked, [&st] { st.Speed_WClick(); });
-    on(f1.FileWrite, &QAction::triggered, [&st] { st.Speed_WClick(); });
+    on(f1.Speed_W, &QToolButton::clicked, [this] { writeClick(); });
+    on(f1.FileWrite, &QAction::triggered, [this] { writeClick(); });
     on(f1.Speed_O, &QToolButton::clicked, [&st] { st.dialog.Speed_OClick(); });
     on(f1.Seri_O_M, &QAction::triggered, [&st] { st.dialog.Seri_O_MClick(); });
     on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link.Speed_CClick(); });
@@ -169,6 +192,177 @@ void Shell::addCaptureAndChart() {
     updateCaptureItems();
 }
 
+void Shell::addProductionItems() {
+    MainWindow* main = windows_->Form1.get();
+    auto& f1 = main->ui();
+    auto item = [this, main](QMenu* menu, QAction* before, Txt t, const char* name,
+                             std::function<void()> fn) {
+        auto* a = new QAction(qtText(t, host_->englishMode()), main);
+        a->setObjectName(QString::fromLatin1(name));
+        if (before)
+            menu->insertAction(before, a);
+        else
+            menu->addAction(a);
+        connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { guarded(fn); });
+        return a;
+    };
+    item(f1.FIle_M, f1.FileExit, Txt::MenuSaveProfile, "FileSaveProfile",
+         [this] { FileSaveProfileClick(); });
+    item(f1.FIle_M, f1.FileExit, Txt::MenuLoadProfile, "FileLoadProfile",
+         [this] { FileLoadProfileClick(); });
+    f1.FIle_M->insertSeparator(f1.FileExit);
+
+    // The Edit menu holds the port items; these follow them.
+    QMenu* edit = f1.Seri_M;
+    edit->addSeparator();
+    verifyItem_ = item(edit, nullptr, Txt::MenuVerifyAfterWrite, "EditVerifyAfterWrite", [] {});
+    verifyItem_->setCheckable(true);
+    connect(verifyItem_, &QAction::toggled, this,
+            [this](bool on) { saveVerifyAfterWrite(on, settingsFile_); });
+    item(edit, nullptr, Txt::MenuBatch, "EditBatch", [this] { EditBatchClick(); });
+
+    Station& st = *station_;
+    verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
+    // The read-back waits while "Write correct!" is shown: the PC line follows the
+    // radio only once it is dismissed.
+    verify_->ready = [] { return QApplication::activeModalWidget() == nullptr; };
+    verifyBegun_ =
+        verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
+    verifyDone_ = verify_->done.connect([this](const WriteResult& r) {
+        verifyProgress_.reset();
+        station_->engine.RestoreDataTimers();
+        host_->hideWindow(Win::Form_Progress);
+        if (!r.readBack) return;
+        const auto said = r.messages(host_->englishMode());
+        for (const auto& m : said) host_->message(m.id, m.arg);
+        if (r.ok()) host_->message(Msg::VerifyCorrect);
+    });
+}
+
+void Shell::showReadBack(bool searching) {
+    const bool en = host_->englishMode();
+    host_->setText(ctl::progress::Window, text(Txt::VerifyCaption, en));
+    host_->setText(ctl::progress::Label1,
+                   text(searching ? Txt::RecoveryLabel : Txt::VerifyLabel, en));
+    verifyProgress_ = station_->radio.progress.connect([this](const RadioProgress& p) {
+        if (p.begun) host_->setMaximum(ctl::progress::ProgressBar1, p.maximum);
+        host_->setPosition(ctl::progress::ProgressBar1, p.position);
+    });
+    host_->showWindow(Win::Form_Progress);
+}
+
+void Shell::writeClick() {
+    Station& st = *station_;
+    const bool verify = verifyAfterWrite() && !st.radio.running();
+    if (verify) {
+        const RadioCodec::Snapshot snap = st.codec.TakeWriteSet();
+        if (!snap.problem) verify_->verifyNextWrite(snap.values);
+    }
+    st.Speed_WClick();
+    // A write that was refused or did not start is not read back later.
+    if (verify && !st.radio.running() && !verify_->readingBack()) verify_->cancel();
+}
+
+void Shell::setVerifyAfterWrite(bool on) {
+    verifyItem_->setChecked(on);
+}
+
+bool Shell::verifyAfterWrite() const {
+    return verifyItem_->isChecked();
+}
+
+void Shell::FileSaveProfileClick() {
+    const bool en = host_->englishMode();
+    const QString path = QFileDialog::getSaveFileName(
+        windows_->Form1.get(), dialogTitle(Txt::MenuSaveProfile, en),
+        QStringLiteral("profile.json"), qtText(Txt::ProfileFilter, en));
+    if (!path.isEmpty()) saveProfileTo(path);
+}
+
+void Shell::FileLoadProfileClick() {
+    const bool en = host_->englishMode();
+    const QString path =
+        QFileDialog::getOpenFileName(windows_->Form1.get(), dialogTitle(Txt::MenuLoadProfile, en),
+                                     QString(), qtText(Txt::ProfileFilter, en));
+    if (!path.isEmpty()) loadProfileFrom(path);
+}
+
+bool Shell::saveProfileTo(const QString& path) {
+    Station& st = *station_;
+    // The values a write would send, but the ID (no part of a profile); a field a write
+    // could not send is named instead.
+    for (int step : {2, 0, 3}) {  // channel, air rate, serial settings
+        if (auto problem = st.codec.WriteValueProblem(step)) {
+            host_->message(*problem);
+            return false;
+        }
+    }
+    namespace f = ctl::form1;
+    const int airRate = host_->index(f::ComboAirBaud);
+    if (airRate < 0) {  // a code the list has no row for, as a read reported it
+        host_->message(Msg::InvalidAirRate);
+        return false;
+    }
+    Profile p;
+    p.channel = static_cast<std::uint8_t>(host_->index(f::ComboChnn) + 1);
+    p.airRate = static_cast<std::uint8_t>(airRate);
+    p.serialBaud = static_cast<std::uint8_t>(host_->index(f::ComboRadioSerBaud));
+    p.serialParity = static_cast<std::uint8_t>(host_->index(f::ComboRadioParity));
+    // The model of the radio read last, when one was read.
+    if (KnownModelCode(st.codec.RadioParams.ModelCode)) p.model = st.codec.RadioParams.ModelCode;
+    if (auto e = saveProfile(path.toStdString(), p)) {
+        host_->message(Msg::ProfileProblem, profileErrorArg(*e, host_->englishMode()));
+        return false;
+    }
+    return true;
+}
+
+bool Shell::loadProfileFrom(const QString& path) {
+    Station& st = *station_;
+    const bool en = host_->englishMode();
+    auto loaded = loadProfile(path.toStdString());
+    if (auto* e = std::get_if<ProfileError>(&loaded)) {
+        host_->message(Msg::ProfileProblem, profileErrorArg(*e, en));
+        return false;
+    }
+    const Profile& p = std::get<Profile>(loaded);
+    // Against the radio read last: a profile for another model fills nothing.
+    const std::uint8_t model = st.codec.RadioParams.ModelCode;
+    if (KnownModelCode(model)) {
+        if (auto e = checkModel(p, path.toStdString(), model)) {
+            host_->message(Msg::ProfileProblem, profileErrorArg(*e, en));
+            return false;
+        }
+    }
+    namespace f = ctl::form1;
+    host_->setIndex(f::ComboChnn, p.channel - 1);
+    host_->setIndex(f::ComboAirBaud, p.airRate);
+    host_->setIndex(f::ComboRadioSerBaud, p.serialBaud);
+    host_->setIndex(f::ComboRadioParity, p.serialParity);
+    return true;
+}
+
+void Shell::EditBatchClick() {
+    if (!batch_) {
+        batch_ = std::make_unique<BatchWindow>(host_->englishMode());
+        batch_->say = [this](Msg id, const std::string& arg) { host_->message(id, arg); };
+        batch_->ports = [this] {
+            // Every row of the port table but the one this window holds open.
+            const Station& st = *station_;
+            std::vector<ScanPort> ports;
+            for (int n = 1; n <= 8; ++n) {
+                const std::string dev = st.link.table().device(n);
+                if (dev.empty()) continue;
+                if (st.link.PortHandleValid() && st.link.PortNumber == n) continue;
+                ports.push_back(ScanPort{dev, n});
+            }
+            return ports;
+        };
+    }
+    batch_->show();
+    batch_->raise();
+}
+
 void Shell::receiveMenu(const QPoint& at) {
     auto* memo = windows_->Form1->ui().Memo_Rec;
     const bool en = host_->englishMode();
@@ -216,6 +410,10 @@ void Shell::setReceiveView(const ReceiveView& view) {
 
 void Shell::useSettingsFile(const QString& file) {
     settingsFile_ = file;
+    {
+        const QSignalBlocker quiet(verifyItem_);
+        verifyItem_->setChecked(loadVerifyAfterWrite(file));
+    }
     station_->terminal.monitor().setView(loadReceiveView(file));
     setReceiveView(station_->terminal.monitor().view());
 }

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/BatchWindow.h"
 #include "app/LinkChart.h"
 #include "app/QtHost.h"
 #include "app/Windows.h"
+#include "production/WriteJob.h"
 #include "station/Station.h"
 
 namespace srdo {
@@ -39,6 +41,21 @@ public:
     // The chart's Export CSV...: to path (the dialog's answer); false after the message.
     bool exportCsv(const QString& path);
     LinkChart* linkChart() { return chart_.get(); }
+
+    // Write (button and menu item): with Verify after Write on, the radio is read back
+    // once the write has ended well, and a mismatch is shown naming the fields.
+    void writeClick();
+    // File > Save Profile... and Load Profile...: a file dialog, then saveProfile/
+    // loadProfile with its answer. Load fills the parameter controls; nothing is sent.
+    void FileSaveProfileClick();
+    void FileLoadProfileClick();
+    bool saveProfileTo(const QString& path);
+    bool loadProfileFrom(const QString& path);
+    // Edit > Verify after Write (kept in the settings) and Edit > Batch Programming...
+    void setVerifyAfterWrite(bool on);
+    bool verifyAfterWrite() const;
+    void EditBatchClick();
+    BatchWindow* batchWindow() { return batch_.get(); }
 
     // Handlers of the shell itself.
     void Help_A_MClick();
@@ -70,6 +87,9 @@ private:
     void addCaptureAndChart();
     void receiveMenu(const QPoint& at);
     void updateCaptureItems();
+    // The File menu's profile items and the Edit menu.
+    void addProductionItems();
+    void showReadBack(bool searching);
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
@@ -83,6 +103,10 @@ private:
     QString settingsFile_;
     QTimer arrivals_;  // CollectArrivals while packets or time stamps are shown
     std::unique_ptr<LinkChart> chart_;
+    std::unique_ptr<WriteJob> verify_;
+    Subscription verifyDone_, verifyBegun_, verifyProgress_;
+    QAction* verifyItem_ = nullptr;
+    std::unique_ptr<BatchWindow> batch_;
 };
 
 }  // namespace srdo

@@ -78,7 +78,8 @@ struct Line {
         valueOption(app, "--port", "PATH",
                     "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
                     "without --port the devices found on the system are the rows, as in srdo. "
-                    "Commands other than read and write use the first row (COM1).",
+                    "scan and batch use every row; read and write the first that opens; the "
+                    "other commands the first row (COM1).",
                     [&o](const std::string& v) {
                         if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
                         o.ports.push_back(v);
@@ -114,6 +115,13 @@ struct Line {
                     });
         app.add_flag("--version", o.version, "print the version and stop");
 
+        const auto pathOption = [](CLI::App& sub, const char* name, const char* what,
+                                   std::string& field) {
+            valueOption(sub, name, "FILE", what, [&field, name](const std::string& v) {
+                if (v.empty()) refuse(name, v, "a file name");
+                field = v;
+            });
+        };
         read = app.add_subcommand(
             "read",
             "find the radio like the Read button and print its parameters, one 'key: value' "
@@ -121,12 +129,25 @@ struct Line {
             "settings under which it answered). An ID that is not six decimal digits prints "
             "as its bytes in hexadecimal.");
         read->add_flag("--json", o.json, "print one JSON object with the same keys");
+        pathOption(*read, "--save-profile",
+                   "also save what was read (channel, air rate, serial baud and parity, model) "
+                   "as a profile for write --profile and batch",
+                   o.saveProfilePath);
 
         write = app.add_subcommand(
             "write",
             "read, change the given fields, then write them like the Write button and print "
             "the result; the PC line then follows the radio's new serial settings. Fields not "
-            "given keep what the radio has.");
+            "given keep what the radio has. Then the radio is read back at its new settings and "
+            "every field compared: a mismatch names each field with the value written and the "
+            "value read back (exit 1). A radio that no longer answers where it should is looked "
+            "for at every rate and parity, and where it was found is said.");
+        pathOption(*write, "--profile",
+                   "take channel, air rate, serial baud and parity from the profile FILE (the "
+                   "options given here override it); a profile for another model is refused "
+                   "and nothing is written",
+                   o.profilePath);
+        write->add_flag("--no-verify", noVerify, "do not read the radio back after the write");
         write->add_flag("--json", o.json,
                         "print the result as one JSON object (the read's keys, after the write)");
         WriteFields& w = o.write;
@@ -184,13 +205,6 @@ struct Line {
                     });
         // A file that fails stops its capture with a message; the monitor goes on and the
         // exit status is 1.
-        const auto pathOption = [](CLI::App& sub, const char* name, const char* what,
-                                   std::string& field) {
-            valueOption(sub, name, "FILE", what, [&field, name](const std::string& v) {
-                if (v.empty()) refuse(name, v, "a file name");
-                field = v;
-            });
-        };
         pathOption(*monitor, "--capture", "write every received byte to FILE, exactly",
                    o.capturePath);
         pathOption(*monitor, "--log",
@@ -263,6 +277,39 @@ struct Line {
                    "minimum, median, 95th percentile and maximum",
                    o.csvPath);
         ber->add_option("TEXT", o.text, "the text of a packet")->required();
+
+        scan = app.add_subcommand(
+            "scan",
+            "look for a radio on every port (the --port ones when given, else the system's "
+            "serial devices), all at once, each with the connect probe; one line per radio "
+            "found: port, device, serial, model, version, channel, id, air_rate. Exit 1 when "
+            "none was found.");
+        scan->add_flag("--json", o.json, "one JSON object per radio, with the keys of read --json");
+
+        batch = app.add_subcommand(
+            "batch",
+            "program radio after radio on every port at once (the --port ones when given, else "
+            "the system's serial devices): wait for a radio to answer, write the profile with "
+            "the next ID, read it back, append a line to the report, then wait for that radio "
+            "to go (port gone or no answer). An ID is never handed out twice: a report that "
+            "holds lines continues after its highest ID. SIGINT/SIGTERM finish the radio in "
+            "progress, then stop. One line per radio on stdout.");
+        pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
+        valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
+                    [&o](const std::string& v) {
+                        if (!sixDigits(v)) refuse("--id-from", v, "six digits");
+                        o.idFrom = v;
+                    });
+        valueOption(*batch, "--count", "N", "stop after N radios programmed",
+                    [&o](const std::string& v) {
+                        o.batchCount = integer(v, 1, 1'000'000);
+                        if (!o.batchCount) refuse("--count", v, "a count of 1 or more");
+                    });
+        pathOption(*batch, "--report",
+                   "append one CSV line per radio to FILE (time, port, device, model, version, "
+                   "old_id, new_id, channel, air_rate, serial, result), each on disk before the "
+                   "next ID is handed out",
+                   o.reportPath);
     }
 
     void periodOption(CLI::App& sub, CliOptions& o, const std::string& what) {
@@ -280,11 +327,13 @@ struct Line {
         "\n"
         "Exit status:\n"
         "  0  done\n"
-        "  1  failed: no port, no radio, no answer, or the radio refused; the message is on "
-        "stderr\n"
+        "  1  failed: no port, no radio, no answer, the radio refused, or the read-back "
+        "differs\n     (the message is on stderr); scan: no radio found; batch: a radio "
+        "failed\n"
         "  2  usage error\n"
         "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is printed.\n"
-        "     For monitor and ber --echo an interruption is the normal end (0).";
+        "     For monitor, ber --echo and batch without --count an interruption is the normal\n"
+        "     end (0).";
 
     CLI::App app;
     CLI::App* read = nullptr;
@@ -297,7 +346,10 @@ struct Line {
     CLI::App* regDump = nullptr;
     CLI::App* txtest = nullptr;
     CLI::App* ber = nullptr;
+    CLI::App* scan = nullptr;
+    CLI::App* batch = nullptr;
     bool echo = false;
+    bool noVerify = false;
     bool periodGiven = false;
     std::string anyBaud;  // --baud's value when it is not in the baud table
 };
@@ -363,7 +415,7 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         // A word where a command belongs: name it rather than ask for a command.
         if (line.app.get_subcommands().empty() && !line.app.remaining().empty())
             r.error = "unknown command '" + line.app.remaining().front() +
-                      "': expected read, write, monitor, send, reg, txtest or ber";
+                      "': expected read, write, monitor, send, reg, txtest, ber, scan or batch";
         else if (line.reg->parsed() && line.reg->get_subcommands().empty() &&
                  !line.reg->remaining().empty())
             r.error = "unknown reg command '" + line.reg->remaining().front() +
@@ -375,7 +427,8 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         {line.monitor, Command::Monitor}, {line.send, Command::Send},
         {line.regRead, Command::RegRead}, {line.regWrite, Command::RegWrite},
         {line.regDump, Command::RegDump}, {line.txtest, Command::TxTest},
-        {line.ber, Command::Ber}};
+        {line.ber, Command::Ber},         {line.scan, Command::Scan},
+        {line.batch, Command::Batch}};
     for (const auto& [sub, command] : commands)
         if (sub->parsed()) o.command = command;
     r.error = checkAnyBaud(line.anyBaud, o);
@@ -385,6 +438,9 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         r.error = "--gap needs --timestamps";
     if (o.command == Command::Ber && !o.csvPath.empty() && !o.record)
         r.error = "--csv needs --record";
+    o.verify = !line.noVerify;
+    if (o.command == Command::Batch && (o.profilePath.empty() || o.idFrom.empty()))
+        r.error = "batch needs --profile and --id-from";
     if (!line.periodGiven && o.command == Command::Send) o.period = "1000";
     if (!line.periodGiven && o.command == Command::Ber) o.period = "2000";
     return r;

@@ -9,7 +9,20 @@
 
 namespace srdo {
 
-enum class Command { None, Read, Write, Monitor, Send, RegRead, RegWrite, RegDump, TxTest, Ber };
+enum class Command {
+    None,
+    Read,
+    Write,
+    Monitor,
+    Send,
+    RegRead,
+    RegWrite,
+    RegDump,
+    TxTest,
+    Ber,
+    Scan,
+    Batch
+};
 
 enum class TxTestStep { Start, Freq, End };
 
@@ -44,13 +57,19 @@ struct CliOptions {
     std::string registerText;       // reg read, reg write (hexadecimal, as typed)
     std::string valueText;          // reg write
     TxTestStep txTest = TxTestStep::Start;
-    bool record = false;         // ber: recording (true) or echoing station
-    std::optional<int> packets;  // ber: packets to score, or to echo
-    bool timestamps = false;     // monitor: one packet a line, its arrival time first
-    std::optional<int> gapMs;    // monitor: the quiet time that ends a packet
-    std::string capturePath;     // monitor: every received byte to this file
-    std::string logPath;         // monitor: text log of both directions
-    std::string csvPath;         // ber --record: one row a packet
+    bool record = false;            // ber: recording (true) or echoing station
+    std::optional<int> packets;     // ber: packets to score, or to echo
+    bool timestamps = false;        // monitor: one packet a line, its arrival time first
+    std::optional<int> gapMs;       // monitor: the quiet time that ends a packet
+    std::string capturePath;        // monitor: every received byte to this file
+    std::string logPath;            // monitor: text log of both directions
+    std::string csvPath;            // ber --record: one row a packet
+    std::string saveProfilePath;    // read --save-profile
+    std::string profilePath;        // write, batch: --profile
+    bool verify = true;             // write: read back and compare (--no-verify: not)
+    std::string idFrom;             // batch: the first ID, six digits
+    std::optional<int> batchCount;  // batch --count
+    std::string reportPath;         // batch --report
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
     int lineBaudIndex() const { return baudIndex.value_or(1); }

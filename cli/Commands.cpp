@@ -19,6 +19,10 @@ int runCommand(Session& s) {
         case Command::RegDump:
         case Command::TxTest:
             return commandRegister(s);
+        case Command::Scan:
+            return commandScan(s);
+        case Command::Batch:
+            return commandBatch(s);
         case Command::None:
             break;
     }

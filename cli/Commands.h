@@ -16,6 +16,17 @@ int commandSend(Session& s);
 int commandBer(Session& s);
 // reg read, reg write, reg dump and txtest.
 int commandRegister(Session& s);
+// scan and batch, over several ports at once.
+int commandScan(Session& s);
+int commandBatch(Session& s);
+
+// A reading as read prints it: 'key: value' lines, or one JSON object.
+void printReading(const RadioReading& r, bool json);
+std::string readingJson(const RadioReading& r);
+// "COM1 /dev/ttyUSB0".
+std::string portText(const RadioReading& r);
+// The ID as six digits, or its bytes in hexadecimal (compact: without spaces).
+std::string idText(const RadioReading& r, bool compact);
 
 // The status of a command that did not finish: interrupted, or failed.
 inline int unfinished(const Session& s) {

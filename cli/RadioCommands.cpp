@@ -1,9 +1,12 @@
-// read and write, on the radio API.
+// read and write, on the radio API; write reads the radio back (WriteJob).
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <variant>
 
 #include "cli/Commands.h"
+#include "production/Profile.h"
+#include "production/WriteJob.h"
 
 namespace srdo {
 
@@ -21,18 +24,21 @@ Txt captionOf(RadioPhase phase) {
     }
 }
 
+void printProgress(Session& s, const RadioProgress& p) {
+    if (s.host.quiet) return;
+    std::fprintf(stderr, "%s: %d/%d\n",
+                 std::string(text(captionOf(p.phase), s.host.englishMode())).c_str(), p.position,
+                 p.maximum);
+    std::fflush(stderr);
+}
+
 // Runs one call of the API to its end, progress as lines on stderr. Nothing when a
 // stop signal came first (the exchange is cancelled).
 std::optional<RadioOutcome> runRadio(Session& s, const std::function<void(RadioApi&)>& call) {
     RadioApi& api = s.station.radio;
     std::optional<RadioOutcome> outcome;
-    const Subscription progress = api.progress.connect([&](const RadioProgress& p) {
-        if (s.host.quiet) return;
-        std::fprintf(stderr, "%s: %d/%d\n",
-                     std::string(text(captionOf(p.phase), s.host.englishMode())).c_str(),
-                     p.position, p.maximum);
-        std::fflush(stderr);
-    });
+    const Subscription progress =
+        api.progress.connect([&](const RadioProgress& p) { printProgress(s, p); });
     const Subscription finished = api.finished.connect([&](const RadioOutcome& o) { outcome = o; });
     call(api);
     s.run([&] { return outcome.has_value(); });
@@ -40,6 +46,8 @@ std::optional<RadioOutcome> runRadio(Session& s, const std::function<void(RadioA
     if (outcome && outcome->failure == RadioFailure::Cancelled) return std::nullopt;
     return outcome;
 }
+
+}  // namespace
 
 // The ID as six digits, or its bytes in hexadecimal when they are no decimal digits.
 std::string idText(const RadioReading& r, bool compact) {
@@ -53,15 +61,20 @@ std::string portText(const RadioReading& r) {
     return "COM" + std::to_string(r.portNumber) + (r.device.empty() ? "" : " " + r.device);
 }
 
+std::string readingJson(const RadioReading& r) {
+    const nlohmann::ordered_json j = {
+        {"port", portText(r)},   {"model", r.model},
+        {"version", r.version},  {"channel", r.channel},
+        {"id", idText(r, true)}, {"id_decimal", r.idDecimal},
+        {"air_rate", r.airRate}, {"serial", SerialText(r.serialBaud, r.serialParity)},
+    };
+    return j.dump();
+}
+
 void printReading(const RadioReading& r, bool json) {
     const std::string serial = SerialText(r.serialBaud, r.serialParity);
     if (json) {
-        const nlohmann::ordered_json j = {
-            {"port", portText(r)},   {"model", r.model},      {"version", r.version},
-            {"channel", r.channel},  {"id", idText(r, true)}, {"id_decimal", r.idDecimal},
-            {"air_rate", r.airRate}, {"serial", serial},
-        };
-        std::printf("%s\n", j.dump().c_str());
+        std::printf("%s\n", readingJson(r).c_str());
     } else {
         std::printf("port: %s\n", portText(r).c_str());
         std::printf("model: %u\n", r.model);
@@ -73,6 +86,8 @@ void printReading(const RadioReading& r, bool json) {
     }
     std::fflush(stdout);
 }
+
+namespace {
 
 // Says how the call ended, in the language in force; false when it failed.
 bool report(Session& s, const std::optional<RadioOutcome>& o) {
@@ -92,16 +107,54 @@ std::optional<RadioOutcome> readRadio(Session& s) {
     return o;
 }
 
-// What the radio has, with the given fields changed. The ID is sent back as the radio
-// sent it unless a new one is given.
-RadioWriteSet changed(const RadioReading& r, const WriteFields& w) {
+// What the radio has, with the profile's fields and then the given fields changed. The
+// ID is sent back as the radio sent it unless a new one is given.
+RadioWriteSet changed(const RadioReading& r, const std::optional<Profile>& p,
+                      const WriteFields& w) {
     RadioWriteSet v;
-    v.channel = static_cast<std::uint8_t>(w.channel.value_or(r.channel));
-    v.id = w.id ? ParseId(*w.id).value_or(r.id) : r.id;
-    v.airRate = static_cast<std::uint8_t>(w.airRate.value_or(r.airRate));
-    v.serialBaud = static_cast<std::uint8_t>(w.serialBaud.value_or(r.serialBaud));
-    v.serialParity = static_cast<std::uint8_t>(w.serialParity.value_or(r.serialParity));
+    v.channel = p ? p->channel : r.channel;
+    v.id = r.id;
+    v.airRate = p ? p->airRate : r.airRate;
+    v.serialBaud = p ? p->serialBaud : r.serialBaud;
+    v.serialParity = p ? p->serialParity : r.serialParity;
+    if (w.channel) v.channel = static_cast<std::uint8_t>(*w.channel);
+    if (w.id) v.id = ParseId(*w.id).value_or(r.id);
+    if (w.airRate) v.airRate = static_cast<std::uint8_t>(*w.airRate);
+    if (w.serialBaud) v.serialBaud = static_cast<std::uint8_t>(*w.serialBaud);
+    if (w.serialParity) v.serialParity = static_cast<std::uint8_t>(*w.serialParity);
     return v;
+}
+
+// Writes values and reads them back (unless --no-verify), progress on stderr. Nothing
+// when a stop signal came first.
+std::optional<WriteResult> writeAndVerify(Session& s, const RadioWriteSet& values) {
+    RadioApi& api = s.station.radio;
+    WriteJob job(s.host, s.station.link, api);
+    std::optional<WriteResult> result;
+    const Subscription progress =
+        api.progress.connect([&](const RadioProgress& p) { printProgress(s, p); });
+    const Subscription begun = job.readBackBegun.connect([&](bool searching) {
+        if (s.host.quiet) return;
+        const Txt label = searching ? Txt::RecoveryLabel : Txt::VerifyLabel;
+        std::fprintf(stderr, "%s\n", std::string(text(label, s.host.englishMode())).c_str());
+    });
+    const Subscription done = job.done.connect([&](const WriteResult& r) { result = r; });
+    job.run(values, s.options.verify);
+    s.run([&] { return result.has_value(); });
+    if (!result) job.cancel();
+    if (result && (result->write.failure == RadioFailure::Cancelled ||
+                   (result->readBack && result->readBack->failure == RadioFailure::Cancelled)))
+        return std::nullopt;
+    return result;
+}
+
+// The profile of --profile, or the message naming the file and the field.
+std::variant<std::optional<Profile>, std::string> givenProfile(Session& s) {
+    if (s.options.profilePath.empty()) return std::optional<Profile>{};
+    auto loaded = loadProfile(s.options.profilePath);
+    if (auto* e = std::get_if<ProfileError>(&loaded))
+        return profileErrorText(*e, s.host.englishMode());
+    return std::optional<Profile>(std::get<Profile>(loaded));
 }
 
 }  // namespace
@@ -110,27 +163,58 @@ int commandRead(Session& s) {
     const auto o = readRadio(s);
     if (!o) return unfinished(s);
     printReading(o->reading, s.options.json);
+    if (!s.options.saveProfilePath.empty()) {
+        if (auto e = saveProfile(s.options.saveProfilePath, profileOf(o->reading))) {
+            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.host.englishMode()).c_str());
+            return kExitFailed;
+        }
+    }
     return kExitOk;
 }
 
 int commandWrite(Session& s) {
+    // A profile that does not load stops everything before the port is touched.
+    const auto given = givenProfile(s);
+    if (const auto* why = std::get_if<std::string>(&given)) {
+        std::fprintf(stderr, "%s\n", why->c_str());
+        return kExitFailed;
+    }
+    const std::optional<Profile>& profile = std::get<std::optional<Profile>>(given);
     const auto read = readRadio(s);
     if (!read) return unfinished(s);
-    const RadioWriteSet values = changed(read->reading, s.options.write);
+    if (profile) {
+        if (auto e = checkModel(*profile, s.options.profilePath, read->reading.model)) {
+            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.host.englishMode()).c_str());
+            return kExitFailed;
+        }
+    }
+    const RadioWriteSet values = changed(read->reading, profile, s.options.write);
+    const auto r = writeAndVerify(s, values);
+    if (!r) return unfinished(s);
+    const bool english = s.host.englishMode();
+    if (!r->write.ok()) {
+        if (r->write.message) s.host.message(*r->write.message);
+        return kExitFailed;
+    }
     // The result goes to stdout, unless the JSON object is the result.
     if (!s.options.json) s.host.resultMessages = {Msg::WriteCorrect};
-    const auto o = runRadio(s, [&](RadioApi& api) { api.write(values); });
-    if (!report(s, o)) return unfinished(s);
+    s.host.message(Msg::WriteCorrect);
+    s.host.resultMessages.clear();
+    for (const auto& said : r->messages(english)) s.host.message(said.id, said.arg);
+    if (!r->ok()) return kExitFailed;
+    if (r->readBack) s.host.message(Msg::VerifyCorrect);
     // The PC line has followed the radio's new serial settings by now (or failed to,
     // with its own message).
     if (!s.station.link.PortHandleValid()) return kExitFailed;
     if (s.options.json) {
-        RadioReading r = o->reading;
-        r.channel = values.channel;
-        r.id = values.id;
-        r.idDecimal = IdIsDecimal(values.id);
-        r.airRate = values.airRate;
-        printReading(r, true);
+        RadioReading shown = r->readBack ? r->readBack->reading : r->write.reading;
+        if (!r->readBack) {
+            shown.channel = values.channel;
+            shown.id = values.id;
+            shown.idDecimal = IdIsDecimal(values.id);
+            shown.airRate = values.airRate;
+        }
+        printReading(shown, true);
     } else {
         std::printf("serial: %s\n", SerialText(values.serialBaud, values.serialParity).c_str());
     }

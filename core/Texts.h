@@ -51,6 +51,51 @@ enum class Txt {
     PortOpenFailed,    // %2 the system's text
     PortRateRefused,   // %2 the baud rate
     PortSetFailed,     // %2 the system's text
+    // Profiles, verify after write, scan and batch programming.
+    MenuSaveProfile,
+    MenuLoadProfile,
+    MenuVerifyAfterWrite,
+    MenuBatch,
+    ProfileFilter,      // file dialog filter
+    ProfileNotJson,     // %1: the parser's words
+    ProfileNotObject,   // the file holds JSON but no profile
+    ProfileUnknownKey,  // a key the profile does not have
+    ProfileMissing,     // a key the profile needs
+    ProfileBadValue,    // %1: the value, %2: the values the radio takes
+    ProfileVersion,     // %1: the file's version, %2: the version this program reads
+    ProfileOtherModel,  // %1: the profile's model, %2: the radio's
+    FileCannotRead,     // %1: the system's reason
+    FileCannotWrite,    // %1: the system's reason
+    FieldChannel,       // field names of a verify message
+    FieldId,
+    FieldAirRate,
+    FieldSerial,
+    VerifyField,  // %1: field, %2: value written, %3: value read back
+    VerifyCaption,
+    VerifyLabel,
+    RecoveryLabel,  // progress label while the radio is looked for elsewhere
+    BatchTitle,
+    BatchProfile,
+    BatchNextId,
+    BatchReport,
+    BatchBrowse,
+    BatchStart,
+    BatchStop,
+    BatchColTime,
+    BatchColPort,
+    BatchColDevice,
+    BatchColOldId,
+    BatchColNewId,
+    BatchColResult,
+    BatchPortOpening,  // the state of a port in the batch
+    BatchPortWaiting,
+    BatchPortProgramming,
+    BatchPortLeaving,
+    BatchPortStopped,
+    BatchSummary,  // %1: radios programmed, %2: the next ID
+    BatchBadId,    // the next ID field is not six digits
+    ResultOk,
+    ResultVerifyFailed,  // %1: the fields
     Count_
 };
 
@@ -86,6 +131,13 @@ enum class Msg {
     CaptureOpenFailed,  // %1: the file and the system's reason
     CaptureFailed,      // %1: the file and the system's reason
     CsvWriteFailed,     // %1: the file and the system's reason
+    ProfileProblem,     // %1: the file, the field and what is wrong
+    VerifyFailed,       // %1: each field with the value written and the value read back
+    VerifyCorrect,
+    RadioFoundAt,   // %1: port and line settings where the radio answered after a write
+    RadioNotFound,  // after a write, at no rate or parity
+    BatchProblem,   // %1: what stops the batch (report file, IDs)
+    NoRadioFound,   // scan
     Count_
 };
 

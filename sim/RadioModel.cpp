@@ -115,12 +115,12 @@ void RadioModel::handleFrame(const std::vector<std::uint8_t>& f, long long nowMs
             answer(code, {opts_.id[0], opts_.id[1], opts_.id[2]}, nowMs);
             break;
         case cmd::SetChannel:
-            opts_.channel = d[0];
+            if (opts_.fault != RadioFault::IgnoreWrites) opts_.channel = d[0];
             acknowledge(nowMs);
             break;
         case cmd::SetId:
             if (dataBytes < 3) return;
-            std::copy_n(d, 3, opts_.id.begin());
+            if (opts_.fault != RadioFault::IgnoreWrites) std::copy_n(d, 3, opts_.id.begin());
             acknowledge(nowMs);
             break;
         case cmd::SetSerial: {
@@ -128,7 +128,7 @@ void RadioModel::handleFrame(const std::vector<std::uint8_t>& f, long long nowMs
             std::uint8_t baud = 0;
             Parity parity = Parity::None;
             // Settings the radio has no row for leave it where it is.
-            if (decodeSerialCode(d[0], baud, parity)) {
+            if (decodeSerialCode(d[0], baud, parity) && opts_.fault != RadioFault::IgnoreWrites) {
                 ack.changesSettings = true;
                 ack.newBaudIndex = baud;
                 ack.newParity = parity;
@@ -138,7 +138,7 @@ void RadioModel::handleFrame(const std::vector<std::uint8_t>& f, long long nowMs
         case cmd::Control:
             if (dataBytes < 2) return;
             if (d[0] == cmd::SetAirRate) {
-                opts_.airRate = d[1];
+                if (opts_.fault != RadioFault::IgnoreWrites) opts_.airRate = d[1];
             } else if (d[0] == cmd::TxTest) {
                 txTest_ = d[1] == 0x03 ? TxTest::TxFrequency : TxTest::Running;
             } else if (d[0] == cmd::EndTxTest) {

@@ -14,12 +14,13 @@ namespace srdo {
 
 enum class RadioFault {
     None,
-    Silent,       // never answers
-    BadChecksum,  // every reply carries a wrong checksum
-    Garbage,      // answers with bytes that are no frame
-    Truncated,    // replies lose their last byte
-    Late,         // replies come after lateMs instead of replyDelayMs
-    ParityError,  // replies arrive with the receive-parity error flag
+    Silent,        // never answers
+    BadChecksum,   // every reply carries a wrong checksum
+    Garbage,       // answers with bytes that are no frame
+    Truncated,     // replies lose their last byte
+    Late,          // replies come after lateMs instead of replyDelayMs
+    ParityError,   // replies arrive with the receive-parity error flag
+    IgnoreWrites,  // acknowledges writes of the parameters without applying them
 };
 
 struct RadioOptions {

@@ -55,9 +55,13 @@ struct FaultName {
     RadioFault fault;
 };
 constexpr FaultName kFaults[] = {
-    {"silent", RadioFault::Silent},   {"bad-checksum", RadioFault::BadChecksum},
-    {"garbage", RadioFault::Garbage}, {"truncated", RadioFault::Truncated},
-    {"late", RadioFault::Late},       {"parity-error", RadioFault::ParityError},
+    {"silent", RadioFault::Silent},
+    {"bad-checksum", RadioFault::BadChecksum},
+    {"garbage", RadioFault::Garbage},
+    {"truncated", RadioFault::Truncated},
+    {"late", RadioFault::Late},
+    {"parity-error", RadioFault::ParityError},
+    {"ignore-writes", RadioFault::IgnoreWrites},
 };
 
 // Everything radio-sim takes, bound to o. The values are checked as they come, in the
@@ -155,8 +159,9 @@ void describe(CLI::App& app, SimOptions& o, bool& radio, bool& air) {
                return static_cast<const char*>(nullptr);
            });
     option("--fault", "F", kRadio,
-           "silent, bad-checksum, garbage, truncated, late or parity-error (a pty cannot carry "
-           "parity errors: the replies then arrive unmarked)",
+           "silent, bad-checksum, garbage, truncated, late, parity-error (a pty cannot carry "
+           "parity errors: the replies then arrive unmarked) or ignore-writes (writes are "
+           "acknowledged and not applied)",
            [&](const std::string& v) {
                for (const auto& f : kFaults)
                    if (v == f.name) {
@@ -164,7 +169,8 @@ void describe(CLI::App& app, SimOptions& o, bool& radio, bool& air) {
                        radio = true;
                        return static_cast<const char*>(nullptr);
                    }
-               return "silent, bad-checksum, garbage, truncated, late or parity-error";
+               return "silent, bad-checksum, garbage, truncated, late, parity-error or "
+                      "ignore-writes";
            });
     option("--link", "PATH", kAir,
            "make PATH a symbolic link to the pty (an existing symbolic link is replaced, any "

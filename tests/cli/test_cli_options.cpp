@@ -194,6 +194,31 @@ const Accepted kAccepted[] = {
     {"VersionAmongTheGlobals",
      {"--port", "/dev/null", "--version", "read"},
      [](const CliOptions& o) { EXPECT_TRUE(o.version); }},
+    {"WriteProfileNoVerify",
+     {"write", "--profile", "p.json", "--no-verify", "--channel", "2"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Write);
+         EXPECT_EQ(o.profilePath, "p.json");
+         EXPECT_FALSE(o.verify);
+         EXPECT_EQ(o.write.channel, 2);
+     }},
+    {"WriteVerifiesByDefault", {"write"}, [](const CliOptions& o) { EXPECT_TRUE(o.verify); }},
+    {"ScanJson",
+     {"--port", "/dev/a", "--port", "/dev/b", "scan", "--json"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Scan);
+         EXPECT_TRUE(o.json);
+         EXPECT_EQ(o.ports, (std::vector<std::string>{"/dev/a", "/dev/b"}));
+     }},
+    {"Batch",
+     {"batch", "--profile", "p.json", "--id-from", "000100", "--count", "3", "--report", "r.csv"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Batch);
+         EXPECT_EQ(o.profilePath, "p.json");
+         EXPECT_EQ(o.idFrom, "000100");
+         EXPECT_EQ(o.batchCount, 3);
+         EXPECT_EQ(o.reportPath, "r.csv");
+     }},
     {"HelpAlone", {"--help"}, [](const CliOptions& o) { EXPECT_TRUE(o.help); }},
     {"HelpAfterACommand",
      {"--port", "/dev/null", "write", "--help"},
@@ -225,7 +250,8 @@ const Refused kRefused[] = {
     {"NoCommand", {}, "A subcommand is required"},
     {"UnknownCommand",
      {"frobnicate"},
-     "unknown command 'frobnicate': expected read, write, monitor, send, reg, txtest or ber"},
+     "unknown command 'frobnicate': expected read, write, monitor, send, reg, txtest, ber, scan "
+     "or batch"},
     {"UnknownGlobalOption",
      {"--verbose", "read"},
      "The following argument was not expected: --verbose"},
@@ -334,6 +360,21 @@ const Refused kRefused[] = {
     {"CaptureEmpty", {"monitor", "--capture", ""}, "--capture: bad value '': expected a file name"},
     {"LogEmpty", {"monitor", "--log="}, "--log: 1 required FILE missing"},
     {"CsvOnEcho", {"ber", "--echo", "--csv", "x.csv", "hello"}, "--csv needs --record"},
+    {"BatchWithoutProfile",
+     {"batch", "--id-from", "000100"},
+     "batch needs --profile and --id-from"},
+    {"BatchWithoutFirstId",
+     {"batch", "--profile", "p.json"},
+     "batch needs --profile and --id-from"},
+    {"BatchIdNotSixDigits",
+     {"batch", "--profile", "p.json", "--id-from", "12345"},
+     "--id-from: bad value '12345': expected six digits"},
+    {"BatchCountZero",
+     {"batch", "--profile", "p.json", "--id-from", "000100", "--count", "0"},
+     "--count: bad value '0': expected a count of 1 or more"},
+    {"SaveProfileEmpty",
+     {"read", "--save-profile", ""},
+     "--save-profile: bad value '': expected a file name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRefused, ::testing::ValuesIn(kRefused),

@@ -69,5 +69,24 @@ TEST(Texts, ArgumentIsFilledIn) {
     EXPECT_EQ(text(Txt::Connecting, false), "连接中...");
 }
 
+TEST(Texts, NumberedArgumentsAreFilledInOrder) {
+    EXPECT_EQ(fillText("%1: written %2, read back %3", {"channel", "4", "3"}),
+              "channel: written 4, read back 3");
+    // A place without an argument, and a lone %, stay as they are.
+    EXPECT_EQ(fillText("%1 and %2 at 50%", {"a"}), "a and %2 at 50%");
+    // Every production text that takes arguments takes them in both languages.
+    const std::pair<Txt, const char*> places[] = {
+        {Txt::ProfileBadValue, "%2"}, {Txt::ProfileVersion, "%2"}, {Txt::ProfileOtherModel, "%2"},
+        {Txt::VerifyField, "%3"},     {Txt::BatchSummary, "%2"},   {Txt::ResultVerifyFailed, "%1"},
+    };
+    for (const auto& [id, last] : places)
+        for (bool en : {true, false})
+            EXPECT_NE(text(id, en).find(last), std::string_view::npos) << static_cast<int>(id);
+    for (Msg id : {Msg::ProfileProblem, Msg::VerifyFailed, Msg::RadioFoundAt, Msg::BatchProblem})
+        for (bool en : {true, false})
+            EXPECT_NE(messageForm(id, en).text.find("%1"), std::string_view::npos)
+                << static_cast<int>(id);
+}
+
 }  // namespace
 }  // namespace srdo

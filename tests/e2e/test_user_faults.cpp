@@ -27,36 +27,6 @@ constexpr Area PanelTrttTest{8, 495, 65, 25};
 
 class UserFaults : public UserSession {
 protected:
-    // The clipboard's text, as the user's next paste would give it.
-    QString clipboard() const {
-        QProcess x;
-        x.setProcessEnvironment(env());
-        x.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
-        if (!x.waitForFinished(10000)) return {};
-        return QString::fromUtf8(x.readAllStandardOutput());
-    }
-    // An empty clipboard, so that a copy of nothing reads as nothing. xclip serves it
-    // until the next copy or one paste.
-    void clearClipboard() const {
-        QProcess x;
-        x.setProcessEnvironment(env());
-        x.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-loops", "1", "-i"});
-        x.waitForStarted(10000);
-        x.closeWriteChannel();
-        x.waitForFinished(10000);
-    }
-    // The width of the message box of p titled `title`, answered with Enter; 0 when none
-    // came. The box fits its text: a refusal naming a field is far wider than "Read
-    // correct!" or "Write correct!".
-    int answerBox(const QProcess& p, const QString& title = "srdo") {
-        const QString box = waitForWindow(p, "^" + title + "$", 15000);
-        if (box.isEmpty()) return 0;
-        const int width = size(box).x;
-        screenshot("box");
-        keys(box, {"Return"});
-        EXPECT_TRUE(waitGone(p, "^" + title + "$"));
-        return width;
-    }
     // What a field shows, copied from it.
     QString fieldText(const QString& window, Point at, int dy) {
         clearClipboard();

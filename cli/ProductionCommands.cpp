@@ -1,0 +1,149 @@
+// scan and batch: several ports at once, each with a radio of its own (RadioUnit).
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <variant>
+
+#include "cli/Commands.h"
+#include "production/Batch.h"
+#include "production/Scan.h"
+
+namespace srdo {
+
+namespace {
+
+// The ports to work on: the --port ones when given, else the system's serial devices,
+// as rows COM1.. of the port table.
+std::vector<ScanPort> portsOf(const Session& s) {
+    std::vector<ScanPort> ports;
+    const std::vector<std::string> devices =
+        s.options.ports.empty() ? PortTable::scan() : s.options.ports;
+    for (std::size_t i = 0; i < devices.size() && i < 8; ++i)
+        ports.push_back(ScanPort{devices[i], static_cast<int>(i) + 1});
+    return ports;
+}
+
+// Ticks fn every 10 ms until done() or a stop signal (stopped() then once).
+template <class Tick, class Done, class Stopped>
+void tickLoop(Session& s, Tick tick, Done done, Stopped stopped) {
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    bool told = false;
+    while (!done()) {
+        if (!told && s.interrupted()) {
+            told = true;
+            stopped();
+            continue;
+        }
+        tick();
+        next += std::chrono::milliseconds(RadioUnit::kTickMs);
+        const auto now = Clock::now();
+        if (next < now) next = now;  // late ticks are not piled up
+        std::this_thread::sleep_until(next);
+    }
+}
+
+}  // namespace
+
+int commandScan(Session& s) {
+    const bool english = s.host.englishMode();
+    ScanRun scan(portsOf(s), english);
+    scan.start();
+    bool cancelled = false;
+    tickLoop(
+        s, [&] { scan.tick(); }, [&] { return scan.done(); },
+        [&] {
+            cancelled = true;
+            scan.cancel();
+        });
+    int found = 0;
+    for (const ScanFind& f : scan.finds()) {
+        if (f.problem) {
+            std::fprintf(stderr, "COM%d %s: %s\n", f.port.row, f.port.device.c_str(),
+                         messageText(*f.problem, english).c_str());
+            continue;
+        }
+        if (!f.reading) continue;
+        ++found;
+        const RadioReading& r = *f.reading;
+        if (s.options.json) {
+            std::printf("%s\n", readingJson(r).c_str());
+        } else {
+            std::printf("%s serial=%s model=%u version=%s channel=%u id=%s air_rate=%u\n",
+                        portText(r).c_str(), SerialText(r.serialBaud, r.serialParity).c_str(),
+                        r.model, r.version.c_str(), r.channel, idText(r, true).c_str(), r.airRate);
+        }
+    }
+    std::fflush(stdout);
+    if (cancelled) return kExitInterrupted;
+    if (found == 0) {
+        std::fprintf(stderr, "%s\n", messageText(Msg::NoRadioFound, english).c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int commandBatch(Session& s) {
+    const bool english = s.host.englishMode();
+    auto loaded = loadProfile(s.options.profilePath);
+    if (auto* e = std::get_if<ProfileError>(&loaded)) {
+        std::fprintf(stderr, "%s\n", profileErrorText(*e, english).c_str());
+        return kExitFailed;
+    }
+    BatchConfig config;
+    config.profile = std::get<Profile>(loaded);
+    config.profilePath = s.options.profilePath;
+    config.idFrom = std::stol(s.options.idFrom);
+    config.count = s.options.batchCount;
+    config.reportPath = s.options.reportPath;
+    config.ports = portsOf(s);
+    config.english = english;
+    if (config.ports.empty()) {
+        std::fprintf(stderr, "%s\n", messageText(Msg::NoIdlePort, english).c_str());
+        return kExitFailed;
+    }
+    BatchRun batch(config);
+    const Subscription states = batch.stateChanged.connect([&](std::size_t i, BatchPortState st) {
+        const ScanPort& p = config.ports[i];
+        std::fprintf(stderr, "COM%d %s: %s\n", p.row, p.device.c_str(),
+                     std::string(batchStateText(st, english)).c_str());
+        std::fflush(stderr);
+    });
+    const Subscription lines =
+        batch.recorded.connect([&](const BatchRecord& r, const std::string& shown) {
+            std::printf("%s %s %s -> %s %s\n", r.port.c_str(), r.device.c_str(), r.oldId.c_str(),
+                        r.newId.empty() ? "-" : r.newId.c_str(), shown.c_str());
+            std::fflush(stdout);
+        });
+    if (!batch.start()) {
+        std::fprintf(stderr, "%s\n",
+                     messageText(Msg::BatchProblem, english, batch.error()).c_str());
+        return kExitFailed;
+    }
+    std::fprintf(stderr, "%s\n",
+                 fillText(text(Txt::BatchSummary, english),
+                      {std::to_string(batch.programmed()), idText(batch.nextId())})
+                     .c_str());
+    bool interrupted = false;
+    tickLoop(
+        s, [&] { batch.tick(); }, [&] { return batch.done(); },
+        [&] {
+            interrupted = true;
+            batch.stop();
+        });
+    std::fprintf(stderr, "%s\n",
+                 fillText(text(Txt::BatchSummary, english),
+                      {std::to_string(batch.programmed()), idText(batch.nextId())})
+                     .c_str());
+    if (!batch.error().empty()) {
+        std::fprintf(stderr, "%s\n",
+                     messageText(Msg::BatchProblem, english, batch.error()).c_str());
+        return kExitFailed;
+    }
+    if (batch.failed() > 0) return kExitFailed;
+    // Without --count a batch runs until it is stopped: that is its normal end.
+    if (interrupted && config.count && batch.programmed() < *config.count) return kExitInterrupted;
+    return kExitOk;
+}
+
+}  // namespace srdo

@@ -1,0 +1,320 @@
+#include "production/Batch.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace srdo {
+
+namespace {
+
+// A port that would not open is tried again after this many ticks.
+constexpr int kReopenTicks = 100;
+// Between two looks whether the programmed radio is still there.
+constexpr int kPresenceTicks = 50;
+// Looks without an answer, in a row, before a radio counts as gone.
+constexpr int kMissesGone = 2;
+
+std::string idOf(const std::array<std::uint8_t, 3>& id) {
+    return IdIsDecimal(id) ? IdDigits(id) : IdHex(id);
+}
+
+std::array<std::uint8_t, 3> bcdOf(long id) {
+    return ParseId(idText(id)).value_or(std::array<std::uint8_t, 3>{});
+}
+
+// The texts of a write's problems, joined.
+std::string problemText(const WriteResult& r, bool english) {
+    std::string out;
+    for (const auto& s : r.messages(english)) {
+        if (!out.empty()) out += "; ";
+        out += messageText(s.id, english, s.arg);
+    }
+    return out;
+}
+
+// A report line's first fields: when, where, and the radio as it was found.
+BatchRecord recordOf(const RadioUnit& unit, const RadioReading& before) {
+    BatchRecord rec;
+    rec.time = isoTimeNow();
+    rec.port = unit.portName();
+    rec.device = unit.device();
+    rec.model = std::to_string(before.model);
+    rec.version = before.version;
+    rec.oldId = idOf(before.id);
+    return rec;
+}
+
+}  // namespace
+
+std::string_view batchStateText(BatchPortState s, bool english) {
+    switch (s) {
+        case BatchPortState::Opening:
+            return text(Txt::BatchPortOpening, english);
+        case BatchPortState::Waiting:
+            return text(Txt::BatchPortWaiting, english);
+        case BatchPortState::Programming:
+            return text(Txt::BatchPortProgramming, english);
+        case BatchPortState::Leaving:
+            return text(Txt::BatchPortLeaving, english);
+        case BatchPortState::Stopped:
+            break;
+    }
+    return text(Txt::BatchPortStopped, english);
+}
+
+std::string idText(long id) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06ld", id);
+    return buf;
+}
+
+struct BatchRun::Worker {
+    Worker(std::size_t i, const ScanPort& p, bool english)
+        : index(i), unit(p.device, p.row, english), job(unit.host, unit.link, unit.api) {}
+    std::size_t index;
+    RadioUnit unit;
+    WriteJob job;
+    BatchPortState state = BatchPortState::Opening;
+    int wait = 0;                       // ticks before the next try
+    std::optional<RadioReading> found;  // a radio answered and waits for its ID
+    std::string newId;                  // the ID it is being given
+    bool checking = false;              // a presence look runs
+    bool answered = false;              // ... and the radio answered it
+    int misses = 0;
+    Subscription finished, identified, progress, written;
+};
+
+BatchRun::BatchRun(BatchConfig config) : config_(std::move(config)), nextId_(config_.idFrom) {
+    for (std::size_t i = 0; i < config_.ports.size(); ++i)
+        workers_.push_back(std::make_unique<Worker>(i, config_.ports[i], config_.english));
+}
+
+BatchRun::~BatchRun() = default;
+
+bool BatchRun::start() {
+    if (!config_.reportPath.empty()) {
+        if (!report_.open(config_.reportPath)) {
+            error_ = report_.error();
+            return false;
+        }
+        if (report_.highestId()) nextId_ = std::max(nextId_, *report_.highestId() + 1);
+    }
+    for (auto& w : workers_) {
+        Worker* wp = w.get();
+        wp->finished = wp->unit.api.finished.connect([this, wp](const RadioOutcome& o) {
+            if (wp->job.running()) return;  // the write job follows its own
+            if (wp->checking)
+                onPresence(*wp, o);
+            else if (wp->state == BatchPortState::Waiting)
+                onRead(*wp, o);
+        });
+        wp->identified = wp->unit.api.identified.connect([wp](const RadioReading&) {
+            if (!wp->checking) return;
+            wp->answered = true;
+            wp->unit.api.cancel();
+        });
+        wp->progress = wp->unit.api.progress.connect([wp](const RadioProgress& p) {
+            // One attempt at the radio's own settings is look enough.
+            if (wp->checking && !p.begun && p.phase == RadioPhase::Connecting && p.position >= 1)
+                wp->unit.api.cancel();
+        });
+        wp->written = wp->job.done.connect([this, wp](const WriteResult& r) { onWritten(*wp, r); });
+    }
+    if (nextId_ > kLastId) fail("no IDs left after " + idText(kLastId));
+    return true;
+}
+
+void BatchRun::setState(Worker& w, BatchPortState s) {
+    if (w.state == s) return;
+    w.state = s;
+    stateChanged.notify(w.index, s);
+}
+
+BatchPortState BatchRun::state(std::size_t port) const {
+    return port < workers_.size() ? workers_[port]->state : BatchPortState::Stopped;
+}
+
+bool BatchRun::done() const {
+    return std::all_of(workers_.begin(), workers_.end(),
+                       [](const auto& w) { return w->state == BatchPortState::Stopped; });
+}
+
+void BatchRun::stop() {
+    stopping_ = true;
+    for (auto& w : workers_) {
+        if (w->state == BatchPortState::Programming || w->state == BatchPortState::Stopped)
+            continue;
+        w->checking = false;
+        w->found.reset();
+        w->unit.api.cancel();
+        setState(*w, BatchPortState::Stopped);
+    }
+}
+
+void BatchRun::fail(const std::string& why) {
+    if (error_.empty()) error_ = why;
+    stop();
+}
+
+void BatchRun::tick() {
+    for (auto& w : workers_) tickWorker(*w);
+}
+
+void BatchRun::tickWorker(Worker& w) {
+    if (w.state == BatchPortState::Stopped) return;
+    w.unit.tick();
+    if (w.state == BatchPortState::Stopped) return;
+    if (w.state != BatchPortState::Programming && !w.unit.isOpen() && !w.unit.api.running()) {
+        // Gone (unplugged) or never there: try again now and then.
+        w.checking = false;
+        w.found.reset();
+        setState(w, BatchPortState::Opening);
+    }
+    switch (w.state) {
+        case BatchPortState::Opening:
+            if (w.wait > 0) {
+                --w.wait;
+                return;
+            }
+            if (!w.unit.open()) {
+                w.wait = kReopenTicks;
+                return;
+            }
+            setState(w, BatchPortState::Waiting);
+            probe(w);
+            return;
+        case BatchPortState::Waiting:
+            if (w.found)
+                claim(w);
+            else if (!w.unit.api.running())
+                probe(w);
+            return;
+        case BatchPortState::Leaving:
+            if (w.checking || w.unit.api.running()) return;
+            if (w.wait > 0) {
+                --w.wait;
+                return;
+            }
+            checkPresence(w);
+            return;
+        case BatchPortState::Programming:
+        case BatchPortState::Stopped:
+            return;
+    }
+}
+
+void BatchRun::probe(Worker& w) {
+    w.checking = false;
+    w.unit.api.read();
+}
+
+void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
+    if (!o.ok()) return;  // no radio yet, or the port went: the next tick sees to it
+    const RadioReading r = w.unit.named(o.reading);
+    if (auto e = checkModel(config_.profile, config_.profilePath, r.model)) {
+        // Nothing is written to a radio of another model, and no ID is spent on it.
+        BatchRecord rec = recordOf(w.unit, r);
+        rec.channel = std::to_string(r.channel);
+        rec.airRate = std::to_string(r.airRate);
+        rec.serial = SerialText(r.serialBaud, r.serialParity);
+        rec.result = profileErrorText(*e, true);
+        record(w, rec, profileErrorText(*e, config_.english));
+        ++failed_;
+        w.misses = 0;
+        w.wait = 0;
+        setState(w, BatchPortState::Leaving);
+        return;
+    }
+    w.found = r;
+}
+
+void BatchRun::claim(Worker& w) {
+    if (inFlight_ || stopping_) return;
+    if (nextId_ > kLastId) {
+        fail("no IDs left after " + idText(kLastId));
+        return;
+    }
+    inFlight_ = true;
+    w.newId = idText(nextId_++);
+    setState(w, BatchPortState::Programming);
+    w.job.run(writeSetOf(config_.profile, bcdOf(std::stol(w.newId))), true);
+}
+
+void BatchRun::onWritten(Worker& w, const WriteResult& r) {
+    BatchRecord rec = recordOf(w.unit, *w.found);
+    rec.newId = w.newId;
+    // What the radio holds now when it was read back, else what was written.
+    if (r.readBack && r.readBack->ok()) {
+        const RadioReading& after = r.readBack->reading;
+        rec.channel = std::to_string(after.channel);
+        rec.airRate = std::to_string(after.airRate);
+        rec.serial = SerialText(after.serialBaud, after.serialParity);
+    } else {
+        const RadioWriteSet v = writeSetOf(config_.profile, {});
+        rec.channel = std::to_string(v.channel);
+        rec.airRate = std::to_string(v.airRate);
+        rec.serial = SerialText(v.serialBaud, v.serialParity);
+    }
+    rec.ok = r.ok();
+    std::string shown;
+    if (rec.ok) {
+        rec.result = text(Txt::ResultOk, true);
+        shown = text(Txt::ResultOk, config_.english);
+    } else if (r.write.ok() && r.readBack && r.readBack->ok()) {
+        std::string fields;
+        for (const FieldMismatch& m : r.mismatches) {
+            if (!fields.empty()) fields += ", ";
+            fields += fieldKey(m.field);
+        }
+        rec.result = fillText(text(Txt::ResultVerifyFailed, true), {fields});
+        shown = fillText(text(Txt::ResultVerifyFailed, config_.english),
+                     {mismatchText(r.mismatches, config_.english)});
+    } else {
+        rec.result = problemText(r, true);
+        shown = problemText(r, config_.english);
+    }
+    w.found.reset();
+    record(w, rec, shown);
+    inFlight_ = false;
+    if (rec.ok)
+        ++programmed_;
+    else
+        ++failed_;
+    w.misses = 0;
+    w.wait = 0;
+    setState(w, stopping_ ? BatchPortState::Stopped : BatchPortState::Leaving);
+    if (config_.count && programmed_ >= *config_.count) stop();
+}
+
+void BatchRun::record(Worker& w, BatchRecord rec, const std::string& shown) {
+    (void)w;
+    if (!config_.reportPath.empty() && !report_.append(rec)) {
+        // Without the line on disk the ID could be handed out again after a restart.
+        fail(report_.error());
+    }
+    recorded.notify(rec, shown);
+}
+
+void BatchRun::checkPresence(Worker& w) {
+    w.checking = true;
+    w.answered = false;
+    w.unit.api.read();
+}
+
+void BatchRun::onPresence(Worker& w, const RadioOutcome& o) {
+    w.checking = false;
+    if (w.answered || o.ok()) {
+        w.misses = 0;
+        w.wait = kPresenceTicks;
+        return;
+    }
+    if (++w.misses < kMissesGone) {
+        w.wait = 0;
+        return;
+    }
+    // That radio has gone: the next one may come.
+    w.misses = 0;
+    if (w.unit.isOpen()) setState(w, BatchPortState::Waiting);
+}
+
+}  // namespace srdo

@@ -1,0 +1,99 @@
+// Batch programming: on every port at once, wait for a radio to answer, write the
+// profile with the next ID, read it back, append a line to the report, then wait for
+// that radio to go (the port gone, or no answer) before taking the next one there.
+//
+// IDs are never handed out twice: one ID is in flight at a time across all ports, and
+// its report line is on disk before the next is handed out; a report that holds lines
+// already continues after the highest ID it holds. Stopping lets the radio in progress
+// finish. Plain C++, ticked every 10 ms by srdo-cli or the batch window alike.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Signal.h"
+#include "production/BatchReport.h"
+#include "production/Profile.h"
+#include "production/RadioUnit.h"
+#include "production/Scan.h"
+#include "production/WriteJob.h"
+
+namespace srdo {
+
+inline constexpr long kLastId = 999'999;
+
+struct BatchConfig {
+    Profile profile;
+    std::string profilePath;
+    long idFrom = 0;           // the first ID, 0..999999
+    std::optional<int> count;  // stop after this many radios programmed
+    std::string reportPath;    // empty: no report (the sequence then starts at idFrom)
+    std::vector<ScanPort> ports;
+    bool english = true;
+};
+
+enum class BatchPortState { Opening, Waiting, Programming, Leaving, Stopped };
+
+// The state's words in the language in force.
+std::string_view batchStateText(BatchPortState s, bool english);
+// An ID as six digits.
+std::string idText(long id);
+
+class BatchRun {
+public:
+    explicit BatchRun(BatchConfig config);
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Opens the report (the sequence goes on after its highest ID) and starts every
+    // port; false when the report cannot be used (error() says why).
+    bool start();
+    // Every 10 ms.
+    void tick();
+    // No further radio is taken; the one being programmed is finished.
+    void stop();
+    bool stopping() const { return stopping_; }
+    // Every port has stopped.
+    bool done() const;
+
+    long nextId() const { return nextId_; }
+    int programmed() const { return programmed_; }
+    int failed() const { return failed_; }
+    // What stopped the batch by itself (the report could not be written, no IDs left).
+    const std::string& error() const { return error_; }
+    const BatchConfig& config() const { return config_; }
+    BatchPortState state(std::size_t port) const;
+
+    // A line was appended to the report (shown: the result in the language in force).
+    Signal<const BatchRecord&, const std::string&> recorded;
+    Signal<std::size_t, BatchPortState> stateChanged;
+
+private:
+    struct Worker;
+    void setState(Worker& w, BatchPortState s);
+    void tickWorker(Worker& w);
+    void probe(Worker& w);
+    void onRead(Worker& w, const RadioOutcome& o);
+    void claim(Worker& w);
+    void onWritten(Worker& w, const WriteResult& r);
+    void checkPresence(Worker& w);
+    void onPresence(Worker& w, const RadioOutcome& o);
+    void record(Worker& w, BatchRecord rec, const std::string& shown);
+    void fail(const std::string& why);
+
+    BatchConfig config_;
+    BatchReport report_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    long nextId_ = 0;
+    bool inFlight_ = false;
+    bool stopping_ = false;
+    int programmed_ = 0;
+    int failed_ = 0;
+    std::string error_;
+};
+
+}  // namespace srdo

@@ -1,0 +1,193 @@
+#include "production/Profile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "serial/LineRates.h"
+
+namespace srdo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kFormat = "srdo-profile";
+const std::set<std::string> kKeys = {"format",   "version",     "model", "channel",
+                                     "air_rate", "serial_baud", "parity"};
+
+ProfileError error(const std::string& file, const std::string& field, ProfileProblem problem,
+                   std::string detail = {}, std::string expected = {}) {
+    return ProfileError{file, field, problem, std::move(detail), std::move(expected)};
+}
+
+// A whole number within [lo, hi], or the error naming the key.
+std::variant<int, ProfileError> number(const Json& j, const std::string& file,
+                                       const std::string& key, int lo, int hi,
+                                       const std::string& expected) {
+    const Json& v = j.at(key);
+    if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+        return error(file, key, ProfileProblem::BadValue, v.dump(), expected);
+    return static_cast<int>(v.get<long long>());
+}
+
+}  // namespace
+
+std::string profileErrorText(const ProfileError& e, bool english) {
+    return messageText(Msg::ProfileProblem, english, profileErrorArg(e, english));
+}
+
+std::string profileErrorArg(const ProfileError& e, bool english) {
+    std::string what;
+    switch (e.problem) {
+        case ProfileProblem::CannotRead:
+            what = fillText(text(Txt::FileCannotRead, english), {e.detail});
+            break;
+        case ProfileProblem::CannotWrite:
+            what = fillText(text(Txt::FileCannotWrite, english), {e.detail});
+            break;
+        case ProfileProblem::NotJson:
+            what = fillText(text(Txt::ProfileNotJson, english), {e.detail});
+            break;
+        case ProfileProblem::NotObject:
+            what = text(Txt::ProfileNotObject, english);
+            break;
+        case ProfileProblem::UnknownKey:
+            what = text(Txt::ProfileUnknownKey, english);
+            break;
+        case ProfileProblem::Missing:
+            what = text(Txt::ProfileMissing, english);
+            break;
+        case ProfileProblem::BadValue:
+            what = fillText(text(Txt::ProfileBadValue, english), {e.detail, e.expected});
+            break;
+        case ProfileProblem::Version:
+            what = fillText(text(Txt::ProfileVersion, english), {e.detail, e.expected});
+            break;
+        case ProfileProblem::OtherModel:
+            what = fillText(text(Txt::ProfileOtherModel, english), {e.expected, e.detail});
+            break;
+    }
+    std::string where = e.file;
+    if (!e.field.empty()) where += ": " + e.field;
+    return where + ": " + what;
+}
+
+std::variant<Profile, ProfileError> loadProfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error(path, {}, ProfileProblem::CannotRead, std::strerror(errno));
+    std::ostringstream body;
+    body << in.rdbuf();
+    Json j;
+    try {
+        j = Json::parse(body.str());
+    } catch (const Json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without
+        // the library's tag.
+        std::string words = e.what();
+        if (const auto close = words.find("] "); close != std::string::npos)
+            words.erase(0, close + 2);
+        return error(path, {}, ProfileProblem::NotJson, words);
+    }
+    if (!j.is_object() || !j.contains("format") || j.at("format") != kFormat)
+        return error(path, "format", ProfileProblem::NotObject);
+    // Keys are refused rather than dropped: a newer program's setting must not be lost
+    // silently by this one.
+    for (const auto& item : j.items())
+        if (!kKeys.contains(item.key())) return error(path, item.key(), ProfileProblem::UnknownKey);
+    for (const char* key : {"version", "channel", "air_rate", "serial_baud", "parity"})
+        if (!j.contains(key)) return error(path, key, ProfileProblem::Missing);
+    if (!j.at("version").is_number_integer() || j.at("version") != Profile::kVersion)
+        return error(path, "version", ProfileProblem::Version, j.at("version").dump(),
+                     std::to_string(Profile::kVersion));
+
+    Profile p;
+    const auto channel = number(j, path, "channel", 1, 8, "1..8");
+    if (auto* e = std::get_if<ProfileError>(&channel)) return *e;
+    p.channel = static_cast<std::uint8_t>(std::get<int>(channel));
+    const auto air = number(j, path, "air_rate", 0, 4, "0..4");
+    if (auto* e = std::get_if<ProfileError>(&air)) return *e;
+    p.airRate = static_cast<std::uint8_t>(std::get<int>(air));
+    const Json& baud = j.at("serial_baud");
+    const auto row = baud.is_number_unsigned()
+                         ? baudRowOf(baud.get<std::uint64_t>(), kRadioBaudRows)
+                         : std::nullopt;
+    if (!row)
+        return error(path, "serial_baud", ProfileProblem::BadValue, baud.dump(),
+                     baudRateList(kRadioBaudRows));
+    p.serialBaud = static_cast<std::uint8_t>(*row);
+    const Json& parity = j.at("parity");
+    const auto prow = parity.is_string() ? parityRowOf(parity.get<std::string>()) : std::nullopt;
+    if (!prow) return error(path, "parity", ProfileProblem::BadValue, parity.dump(), "N, O, E");
+    p.serialParity = static_cast<std::uint8_t>(*prow);
+    if (j.contains("model")) {
+        const auto model = number(j, path, "model", 0, 16, "0..16");
+        if (auto* e = std::get_if<ProfileError>(&model)) return *e;
+        p.model = static_cast<std::uint8_t>(std::get<int>(model));
+    }
+    return p;
+}
+
+std::string profileJson(const Profile& p) {
+    Json j = {
+        {"format", kFormat},
+        {"version", Profile::kVersion},
+        {"channel", p.channel},
+        {"air_rate", p.airRate},
+        {"serial_baud", kBaudRates[p.serialBaud < kRadioBaudRows ? p.serialBaud : 1]},
+        {"parity", std::string(1, kParities[p.serialParity <= 2 ? p.serialParity : 0].letter)}};
+    if (p.model) j["model"] = *p.model;
+    return j.dump(2) + "\n";
+}
+
+std::optional<ProfileError> saveProfile(const std::string& path, const Profile& p) {
+    // A file that could not be loaded again is not written.
+    if (p.channel < 1 || p.channel > 8)
+        return error(path, "channel", ProfileProblem::BadValue, std::to_string(p.channel), "1..8");
+    if (p.airRate > 4)
+        return error(path, "air_rate", ProfileProblem::BadValue, std::to_string(p.airRate), "0..4");
+    if (p.serialBaud >= kRadioBaudRows)
+        return error(path, "serial_baud", ProfileProblem::BadValue,
+                     std::to_string(p.serialBaud < kBaudRows ? kBaudRates[p.serialBaud] : 0),
+                     baudRateList(kRadioBaudRows));
+    if (p.serialParity > 2)
+        return error(path, "parity", ProfileProblem::BadValue, std::to_string(p.serialParity),
+                     "N, O, E");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out << profileJson(p);
+    if (out) out.close();
+    if (!out) return error(path, {}, ProfileProblem::CannotWrite, std::strerror(errno));
+    return std::nullopt;
+}
+
+Profile profileOf(const RadioReading& r) {
+    Profile p;
+    p.channel = r.channel;
+    p.airRate = r.airRate;
+    p.serialBaud = r.serialBaud;
+    p.serialParity = r.serialParity;
+    p.model = r.model;
+    return p;
+}
+
+std::optional<ProfileError> checkModel(const Profile& p, const std::string& path,
+                                       std::uint8_t model) {
+    if (!p.model || *p.model == model) return std::nullopt;
+    return error(path, "model", ProfileProblem::OtherModel, std::to_string(model),
+                 std::to_string(*p.model));
+}
+
+RadioWriteSet writeSetOf(const Profile& p, const std::array<std::uint8_t, 3>& id) {
+    RadioWriteSet v;
+    v.channel = p.channel;
+    v.id = id;
+    v.airRate = p.airRate;
+    v.serialBaud = p.serialBaud;
+    v.serialParity = p.serialParity;
+    return v;
+}
+
+}  // namespace srdo

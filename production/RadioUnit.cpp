@@ -1,0 +1,32 @@
+#include "production/RadioUnit.h"
+
+namespace srdo {
+
+RadioUnit::RadioUnit(std::string device, int row, bool english)
+    : table({device}, false),
+      link(host, port, table),
+      codec(host, link),
+      api(host, link, codec),
+      device_(std::move(device)),
+      row_(row) {
+    host.english = english;
+}
+
+bool RadioUnit::open() {
+    if (!link.PortHandleValid()) link.OpenFirstFreePort();
+    return link.PortHandleValid();
+}
+
+void RadioUnit::tick() {
+    if (host.timerOn(TimerId::Timer_SdCmd)) api.sendTick();
+    if (host.timerOn(TimerId::Timer_RecCmd)) api.receiveTick();
+    host.advance(kTickMs);
+}
+
+RadioReading RadioUnit::named(RadioReading r) const {
+    r.portNumber = static_cast<std::uint8_t>(row_);
+    r.device = device_;
+    return r;
+}
+
+}  // namespace srdo

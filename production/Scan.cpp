@@ -1,0 +1,48 @@
+#include "production/Scan.h"
+
+#include <algorithm>
+
+namespace srdo {
+
+ScanRun::ScanRun(const std::vector<ScanPort>& ports, bool english) {
+    for (const ScanPort& p : ports) {
+        units_.push_back(std::make_unique<RadioUnit>(p.device, p.row, english));
+        finds_.push_back(ScanFind{p, std::nullopt, std::nullopt});
+    }
+    over_.assign(ports.size(), false);
+}
+
+void ScanRun::start() {
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        RadioUnit& u = *units_[i];
+        if (!u.open()) {
+            finds_[i].problem = Msg::PortOpenError;
+            over_[i] = true;
+            continue;
+        }
+        subs_.push_back(u.api.finished.connect([this, i](const RadioOutcome& o) {
+            over_[i] = true;
+            if (o.ok())
+                finds_[i].reading = units_[i]->named(o.reading);
+            else if (o.failure != RadioFailure::NoAnswer)
+                finds_[i].problem = o.message.value_or(Msg::PortLost);
+        }));
+        u.api.read();
+    }
+}
+
+void ScanRun::tick() {
+    for (std::size_t i = 0; i < units_.size(); ++i)
+        if (!over_[i]) units_[i]->tick();
+}
+
+bool ScanRun::done() const {
+    return std::all_of(over_.begin(), over_.end(), [](bool b) { return b; });
+}
+
+void ScanRun::cancel() {
+    for (std::size_t i = 0; i < units_.size(); ++i)
+        if (!over_[i]) units_[i]->api.cancel();
+}
+
+}  // namespace srdo

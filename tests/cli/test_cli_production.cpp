@@ -1,0 +1,367 @@
+// Profiles, the read-back after a write, scan and batch, against radio-sim on ptys.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "CliChild.h"
+
+namespace srdo {
+namespace {
+
+using namespace clitest;
+
+// A folder of its own for each test's files.
+class CliFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("srdo-cli-" + std::string(info->test_suite_name()) + "-" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& body) const {
+        std::ofstream(file(name)) << body;
+        return file(name);
+    }
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir_;
+};
+
+CliRun on(const std::string& device, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", device});
+    return runCli(args);
+}
+
+nlohmann::json readJson(const std::string& device) {
+    const CliRun r = on(device, {"read", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
+}
+
+constexpr const char* kFleet =
+    R"({"format": "srdo-profile", "version": 1, "channel": 5, "air_rate": 2, "serial_baud": 4800, "parity": "O"})";
+
+using CliProfile = CliFiles;
+
+TEST_F(CliProfile, SavedFromOneRadioAndWrittenToAnother) {
+    RadioSim a({"--channel", "6", "--air-rate", "3", "--baud", "2400", "--parity", "O", "--id",
+                "111111", "--model", "2"});
+    RadioSim b({"--id", "222222", "--model", "2"});
+    const CliRun saved = on(a.device(), {"read", "--save-profile", file("a.json")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const nlohmann::json p = nlohmann::json::parse(contents(file("a.json")));
+    EXPECT_EQ(p.at("format"), "srdo-profile");
+    EXPECT_EQ(p.at("version"), 1);
+    EXPECT_EQ(p.at("channel"), 6);
+    EXPECT_EQ(p.at("air_rate"), 3);
+    EXPECT_EQ(p.at("serial_baud"), 2400);
+    EXPECT_EQ(p.at("parity"), "O");
+    EXPECT_EQ(p.at("model"), 2);
+
+    const CliRun w = on(b.device(), {"write", "--profile", file("a.json")});
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find("Verify correct!"), std::string::npos) << w.err;
+    const nlohmann::json after = readJson(b.device());
+    EXPECT_EQ(after.at("channel"), 6);
+    EXPECT_EQ(after.at("air_rate"), 3);
+    EXPECT_EQ(after.at("serial"), "2400-O-1");
+    EXPECT_EQ(after.at("id"), "222222");  // a profile carries no ID
+}
+
+TEST_F(CliProfile, FieldsOnTheCommandLineOverrideTheProfile) {
+    RadioSim sim({});
+    const CliRun w = on(sim.device(), {"write", "--profile", write("f.json", kFleet), "--channel",
+                                       "7", "--id", "000042"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    const nlohmann::json after = readJson(sim.device());
+    EXPECT_EQ(after.at("channel"), 7);
+    EXPECT_EQ(after.at("id"), "000042");
+    EXPECT_EQ(after.at("air_rate"), 2);
+    EXPECT_EQ(after.at("serial"), "4800-O-1");
+}
+
+struct BadProfileCase {
+    const char* name;
+    const char* body;
+    const char* says;  // after "Profile FILE"
+};
+
+class CliBadProfile : public CliFiles, public ::testing::WithParamInterface<BadProfileCase> {};
+
+// A profile that does not load stops the write before the port is touched.
+TEST_P(CliBadProfile, IsNamedAndNothingIsSent) {
+    const BadProfileCase& c = GetParam();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string path = write("bad.json", c.body);
+    const CliRun w = on(pty.path(), {"write", "--profile", path});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.err.find("Profile " + path + c.says), std::string::npos) << w.err;
+    EXPECT_TRUE(pty.read(1, 200).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadProfile,
+    ::testing::Values(
+        BadProfileCase{"Syntax", R"({"format": "srdo-profile", "channel": )",
+                       ": not JSON: parse error at line 1"},
+        BadProfileCase{
+            "ChannelOutOfRange",
+            R"({"format": "srdo-profile", "version": 1, "channel": 12, "air_rate": 2, "serial_baud": 4800, "parity": "O"})",
+            ": channel: 12 is not a value the radio takes (1..8)"},
+        BadProfileCase{
+            "BaudOutOfRange",
+            R"({"format": "srdo-profile", "version": 1, "channel": 1, "air_rate": 2, "serial_baud": 57600, "parity": "O"})",
+            ": serial_baud: 57600 is not a value the radio takes"},
+        BadProfileCase{
+            "UnknownKey",
+            R"({"format": "srdo-profile", "version": 1, "channel": 1, "air_rate": 2, "serial_baud": 4800, "parity": "O", "power": 3})",
+            ": power: unknown key"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliProfile, AProfileForAnotherModelWritesNothing) {
+    RadioSim sim({"--model", "1", "--channel", "3"});
+    const std::string path = write(
+        "m3.json",
+        R"({"format": "srdo-profile", "version": 1, "channel": 5, "air_rate": 2, "serial_baud": 4800, "parity": "O", "model": 3})");
+    const CliRun w = on(sim.device(), {"write", "--profile", path});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(
+        w.err.find("Profile " + path + ": model: the profile is for model 3, the radio is model 1"),
+        std::string::npos)
+        << w.err;
+    EXPECT_EQ(w.err.find("Write: "), std::string::npos) << w.err;
+    const nlohmann::json after = readJson(sim.device());
+    EXPECT_EQ(after.at("channel"), 3);
+    EXPECT_EQ(after.at("serial"), "9600-N-1");
+}
+
+TEST(CliVerify, ARadioThatAcknowledgesWithoutApplyingIsNamedFieldByField) {
+    RadioSim sim({"--fault", "ignore-writes", "--channel", "3"});
+    const CliRun w = on(sim.device(), {"write", "--channel", "4", "--id", "000042"});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.err.find("Verify failed: channel: written 4, read back 3; ID: written 000042, "
+                         "read back 123456"),
+              std::string::npos)
+        << w.err;
+    // The write itself was acknowledged.
+    EXPECT_NE(w.out.find("Write correct!"), std::string::npos) << w.out;
+    // Without the read-back the same write passes.
+    const CliRun quick = on(sim.device(), {"write", "--channel", "4", "--no-verify"});
+    EXPECT_EQ(quick.status, 0) << quick.err;
+    EXPECT_EQ(quick.err.find("Verify"), std::string::npos) << quick.err;
+}
+
+TEST(CliVerify, ARadioThatKeptItsSerialSettingsIsFoundWhereItIs) {
+    RadioSim sim({"--fault", "ignore-writes"});
+    const CliRun w = on(sim.device(), {"write", "--radio-baud", "2400", "--radio-parity", "O"});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_NE(w.err.find("The radio answers at COM1 " + sim.device() +
+                         " 9600-N-1, not at the serial settings written"),
+              std::string::npos)
+        << w.err;
+    EXPECT_NE(w.err.find("serial: written 2400-O-1, read back 9600-N-1"), std::string::npos)
+        << w.err;
+}
+
+TEST(CliScan, FindsEveryRadioAtItsSettingsAndSkipsAnEmptyPort) {
+    RadioSim a({"--id", "111111", "--channel", "2"});
+    PtyPair empty;
+    RadioSim b({"--id", "222222", "--baud", "1200", "--parity", "O"});
+    RadioSim c({"--id", "333333", "--baud", "19200", "--model", "10"});
+    const std::vector<std::string> ports{"--port", a.device(), "--port", empty.path(),
+                                         "--port", b.device(), "--port", c.device()};
+    std::vector<std::string> args = ports;
+    args.push_back("scan");
+    const CliRun r = runCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "COM1 " + a.device() +
+                         " serial=9600-N-1 model=1 version=RE_ZED1.2 channel=2 id=111111 "
+                         "air_rate=1\n"
+                         "COM3 " +
+                         b.device() +
+                         " serial=1200-O-1 model=1 version=RE_ZED1.2 channel=1 id=222222 "
+                         "air_rate=1\n"
+                         "COM4 " +
+                         c.device() +
+                         " serial=19200-N-1 model=10 version=RE_ZED1.2 channel=1 id=333333 "
+                         "air_rate=1\n");
+    // --json: one object a radio, with the keys of read --json.
+    args.push_back("--json");
+    const CliRun j = runCli(args);
+    ASSERT_EQ(j.status, 0) << j.err;
+    std::istringstream lines(j.out);
+    std::vector<nlohmann::json> objs;
+    for (std::string line; std::getline(lines, line);) objs.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objs.size(), 3u);
+    const nlohmann::json one = readJson(a.device());
+    for (const auto& [key, value] : one.items()) EXPECT_TRUE(objs[0].contains(key)) << key;
+    EXPECT_EQ(objs[0].size(), one.size());
+    EXPECT_EQ(objs[1].at("serial"), "1200-O-1");
+    EXPECT_EQ(objs[2].at("model"), 10);
+}
+
+TEST(CliScan, NoRadioAnywhereIsStatus1) {
+    PtyPair one;
+    PtyPair two;
+    const CliRun r = runCli({"--port", one.path(), "--port", two.path(), "scan"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No radio found"), std::string::npos) << r.err;
+}
+
+// The report's lines, without the header, as fields.
+std::vector<std::map<std::string, std::string>> reportRows(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "time,port,device,model,version,old_id,new_id,channel,air_rate,serial,result");
+    const std::vector<std::string> keys{"time",     "port",   "device", "model",
+                                        "version",  "old_id", "new_id", "channel",
+                                        "air_rate", "serial", "result"};
+    while (std::getline(in, line)) {
+        std::map<std::string, std::string> row;
+        std::size_t at = 0;
+        for (const std::string& key : keys) {
+            const std::size_t comma = key == "result" ? std::string::npos : line.find(',', at);
+            row[key] = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            at = comma + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+using CliBatch = CliFiles;
+
+std::vector<std::string> batchArgs(const std::vector<const RadioSim*>& sims,
+                                   std::vector<std::string> tail) {
+    std::vector<std::string> args;
+    for (const RadioSim* s : sims) args.insert(args.end(), {"--port", s->device()});
+    args.push_back("batch");
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+}
+
+TEST_F(CliBatch, ThreeRadiosThenARestartContinuesTheSequence) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = file("report.csv");
+    std::set<std::string> given;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<RadioSim>> sims;
+        for (const char* id : {"900001", "900002", "900003"})
+            sims.push_back(std::make_unique<RadioSim>(std::vector<std::string>{"--id", id}));
+        const CliRun r = runCli(batchArgs(
+            {sims[0].get(), sims[1].get(), sims[2].get()},
+            {"--profile", profile, "--id-from", "000100", "--count", "3", "--report", report}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = reportRows(contents(report));
+        ASSERT_EQ(rows.size(), 3u * (round + 1));
+        std::set<std::string> now;
+        for (std::size_t i = 3 * round; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            EXPECT_EQ(row.at("result"), "ok");
+            EXPECT_EQ(row.at("channel"), "5");
+            EXPECT_EQ(row.at("air_rate"), "2");
+            EXPECT_EQ(row.at("serial"), "4800-O-1");
+            EXPECT_EQ(row.at("model"), "1");
+            EXPECT_EQ(row.at("version"), "RE_ZED1.2");
+            EXPECT_EQ(row.at("old_id").substr(0, 5), "90000");
+            EXPECT_EQ(row.at("time").size(), 20u);
+            now.insert(row.at("new_id"));
+        }
+        // The first run hands out 100..102, the restart goes on after the highest.
+        const std::set<std::string> expected =
+            round == 0 ? std::set<std::string>{"000100", "000101", "000102"}
+                       : std::set<std::string>{"000103", "000104", "000105"};
+        EXPECT_EQ(now, expected);
+        // What the radios hold now, read back.
+        std::set<std::string> held;
+        for (const auto& s : sims) {
+            const nlohmann::json j = readJson(s->device());
+            EXPECT_EQ(j.at("channel"), 5);
+            EXPECT_EQ(j.at("serial"), "4800-O-1");
+            held.insert(j.at("id").get<std::string>());
+        }
+        EXPECT_EQ(held, expected);
+        given.insert(now.begin(), now.end());
+    }
+    EXPECT_EQ(given.size(), 6u);
+}
+
+TEST_F(CliBatch, StoppingFinishesTheRadioInProgressAndAVanishedOneKeepsItsId) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = file("report.csv");
+    {
+        // Slow replies: the stop comes while the radio is being programmed.
+        RadioSim slow({"--delay", "150"});
+        Child batch(kCli, batchArgs({&slow}, {"--profile", profile, "--id-from", "000500",
+                                              "--report", report}));
+        ASSERT_TRUE(batch.waitForErr(": programming", 30000)) << batch.err();
+        EXPECT_EQ(batch.finish(SIGINT, 30000), 0) << batch.err();
+        const auto rows = reportRows(contents(report));
+        ASSERT_EQ(rows.size(), 1u) << batch.err();
+        EXPECT_EQ(rows[0].at("new_id"), "000500");
+        EXPECT_EQ(rows[0].at("result"), "ok");
+        EXPECT_EQ(readJson(slow.device()).at("id"), "000500");
+    }
+    {
+        // The radio goes away in the middle of its write: its ID is spent, never reused.
+        auto vanishing = std::make_unique<RadioSim>(std::vector<std::string>{"--delay", "150"});
+        Child batch(kCli, batchArgs({vanishing.get()}, {"--profile", profile, "--id-from", "000500",
+                                                        "--report", report}));
+        ASSERT_TRUE(batch.waitForErr(": programming", 30000)) << batch.err();
+        vanishing->finish(SIGTERM);
+        ASSERT_TRUE(
+            batch.waitFor([&] { return batch.out().find("000501") != std::string::npos; }, 30000))
+            << batch.err();
+        EXPECT_EQ(batch.finish(SIGINT, 30000), 1) << batch.err();
+        const auto rows = reportRows(contents(report));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].at("new_id"), "000501");
+        EXPECT_EQ(rows[1].at("result"), "Port lost");
+    }
+    RadioSim next({});
+    const CliRun r = runCli(batchArgs({&next}, {"--profile", profile, "--id-from", "000500",
+                                                "--count", "1", "--report", report}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readJson(next.device()).at("id"), "000502");
+}
+
+TEST_F(CliBatch, ARadioOfAnotherModelGetsNoId) {
+    const std::string profile = write(
+        "m3.json",
+        R"({"format": "srdo-profile", "version": 1, "channel": 5, "air_rate": 2, "serial_baud": 4800, "parity": "O", "model": 3})");
+    RadioSim other({"--model", "1"});
+    Child batch(kCli, batchArgs({&other}, {"--profile", profile, "--id-from", "000001", "--report",
+                                           file("r.csv")}));
+    ASSERT_TRUE(batch.waitFor([&] { return batch.out().find(" -> ") != std::string::npos; }, 30000))
+        << batch.err();
+    EXPECT_EQ(batch.finish(SIGINT, 30000), 1);
+    const auto rows = reportRows(contents(file("r.csv")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("new_id"), "");
+    EXPECT_NE(rows[0].at("result").find("the profile is for model 3, the radio is model 1"),
+              std::string::npos);
+    EXPECT_EQ(readJson(other.device()).at("id"), "123456");
+}
+
+}  // namespace
+}  // namespace srdo
