@@ -28,7 +28,21 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
       windows_(std::make_unique<Windows>()),
       host_(std::make_unique<QtHost>(*windows_, english)),
       station_(std::make_unique<Station>(*host_, port, table)) {
-    host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
+    host_->onTick = [this](TimerId id) {
+        guarded([&] { station_->onTimer(id); });
+        watchPort();
+    };
+    replyHoldOff_.setSingleShot(true);
+    replyHoldOff_.setTimerType(Qt::PreciseTimer);
+    connect(&replyHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
+    // A closed descriptor is never watched; its number may come back for another port.
+    portClosed_ = station_->link.closed.connect([this] {
+        if (replyNotifier_) {
+            replyNotifier_->setEnabled(false);
+            replyNotifier_->deleteLater();
+            replyNotifier_ = nullptr;
+        }
+    });
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
     addCaptureAndChart();
     wire();
@@ -44,10 +58,41 @@ Shell::~Shell() {
     ending_ = true;
     arrivals_.stop();
     chart_.reset();
+    portClosed_.reset();
+    delete replyNotifier_;
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
     host_.reset();
     windows_.reset();
+}
+
+void Shell::watchPort() {
+    if (ending_ || !station_) return;
+    const int fd = station_->radio.awaitingReply() ? station_->link.Descriptor() : -1;
+    if (fd < 0) {
+        if (replyNotifier_) replyNotifier_->setEnabled(false);
+        return;
+    }
+    if (replyNotifier_ && replyNotifier_->socket() != fd) {
+        replyNotifier_->setEnabled(false);
+        replyNotifier_->deleteLater();
+        replyNotifier_ = nullptr;
+    }
+    if (!replyNotifier_) {
+        replyNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(replyNotifier_, &QSocketNotifier::activated, this, [this] { portReadable(); });
+    }
+    replyNotifier_->setEnabled(!replyHoldOff_.isActive());
+}
+
+void Shell::portReadable() {
+    // Level-triggered: off until the bytes are taken or the rest of the reply is due.
+    if (replyNotifier_) replyNotifier_->setEnabled(false);
+    guarded([&] { station_->radio.onReadable(); });
+    const auto wait = station_->radio.replyWait();
+    if (wait.count() > 0)
+        replyHoldOff_.start(static_cast<int>((wait.count() + 999) / 1000));  // whole ms, up
+    watchPort();
 }
 
 void Shell::guarded(const std::function<void()>& fn) {

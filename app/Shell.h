@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -73,6 +74,10 @@ private:
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
+    // Watch the port's descriptor while the radio awaits a reply, so that the reply is
+    // taken as it arrives; called after every tick and every arrival.
+    void watchPort();
+    void portReadable();
 
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
@@ -83,6 +88,10 @@ private:
     QString settingsFile_;
     QTimer arrivals_;  // CollectArrivals while packets or time stamps are shown
     std::unique_ptr<LinkChart> chart_;
+    QPointer<QSocketNotifier> replyNotifier_;
+    // After a partial reply: the rest is on the wire for this long; no look before.
+    QTimer replyHoldOff_;
+    Subscription portClosed_;
 };
 
 }  // namespace srdo

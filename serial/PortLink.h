@@ -78,6 +78,8 @@ public:
     // taken: see SerialPort::write.
     bool Write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr);
     void Purge(PurgeFlags flags);
+    // The open port's descriptor for a host to watch; -1 when there is none.
+    int Descriptor() const { return port_.descriptor(); }
 
     // Emitted after the port closes, for whatever reason (user, failure, device lost).
     Signal<> closed;
