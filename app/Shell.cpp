@@ -28,70 +28,83 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
       windows_(std::make_unique<Windows>()),
       host_(std::make_unique<QtHost>(*windows_, english)),
       station_(std::make_unique<Station>(*host_, port, table)) {
-    host_->onTick = [this](TimerId id) {
-        guarded([&] { station_->onTimer(id); });
-        watchPort();
-    };
-    replyHoldOff_.setSingleShot(true);
-    replyHoldOff_.setTimerType(Qt::PreciseTimer);
-    connect(&replyHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
+    // Every handler runs through guarded(), which then looks at what the port is
+    // watched for: a tick or a click may have sent a request or switched the poll.
+    host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
+    portHoldOff_.setSingleShot(true);
+    portHoldOff_.setTimerType(Qt::PreciseTimer);
+    connect(&portHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
     // A closed descriptor is never watched; its number may come back for another port.
-    portClosed_ = station_->link.closed.connect([this] {
-        if (replyNotifier_) {
-            replyNotifier_->setEnabled(false);
-            replyNotifier_->deleteLater();
-            replyNotifier_ = nullptr;
-        }
-    });
+    portClosed_ = station_->link.closed.connect([this] { dropPortNotifier(); });
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
     addCaptureAndChart();
     wire();
     host_->setTimer(TimerId::Timer1, true);
-    arrivals_.setTimerType(Qt::PreciseTimer);
-    arrivals_.setInterval(static_cast<int>(kArrivalPoll.count()));
-    connect(&arrivals_, &QTimer::timeout, this,
-            [this] { guarded([this] { station_->terminal.monitor().CollectArrivals(); }); });
     setReceiveView(loadReceiveView());
 }
 
 Shell::~Shell() {
     ending_ = true;
-    arrivals_.stop();
+    portHoldOff_.stop();
     chart_.reset();
     portClosed_.reset();
-    delete replyNotifier_;
+    delete portNotifier_;
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
     host_.reset();
     windows_.reset();
 }
 
+Shell::PortWatch Shell::portWatch() const {
+    if (ending_ || !station_ || station_->link.Descriptor() < 0) return PortWatch::None;
+    if (station_->radio.awaitingReply()) return PortWatch::Reply;
+    // CollectArrivals reads only while the receive poll runs; then nothing else owns the
+    // line.
+    if (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)) return PortWatch::Arrivals;
+    return PortWatch::None;
+}
+
+void Shell::dropPortNotifier() {
+    if (!portNotifier_) return;
+    portNotifier_->setEnabled(false);
+    portNotifier_->deleteLater();
+    portNotifier_ = nullptr;
+}
+
 void Shell::watchPort() {
-    if (ending_ || !station_) return;
-    const int fd = station_->radio.awaitingReply() ? station_->link.Descriptor() : -1;
-    if (fd < 0) {
-        if (replyNotifier_) replyNotifier_->setEnabled(false);
+    if (portWatch() == PortWatch::None) {
+        if (portNotifier_) portNotifier_->setEnabled(false);
         return;
     }
-    if (replyNotifier_ && replyNotifier_->socket() != fd) {
-        replyNotifier_->setEnabled(false);
-        replyNotifier_->deleteLater();
-        replyNotifier_ = nullptr;
+    const int fd = station_->link.Descriptor();
+    if (portNotifier_ && portNotifier_->socket() != fd) dropPortNotifier();
+    if (!portNotifier_) {
+        portNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(portNotifier_, &QSocketNotifier::activated, this, [this] { portReadable(); });
     }
-    if (!replyNotifier_) {
-        replyNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(replyNotifier_, &QSocketNotifier::activated, this, [this] { portReadable(); });
-    }
-    replyNotifier_->setEnabled(!replyHoldOff_.isActive());
+    portNotifier_->setEnabled(!portHoldOff_.isActive());
 }
 
 void Shell::portReadable() {
-    // Level-triggered: off until the bytes are taken or the rest of the reply is due.
-    if (replyNotifier_) replyNotifier_->setEnabled(false);
-    guarded([&] { station_->radio.onReadable(); });
-    const auto wait = station_->radio.replyWait();
+    // Level-triggered: off until the bytes are taken or the hold-off has passed.
+    if (portNotifier_) portNotifier_->setEnabled(false);
+    std::chrono::microseconds wait{0};
+    switch (portWatch()) {
+        case PortWatch::Reply:
+            guarded([&] { station_->radio.onReadable(); });
+            wait = station_->radio.replyWait();  // the rest of a partial reply
+            break;
+        case PortWatch::Arrivals:
+            // A stream is read at most every kArrivalPoll, as the arrival times are
+            // kept; a quiet line costs nothing.
+            guarded([&] { station_->terminal.monitor().CollectArrivals(); });
+            wait = kArrivalPoll;
+            break;
+        case PortWatch::None:
+            break;
+    }
     if (wait.count() > 0)
-        replyHoldOff_.start(static_cast<int>((wait.count() + 999) / 1000));  // whole ms, up
+        portHoldOff_.start(static_cast<int>((wait.count() + 999) / 1000));  // whole ms, up
     watchPort();
 }
 
@@ -99,6 +112,7 @@ void Shell::guarded(const std::function<void()>& fn) {
     QString what;
     try {
         fn();
+        watchPort();
         return;
     } catch (const std::exception& e) {
         what = QString::fromUtf8(e.what());
@@ -253,10 +267,8 @@ void Shell::setReceiveView(const ReceiveView& view) {
     ReceiveMonitor& monitor = station_->terminal.monitor();
     if (!(monitor.view() == view)) saveReceiveView(view, settingsFile_);
     monitor.setView(view);
-    if (view.timestamps || view.packets)
-        arrivals_.start();
-    else
-        arrivals_.stop();
+    arrivalReads_ = view.timestamps || view.packets;
+    watchPort();
 }
 
 void Shell::useSettingsFile(const QString& file) {

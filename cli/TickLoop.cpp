@@ -8,6 +8,17 @@
 
 namespace srdo {
 
+PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout) {
+    const auto ns = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count(), 0);
+    const timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::ppoll(&p, 1, &ts, nullptr);
+    if (n == 0) return PortWait::Quiet;
+    if (n < 0 || !(p.revents & POLLIN)) return PortWait::Other;
+    return PortWait::Readable;
+}
+
 TickLoop::TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer)
     : host_(host), onTimer_(std::move(onTimer)) {}
 
@@ -68,13 +79,9 @@ void TickLoop::waitFor(Clock::time_point until) {
         std::this_thread::sleep_until(std::min(until, watchFrom_));
         if (watchFrom_ > until) return;
     }
-    const auto left = std::max(until - Clock::now(), Clock::duration::zero());
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1000000000),
-                           static_cast<long>(ns % 1000000000)};
-    pollfd p{fd, POLLIN, 0};
-    if (::ppoll(&p, 1, &timeout, nullptr) <= 0) return;
-    if (!(p.revents & POLLIN)) {
+    const PortWait got = waitReadable(fd, until - Clock::now());
+    if (got == PortWait::Quiet) return;
+    if (got == PortWait::Other) {
         // Hang-up or error: the next tick's poll finds the port lost; no busy loop here.
         watchFrom_ = until;
         return;

@@ -14,6 +14,11 @@
 
 namespace srdo {
 
+// Wait at most `timeout` for descriptor fd to have bytes to read. Other: hang-up, error
+// or a signal; the caller's next port call finds out which.
+enum class PortWait { Readable, Quiet, Other };
+PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout);
+
 class TickLoop {
 public:
     using Clock = std::chrono::steady_clock;

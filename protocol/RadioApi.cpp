@@ -80,7 +80,13 @@ void RadioApi::start(bool write) {
     if (!running()) return;  // the port went away while being programmed
     replyTicks_ = 0;
     // An earlier request went unanswered: its answer must not pass for the new probe's.
-    if (unanswered_) startSettling(RadioPhase::Connecting);
+    if (unanswered_) {
+        startSettling(RadioPhase::Connecting);
+        return;
+    }
+    // The first probe goes now, not at the first send tick: the same bytes, and its
+    // time-out is counted in receive ticks from here as from that tick.
+    sendTick();
 }
 
 void RadioApi::sendTick() {
@@ -232,7 +238,7 @@ void RadioApi::handleConnectReply() {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
             return;
         }
-    } else if (replyTicks_ >= link_.ReplyTimeoutBase + kConnectTimeoutExtra) {
+    } else if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
         awaiting_ = false;
         if (--attemptsLeft_ == 0) {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
@@ -325,8 +331,8 @@ RadioReading RadioApi::reading() const {
     r.id = p.IdReceived;
     r.idDecimal = IdIsDecimal(p.IdReceived);
     r.airRate = p.AirRateCode;
-    r.serialBaud = link_.BaudIndex;
-    r.serialParity = link_.ParityIndex;
+    r.serialBaud = link_.BaudIndex();
+    r.serialParity = link_.ParityIndex();
     r.portNumber = link_.PortNumber;
     r.device = link_.table().device(link_.PortNumber);
     return r;
@@ -369,7 +375,7 @@ void RadioApi::settleTick() {
     } else {
         ++quietTicks_;
     }
-    const int window = link_.ReplyTimeoutBase + kConnectTimeoutExtra;
+    const int window = link_.ReplyTimeoutBase() + kConnectTimeoutExtra;
     if (quietTicks_ >= window || settleTicks_ >= kSettleWindowsMax * window) {
         phase_ = afterSettle_;
         unanswered_ = false;
@@ -385,7 +391,7 @@ std::size_t RadioApi::readReply() {
 }
 
 int RadioApi::stepTimeoutTicks() const {
-    return link_.ReplyTimeoutBase + kStepTimeoutExtra;
+    return link_.ReplyTimeoutBase() + kStepTimeoutExtra;
 }
 
 }  // namespace srdo

@@ -6,13 +6,14 @@
 //
 // Every exchange starts with a connect phase that sends the identify request under one
 // line setting after another; then four read or four write steps run, one request and
-// one reply each. Two 10 ms timers of the host drive it: Timer_SdCmd sends the next
-// request when one is due, Timer_RecCmd polls for its reply and ends the step on a good
-// reply, a bad reply or a time-out. A host that can watch the port (Descriptor()) calls
-// onReadable() when bytes arrive: a reply complete then is taken at once and the next
-// request goes out right after it, without waiting for either tick. Time-outs are still
-// counted in receive ticks only. Nothing blocks. While an exchange runs the data
-// terminal's timers are off; the caller switches them back on when it ends.
+// one reply each. The first probe goes out when the exchange starts; then two 10 ms
+// timers of the host drive it: Timer_SdCmd sends the next request when one is due (the
+// first probe too, after a settling line), Timer_RecCmd polls for its reply and ends the
+// step on a good reply, a bad reply or a time-out. A host that can watch the port
+// (Descriptor()) calls onReadable() when bytes arrive: a reply complete then is taken at
+// once and the next request goes out right after it, without waiting for either tick.
+// Time-outs are still counted in receive ticks only. Nothing blocks. While an exchange
+// runs the data terminal's timers are off; the caller switches them back on when it ends.
 #pragma once
 
 #include <array>

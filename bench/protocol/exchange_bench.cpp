@@ -1,8 +1,14 @@
 // A full read against radio-sim (the probe answered at once, then the four steps) at 9600
-// and at 1200 baud, as a ratio to the wire time of the bytes exchanged, with the sim's
-// default reply delay (5 ms an exchange) and without it (--delay 0); and the longest
+// and at 1200 baud, as a ratio to the wire time of the bytes exchanged; and the longest
 // connect phase (a silent radio, all sixteen attempts) against its schedule of ticks.
 // srdo-cli's host takes each reply as it arrives (it polls the port between ticks).
+//
+// The floor is the wire: radio-sim paces both directions (a request reaches the radio
+// only after its wire time, a reply reaches the PC byte by byte at the line's pace).
+// The time the radio takes to answer is the radio's, not the wire's nor the host's:
+// the figure to judge the host by is the run with --delay 0 (the radio answers as
+// soon as a request is whole). The run with radio-sim's default delay (5 ms an
+// exchange) is printed too, also with that delay taken out.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -101,7 +107,7 @@ bool benchSilentProbe() {
         if (id == TimerId::Timer_SdCmd && engine.connecting() && engine.replyTicks() == 0 &&
             !engine.sendDue()) {
             ++probes;
-            scheduleMs += (s->station.link.ReplyTimeoutBase + kConnectTimeoutExtra) * kTickMs;
+            scheduleMs += (s->station.link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
         }
     };
     const std::size_t mark = s->host.messageMark();

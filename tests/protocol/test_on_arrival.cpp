@@ -11,6 +11,13 @@
 namespace srdo {
 namespace {
 
+// A read and a write, for the tests that hold for both.
+struct ExchangeCase {
+    const char* name;
+    bool write;
+};
+constexpr ExchangeCase kExchanges[] = {{"Read", false}, {"Write", true}};
+
 class OnArrival : public EngineFixture {
 protected:
     // Time passes one millisecond at a time and the host reports every arrival.
@@ -33,16 +40,15 @@ protected:
     }
     // The identify reply of model 1 (LEN 4), complete with its checksum.
     static std::vector<std::uint8_t> identifyReply() {
-        std::vector<std::uint8_t> f{frame::Header0, frame::Header1, 4, cmd::Identify, 1, 0x12,
-                                    0, 0};
+        std::vector<std::uint8_t> f{
+            frame::Header0, frame::Header1, 4, cmd::Identify, 1, 0x12, 0, 0};
         StampChecksum(f.data());
         return f;
     }
 };
 
 TEST_F(OnArrival, AReplyCompletedBetweenTicksIsTakenAndTheNextRequestGoesAtOnce) {
-    engine.Speed_RClick();
-    engine.Timer_SdCmdTimer();  // the probe goes out
+    engine.Speed_RClick();  // the probe goes out
     ASSERT_EQ(requestCodes(), std::vector<std::uint8_t>{cmd::Identify});
     ASSERT_TRUE(api.awaitingReply());
     // The radio answers after 5 ms; no receive tick runs from here to the end.
@@ -57,9 +63,9 @@ TEST_F(OnArrival, AReplyCompletedBetweenTicksIsTakenAndTheNextRequestGoesAtOnce)
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadCorrect});
     // Probe and four steps, each step sent when the reply before it was taken.
-    EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{cmd::Identify, cmd::Identify,
-                                                         cmd::ReadAirRate, cmd::ReadChannel,
-                                                         cmd::ReadId}));
+    EXPECT_EQ(requestCodes(),
+              (std::vector<std::uint8_t>{cmd::Identify, cmd::Identify, cmd::ReadAirRate,
+                                         cmd::ReadChannel, cmd::ReadId}));
     EXPECT_EQ(requestsAt, (std::vector<std::size_t>{2, 3, 4, 5}));
     // Five replies of 5 ms each: far less than the ticks would take.
     EXPECT_LE(ms, 5 * 5);
@@ -116,16 +122,47 @@ INSTANTIATE_TEST_SUITE_P(Flags, OnArrivalFirstPart,
 TEST_F(OnArrival, NothingIsTakenWhileNoReplyIsAwaited) {
     radioOptions().fault = RadioFault::Silent;
     const auto reply = identifyReply();
-    // Idle, then started but the probe not yet sent.
+    // Idle.
     dev().deliver(reply);
     api.onReadable();
     EXPECT_EQ(dev().rx.size(), reply.size());
+    // Started over while the first probe went unanswered: the line settles first, and
+    // what comes meanwhile is not the new probe's reply.
     engine.Speed_RClick();
+    ASSERT_EQ(requestCodes().size(), 1u);
+    engine.Speed_RClick();
+    EXPECT_EQ(api.phase(), RadioPhase::Settling);
     dev().deliver(reply);
     api.onReadable();
     EXPECT_TRUE(api.connecting());
-    EXPECT_EQ(requestCodes().size(), 0u);
+    EXPECT_EQ(requestCodes().size(), 1u);
     EXPECT_FALSE(api.awaitingReply());
+}
+
+TEST_F(OnArrival, TheFirstProbeGoesWhenTheExchangeStarts) {
+    for (const ExchangeCase c : kExchanges) {
+        SCOPED_TRACE(c.name);
+        if (c.write) read();  // the fields hold the radio's values
+        dev().written.clear();
+        const std::size_t settings = dev().settingsLog.size();
+        bool progressFirst = false;
+        Subscription begun = api.progress.connect(
+            [&](const RadioProgress& p) { progressFirst = p.begun && dev().written.empty(); });
+        c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+        begun.reset();
+        // No tick has run: the probe is on the line, under the probe setting just made.
+        EXPECT_TRUE(progressFirst) << "the connect phase is shown before the probe goes";
+        EXPECT_EQ(requestCodes(), std::vector<std::uint8_t>{cmd::Identify});
+        EXPECT_GT(dev().settingsLog.size(), settings);
+        EXPECT_TRUE(api.awaitingReply());
+        EXPECT_FALSE(api.sendDue());
+        // The send tick has nothing left to send; the receive tick counts from here.
+        engine.Timer_SdCmdTimer();
+        EXPECT_EQ(requestCodes().size(), 1u);
+        EXPECT_EQ(api.replyTicks(), 0);
+        runToEnd();
+        EXPECT_EQ(messages().back(), c.write ? Msg::WriteCorrect : Msg::ReadCorrect);
+    }
 }
 
 TEST_F(OnArrival, AReplyAfterTheTimeOutIsNeverTakenForTheNextRequest) {
@@ -160,11 +197,7 @@ TEST_F(OnArrival, AReplyAfterTheTimeOutIsNeverTakenForTheNextRequest) {
 }
 
 TEST_F(OnArrival, TheWireBytesAndMessagesAreTheSameAsWithTicksAlone) {
-    struct Case {
-        const char* name;
-        bool write;
-    };
-    for (const Case c : {Case{"Read", false}, Case{"Write", true}}) {
+    for (const ExchangeCase c : kExchanges) {
         SCOPED_TRACE(c.name);
         host.shown.clear();
         dev().written.clear();
