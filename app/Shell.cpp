@@ -43,16 +43,19 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
       windows_(std::make_unique<Windows>()),
       host_(std::make_unique<QtHost>(*windows_, english)),
       station_(std::make_unique<Station>(*host_, port, table)) {
+    // Every handler runs through guarded(), which then looks at what the port is
+    // watched for: a tick or a click may have sent a request or switched the poll.
     host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
+    portHoldOff_.setSingleShot(true);
+    portHoldOff_.setTimerType(Qt::PreciseTimer);
+    connect(&portHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
+    // A closed descriptor is never watched; its number may come back for another port.
+    portClosed_ = station_->link.closed.connect([this] { dropPortNotifier(); });
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
     addCaptureAndChart();
     addProductionItems();
     wire();
     host_->setTimer(TimerId::Timer1, true);
-    arrivals_.setTimerType(Qt::PreciseTimer);
-    arrivals_.setInterval(static_cast<int>(kArrivalPoll.count()));
-    connect(&arrivals_, &QTimer::timeout, this,
-            [this] { guarded([this] { station_->terminal.monitor().CollectArrivals(); }); });
     setReceiveView(loadReceiveView());
     const QSignalBlocker quiet(verifyItem_);
     verifyItem_->setChecked(loadVerifyAfterWrite());
@@ -60,23 +63,79 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
 
 Shell::~Shell() {
     ending_ = true;
-    arrivals_.stop();
+    portHoldOff_.stop();
     chart_.reset();
     batch_.reset();
     verifyDone_.reset();
     verifyBegun_.reset();
     verifyProgress_.reset();
     verify_.reset();
+    portClosed_.reset();
+    delete portNotifier_;
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
     host_.reset();
     windows_.reset();
 }
 
+Shell::PortWatch Shell::portWatch() const {
+    if (ending_ || !station_ || station_->link.Descriptor() < 0) return PortWatch::None;
+    if (station_->radio.awaitingReply()) return PortWatch::Reply;
+    // CollectArrivals reads only while the receive poll runs; then nothing else owns the
+    // line.
+    if (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)) return PortWatch::Arrivals;
+    return PortWatch::None;
+}
+
+void Shell::dropPortNotifier() {
+    if (!portNotifier_) return;
+    portNotifier_->setEnabled(false);
+    portNotifier_->deleteLater();
+    portNotifier_ = nullptr;
+}
+
+void Shell::watchPort() {
+    if (portWatch() == PortWatch::None) {
+        if (portNotifier_) portNotifier_->setEnabled(false);
+        return;
+    }
+    const int fd = station_->link.Descriptor();
+    if (portNotifier_ && portNotifier_->socket() != fd) dropPortNotifier();
+    if (!portNotifier_) {
+        portNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(portNotifier_, &QSocketNotifier::activated, this, [this] { portReadable(); });
+    }
+    portNotifier_->setEnabled(!portHoldOff_.isActive());
+}
+
+void Shell::portReadable() {
+    // Level-triggered: off until the bytes are taken or the hold-off has passed.
+    if (portNotifier_) portNotifier_->setEnabled(false);
+    std::chrono::microseconds wait{0};
+    switch (portWatch()) {
+        case PortWatch::Reply:
+            guarded([&] { station_->radio.onReadable(); });
+            wait = station_->radio.replyWait();  // the rest of a partial reply
+            break;
+        case PortWatch::Arrivals:
+            // A stream is read at most every kArrivalPoll, as the arrival times are
+            // kept; a quiet line costs nothing.
+            guarded([&] { station_->terminal.monitor().CollectArrivals(); });
+            wait = kArrivalPoll;
+            break;
+        case PortWatch::None:
+            break;
+    }
+    if (wait.count() > 0)
+        portHoldOff_.start(static_cast<int>((wait.count() + 999) / 1000));  // whole ms, up
+    watchPort();
+}
+
 void Shell::guarded(const std::function<void()>& fn) {
     QString what;
     try {
         fn();
+        watchPort();
         return;
     } catch (const std::exception& e) {
         what = QString::fromUtf8(e.what());
@@ -402,10 +461,8 @@ void Shell::setReceiveView(const ReceiveView& view) {
     ReceiveMonitor& monitor = station_->terminal.monitor();
     if (!(monitor.view() == view)) saveReceiveView(view, settingsFile_);
     monitor.setView(view);
-    if (view.timestamps || view.packets)
-        arrivals_.start();
-    else
-        arrivals_.stop();
+    arrivalReads_ = view.timestamps || view.packets;
+    watchPort();
 }
 
 void Shell::useSettingsFile(const QString& file) {

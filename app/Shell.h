@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -93,6 +95,16 @@ private:
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
+    // What the port's descriptor is watched for: the reply the radio awaits (taken as
+    // it arrives), or, while time stamps or packets are shown and the receive poll
+    // runs, the data terminal's arrivals (read and timed as they come).
+    enum class PortWatch { None, Reply, Arrivals };
+    PortWatch portWatch() const;
+    // Switch the notifier to what the port is watched for now; called after every
+    // handler (ticks, clicks) and every arrival.
+    void watchPort();
+    void portReadable();
+    void dropPortNotifier();
 
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
@@ -101,12 +113,17 @@ private:
     bool ending_ = false;
     bool showingError_ = false;  // an exception box is up
     QString settingsFile_;
-    QTimer arrivals_;  // CollectArrivals while packets or time stamps are shown
+    bool arrivalReads_ = false;  // CollectArrivals while packets or time stamps are shown
     std::unique_ptr<LinkChart> chart_;
     std::unique_ptr<WriteJob> verify_;
     Subscription verifyDone_, verifyBegun_, verifyProgress_;
     QAction* verifyItem_ = nullptr;
     std::unique_ptr<BatchWindow> batch_;
+    QPointer<QSocketNotifier> portNotifier_;
+    // No look at the port before this runs out: after a partial reply, the rest is on
+    // the wire; after an arrival read, the next read of a stream is kArrivalPoll away.
+    QTimer portHoldOff_;
+    Subscription portClosed_;
 };
 
 }  // namespace srdo

@@ -16,6 +16,12 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool sca
     host.english = opts.english;
     // A check box runs its click handler whenever its state changes, also from code.
     host.onClick(ctl::form1::Check_AutoTrtt, [this] { station.terminal.Check_AutoTrttClick(); });
+    // A reply is taken as it arrives, not at the next receive tick.
+    loop_.watch(
+        {.descriptor =
+             [this] { return station.radio.awaitingReply() ? station.link.Descriptor() : -1; },
+         .readable = [this] { station.radio.onReadable(); },
+         .holdOff = [this] { return TickLoop::Clock::duration(station.radio.replyWait()); }});
 }
 
 Session::~Session() {

@@ -19,8 +19,12 @@ namespace {
 namespace f = ctl::form1;
 using std::chrono::milliseconds;
 
-// The raw stream polls this often while nothing is waiting.
+// A stream is read in pieces this far apart; a port without a descriptor is polled
+// this often.
 constexpr milliseconds kRawIdlePoll{2};
+// A quiet line is waited on this long at most: the time limit and the host's deferred
+// calls are looked at in between.
+constexpr milliseconds kQuietWait{50};
 
 milliseconds monitorLimit(const CliOptions& o) {
     if (!o.seconds) return TickLoop::kForever;
@@ -49,8 +53,12 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
 
 // Reads the line until the time limit, a signal, a closed port or take() failing;
 // idle() runs after every read round (packets end there) and says whether the output
-// still works. The capture's deferred messages run here too.
-std::int64_t monitorStream(Session& s, const TakeBytes& take, const std::function<bool()>& idle) {
+// still works; holding() says a packet waits for its end, so the line is looked at
+// again soon. The capture's deferred messages run here too. A quiet line is waited on
+// (the port's descriptor), not polled.
+std::int64_t monitorStream(
+    Session& s, const TakeBytes& take, const std::function<bool()>& idle,
+    const std::function<bool()>& holding = [] { return false; }) {
     PortLink& link = s.station.link;
     std::vector<std::uint8_t> buf(64 * 1024);
     std::int64_t count = 0;
@@ -60,8 +68,17 @@ std::int64_t monitorStream(Session& s, const TakeBytes& take, const std::functio
         const std::int64_t before = count;
         if (!copyWaiting(link, buf, count, take) || !idle()) break;
         s.host.advance(0);
-        if (limit != TickLoop::kForever && TickLoop::Clock::now() - start >= limit) break;
-        if (count == before) std::this_thread::sleep_for(kRawIdlePoll);
+        const auto now = TickLoop::Clock::now();
+        if (limit != TickLoop::kForever && now - start >= limit) break;
+        const int fd = link.Descriptor();
+        if (count != before || fd < 0 || holding() || s.host.pendingCalls() > 0) {
+            // A stream goes on, or something is due soon: look again shortly.
+            std::this_thread::sleep_for(kRawIdlePoll);
+            continue;
+        }
+        auto wait = TickLoop::Clock::duration(kQuietWait);
+        if (limit != TickLoop::kForever) wait = std::min(wait, start + limit - now);
+        if (waitReadable(fd, wait) == PortWait::Other) std::this_thread::sleep_for(kRawIdlePoll);
     }
     s.host.advance(0);
     return count;
@@ -123,7 +140,8 @@ std::int64_t monitorPackets(Session& s) {
         [&] {
             packets.tick(clock());
             return outOk;
-        });
+        },
+        [&] { return packets.holding(); });
     packets.flush();
     return count;
 }
@@ -151,7 +169,7 @@ void announce(Session& s, const char* what) {
     const std::string settings = s.options.anyBaud
                                      ? std::to_string(*s.options.anyBaud) + "-" +
                                            kParities[s.options.lineParityIndex()].letter + "-1"
-                                     : SerialText(link.BaudIndex, link.ParityIndex);
+                                     : SerialText(link.BaudIndex(), link.ParityIndex());
     std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber,
                  link.table().device(link.PortNumber).c_str(), settings.c_str());
     std::fflush(stderr);

@@ -1,9 +1,23 @@
 #include "cli/TickLoop.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <ctime>
 #include <thread>
 
 namespace srdo {
+
+PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout) {
+    const auto ns = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count(), 0);
+    const timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::ppoll(&p, 1, &ts, nullptr);
+    if (n == 0) return PortWait::Quiet;
+    if (n < 0 || !(p.revents & POLLIN)) return PortWait::Other;
+    return PortWait::Readable;
+}
 
 TickLoop::TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer)
     : host_(host), onTimer_(std::move(onTimer)) {}
@@ -49,9 +63,31 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             if (scheduled_[i]) wake = std::min(wake, next_[i]);
         }
         if (host_.pendingCalls() > 0) wake = std::min(wake, now + std::chrono::milliseconds(1));
-        if (wake > now)
-            std::this_thread::sleep_until(std::min(wake, now + std::chrono::milliseconds(5)));
+        if (wake > now) waitFor(std::min(wake, now + std::chrono::milliseconds(5)));
     }
+}
+
+void TickLoop::waitFor(Clock::time_point until) {
+    const int fd = watch_.descriptor ? watch_.descriptor() : -1;
+    const auto now = Clock::now();
+    if (fd < 0 || until <= now) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    if (watchFrom_ > now) {
+        // The rest of a partial reply is still on its way: no need to look before then.
+        std::this_thread::sleep_until(std::min(until, watchFrom_));
+        if (watchFrom_ > until) return;
+    }
+    const PortWait got = waitReadable(fd, until - Clock::now());
+    if (got == PortWait::Quiet) return;
+    if (got == PortWait::Other) {
+        // Hang-up or error: the next tick's poll finds the port lost; no busy loop here.
+        watchFrom_ = until;
+        return;
+    }
+    watch_.readable();
+    watchFrom_ = Clock::now() + (watch_.holdOff ? watch_.holdOff() : Clock::duration::zero());
 }
 
 }  // namespace srdo

@@ -1,6 +1,8 @@
 // The console's event loop: calls the tick handler of every timer the host has switched
 // on, at that timer's interval, and runs the host's deferred calls when they fall due.
 // Late ticks are not piled up: a timer that fell behind ticks once and goes on from now.
+// Between ticks it waits on the port's descriptor when one is watched (poll with the time
+// to the next tick as time-out) and reports bytes as they arrive.
 #pragma once
 
 #include <array>
@@ -12,6 +14,11 @@
 
 namespace srdo {
 
+// Wait at most `timeout` for descriptor fd to have bytes to read. Other: hang-up, error
+// or a signal; the caller's next port call finds out which.
+enum class PortWait { Readable, Quiet, Other };
+PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout);
+
 class TickLoop {
 public:
     using Clock = std::chrono::steady_clock;
@@ -19,6 +26,16 @@ public:
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
     TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer);
+
+    // A port to watch between ticks. descriptor: the descriptor to wait on now, -1 for
+    // none. readable: bytes arrived. holdOff: after readable, how long not to look again
+    // (the rest of a partial reply is still on the wire).
+    struct PortWatch {
+        std::function<int()> descriptor;
+        std::function<void()> readable;
+        std::function<Clock::duration()> holdOff;
+    };
+    void watch(PortWatch w) { watch_ = std::move(w); }
 
     // Run until done() is true (checked after every tick) or limit has passed, or stop
     // is set. Gives true when done() became true.
@@ -31,6 +48,11 @@ private:
     std::array<Clock::time_point, static_cast<std::size_t>(TimerId::Count_)> next_{};
     std::array<bool, static_cast<std::size_t>(TimerId::Count_)> scheduled_{};
     Clock::time_point lastAdvance_ = Clock::now();
+    PortWatch watch_;
+    Clock::time_point watchFrom_{};
+
+    // Wait until `until`, or less when the watched port becomes readable (then reported).
+    void waitFor(Clock::time_point until);
 };
 
 }  // namespace srdo

@@ -80,7 +80,13 @@ void RadioApi::start(bool write) {
     if (!running()) return;  // the port went away while being programmed
     replyTicks_ = 0;
     // An earlier request went unanswered: its answer must not pass for the new probe's.
-    if (unanswered_) startSettling(RadioPhase::Connecting);
+    if (unanswered_) {
+        startSettling(RadioPhase::Connecting);
+        return;
+    }
+    // The first probe goes now, not at the first send tick: the same bytes, and its
+    // time-out is counted in receive ticks from here as from that tick.
+    sendTick();
 }
 
 void RadioApi::sendTick() {
@@ -116,6 +122,8 @@ void RadioApi::sendTick() {
     link_.Purge(PURGE_RXCLEAR);
     link_.Write(buf, n);
     unanswered_ = true;
+    awaiting_ = true;
+    replyErrors_ = LineErrors::None;
 }
 
 void RadioApi::receiveTick() {
@@ -125,7 +133,7 @@ void RadioApi::receiveTick() {
         finish(RadioFailure::PortLost, std::nullopt);
         return;
     }
-    link_.Poll();
+    pollReply();
     if (!running()) return;  // the device went away during the poll
     if (phase_ == RadioPhase::Settling) {
         settleTick();
@@ -146,15 +154,23 @@ void RadioApi::receiveTick() {
         stepFailed(RadioFailure::NoAnswer);
         return;
     }
+    if (phase_ == RadioPhase::Reading && (step_ < 0 || step_ >= ReadStepCount)) return;
+    if (link_.InQueueCount < replyBytes()) return;
+    takeStepReply();
+}
+
+std::uint32_t RadioApi::replyBytes() const {
+    if (phase_ == RadioPhase::Connecting) return kIdentifyReplyBytes;
+    if (phase_ == RadioPhase::Writing) return static_cast<std::uint32_t>(WriteAck.size());
+    if (step_ < 0 || step_ >= ReadStepCount) return 0;
+    return static_cast<std::uint32_t>(ReadReplyLengths[static_cast<std::size_t>(step_)]);
+}
+
+void RadioApi::takeStepReply() {
+    const std::size_t n = readReply();
     if (phase_ == RadioPhase::Writing) {
-        if (link_.InQueueCount < WriteAck.size()) return;
-        const std::size_t n = readReply();
         sendDue_ = CheckWriteAck(rx_, n);
     } else {
-        if (step_ < 0 || step_ >= ReadStepCount) return;
-        const auto want = ReadReplyLengths[static_cast<std::size_t>(step_)];
-        if (link_.InQueueCount < static_cast<std::uint32_t>(want)) return;
-        const std::size_t n = readReply();
         sendDue_ = codec_.DecodeReadReply(step_, rx_, n);
         if (sendDue_ && step_ == 0) modelRead.notify(reading());
         if (!running()) return;
@@ -165,11 +181,45 @@ void RadioApi::receiveTick() {
         stepFailed(RadioFailure::BadReply);
 }
 
+void RadioApi::pollReply() {
+    link_.Poll();
+    replyErrors_ |= link_.LastCommErrors;
+}
+
+void RadioApi::onReadable() {
+    replyWait_ = std::chrono::microseconds{0};
+    if (!awaitingReply() || !link_.PortHandleValid()) return;
+    // A time-out is decided by the receive tick alone; a reply it has not yet refused
+    // is on time (the tick that counts the time-out clears awaiting_ first).
+    pollReply();
+    if (!awaitingReply()) return;  // the device went away during the poll
+    const std::uint32_t want = replyBytes();
+    const std::uint32_t have = link_.InQueueCount;
+    if (have > frame::ReceiveBufferBytes || want == 0) {
+        // The receive tick throws the flood away; nothing to look at before it.
+        replyWait_ = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
+        return;
+    }
+    if (have < want) {
+        const std::uint32_t baud = link_.LineSettings.baud != 0 ? link_.LineSettings.baud : 9600;
+        replyWait_ = std::chrono::microseconds((want - have) * 10ull * 1000000ull / baud);
+        return;
+    }
+    if (phase_ == RadioPhase::Connecting)
+        handleConnectReply();
+    else
+        takeStepReply();
+    // A good reply: the next request goes out now, not at the next send tick.
+    if (sendDue_ && (phase_ == RadioPhase::Connecting || phase_ == RadioPhase::Reading ||
+                     phase_ == RadioPhase::Writing))
+        sendTick();
+}
+
 void RadioApi::handleConnectReply() {
     if (link_.InQueueCount >= kIdentifyReplyBytes) {
         const std::size_t n = readReply();
         // A parity error alone means the radio talks at another parity.
-        bool good = link_.LastCommErrors != CE_RXPARITY && ValidateFrame(rx_, n);
+        bool good = replyErrors_ != CE_RXPARITY && ValidateFrame(rx_, n);
         if (good) {
             codec_.RadioParams.ModelCode = rx_[frame::DataOffset];
             codec_.RadioParams.FirmwareVersion = rx_[frame::DataOffset + 1];
@@ -188,7 +238,8 @@ void RadioApi::handleConnectReply() {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
             return;
         }
-    } else if (replyTicks_ >= link_.ReplyTimeoutBase + kConnectTimeoutExtra) {
+    } else if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
+        awaiting_ = false;
         if (--attemptsLeft_ == 0) {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
             return;
@@ -230,6 +281,8 @@ void RadioApi::stepDone() {
 }
 
 void RadioApi::stepFailed(RadioFailure failure) {
+    // Nothing more is taken for the failed request, also while the question is open.
+    awaiting_ = false;
     commandTimers(false);
     RadioOutcome o;
     o.failure = failure;
@@ -263,6 +316,7 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     }
     step_ = 0;
     sendDue_ = false;
+    awaiting_ = false;
     phase_ = RadioPhase::Idle;
     finished.notify(o);
 }
@@ -277,8 +331,8 @@ RadioReading RadioApi::reading() const {
     r.id = p.IdReceived;
     r.idDecimal = IdIsDecimal(p.IdReceived);
     r.airRate = p.AirRateCode;
-    r.serialBaud = link_.BaudIndex;
-    r.serialParity = link_.ParityIndex;
+    r.serialBaud = link_.BaudIndex();
+    r.serialParity = link_.ParityIndex();
     r.portNumber = link_.PortNumber;
     r.device = link_.table().device(link_.PortNumber);
     return r;
@@ -306,6 +360,7 @@ void RadioApi::startSettling(RadioPhase then) {
     afterSettle_ = then;
     phase_ = RadioPhase::Settling;
     sendDue_ = false;
+    awaiting_ = false;
     quietTicks_ = 0;
     settleTicks_ = 0;
 }
@@ -320,7 +375,7 @@ void RadioApi::settleTick() {
     } else {
         ++quietTicks_;
     }
-    const int window = link_.ReplyTimeoutBase + kConnectTimeoutExtra;
+    const int window = link_.ReplyTimeoutBase() + kConnectTimeoutExtra;
     if (quietTicks_ >= window || settleTicks_ >= kSettleWindowsMax * window) {
         phase_ = afterSettle_;
         unanswered_ = false;
@@ -331,11 +386,12 @@ void RadioApi::settleTick() {
 std::size_t RadioApi::readReply() {
     const std::size_t want = std::min<std::size_t>(link_.InQueueCount, sizeof rx_);
     unanswered_ = false;
+    awaiting_ = false;
     return link_.Read(rx_, want);
 }
 
 int RadioApi::stepTimeoutTicks() const {
-    return link_.ReplyTimeoutBase + kStepTimeoutExtra;
+    return link_.ReplyTimeoutBase() + kStepTimeoutExtra;
 }
 
 }  // namespace srdo

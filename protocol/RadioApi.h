@@ -6,13 +6,18 @@
 //
 // Every exchange starts with a connect phase that sends the identify request under one
 // line setting after another; then four read or four write steps run, one request and
-// one reply each. Two 10 ms timers of the host drive it: Timer_SdCmd sends the next
-// request when one is due, Timer_RecCmd polls for its reply and ends the step on a good
-// reply, a bad reply or a time-out. Nothing blocks. While an exchange runs the data
-// terminal's timers are off; the caller switches them back on when it ends.
+// one reply each. The first probe goes out when the exchange starts; then two 10 ms
+// timers of the host drive it: Timer_SdCmd sends the next request when one is due (the
+// first probe too, after a settling line), Timer_RecCmd polls for its reply and ends the
+// step on a good reply, a bad reply or a time-out. A host that can watch the port
+// (Descriptor()) calls onReadable() when bytes arrive: a reply complete then is taken at
+// once and the next request goes out right after it, without waiting for either tick.
+// Time-outs are still counted in receive ticks only. Nothing blocks. While an exchange
+// runs the data terminal's timers are off; the caller switches them back on when it ends.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -97,6 +102,20 @@ public:
     void sendTick();
     void receiveTick();
 
+    // Bytes arrived on the port (the host watched its descriptor). Takes the awaited
+    // reply when it is complete and sends the next request at once; a reply still
+    // partial, or anything while no reply is awaited, is left to the ticks.
+    void onReadable();
+    // A request is out and its reply not taken yet: the host should watch the port.
+    bool awaitingReply() const {
+        return awaiting_ && !sendDue_ &&
+               (phase_ == RadioPhase::Connecting || phase_ == RadioPhase::Reading ||
+                phase_ == RadioPhase::Writing);
+    }
+    // After an onReadable() that took nothing: how long the bytes the reply still lacks
+    // take on the wire at the line's rate, so a host need not look again before then.
+    std::chrono::microseconds replyWait() const { return replyWait_; }
+
     // Events.
     Signal<const RadioProgress&> progress;
     // The radio answered the connect probe (model and version filled).
@@ -138,6 +157,12 @@ private:
     void settleTick();
     std::size_t readReply();
     int stepTimeoutTicks() const;
+    // Poll the port, keeping the error flags of every poll since the request went out.
+    void pollReply();
+    // The reply of a read or write step is complete in the queue: take and check it.
+    void takeStepReply();
+    // Bytes the awaited reply needs in the queue.
+    std::uint32_t replyBytes() const;
 
     Host& host_;
     PortLink& link_;
@@ -155,6 +180,13 @@ private:
     int shownPosition_ = -1;
     // A request went out and no reply was taken for it: its answer may still come.
     bool unanswered_ = false;
+    // The request just sent waits for its reply (cleared when one is taken, on a
+    // time-out, a failure or the end); only then does onReadable take anything.
+    bool awaiting_ = false;
+    // Error flags of the polls since the request went out: a parity error seen while
+    // the reply was still partial is not forgotten when it completes.
+    LineErrors replyErrors_ = LineErrors::None;
+    std::chrono::microseconds replyWait_{0};
     int quietTicks_ = 0;
     int settleTicks_ = 0;
     std::uint8_t rx_[frame::ReceiveBufferBytes] = {};

@@ -145,8 +145,8 @@ bool RadioCodec::ShowRadioParams() {
     select(ctl::form1::ComboAirBaud, p.AirRateCode);
     airRateRead_ = p.AirRateCode;
     // The radio answered at the PC port's settings, so those are its serial settings.
-    select(ctl::form1::ComboRadioSerBaud, link_.BaudIndex);
-    select(ctl::form1::ComboRadioParity, link_.ParityIndex);
+    select(ctl::form1::ComboRadioSerBaud, link_.BaudIndex());
+    select(ctl::form1::ComboRadioParity, link_.ParityIndex());
     // A nibble above 9 would show as two characters, and the six-character field would
     // cut the text to another ID that the next write would send: such an ID is not shown.
     const bool decimal = IdIsDecimal(p.IdBytes);

@@ -26,8 +26,8 @@ void PortDialog::Button1Click() {
     host_.setTimer(TimerId::Timer_RecData, true);
     host_.setText(ctl::form1::StatusPanel(3), text(Txt::Connecting, host_.englishMode()));
     // No selection (-1) is kept as 255.
-    link_.BaudIndex = static_cast<std::uint8_t>(host_.index(ComboBaudRate));
-    link_.ParityIndex = static_cast<std::uint8_t>(host_.index(ComboParity));
+    link_.SelectLineSetting(static_cast<std::uint8_t>(host_.index(ComboBaudRate)),
+                            static_cast<std::uint8_t>(host_.index(ComboParity)));
     link_.ApplyLineSettings();
     host_.setTimer(TimerId::Timer_RecData, true);
     host_.hideWindow(Win::Serial_Form);

@@ -46,8 +46,8 @@ void PortLink::OpenFirstFreePort() {
         PortError e = port_.open(dev);
         if (!e.failed()) {
             PortNumber = static_cast<std::uint8_t>(n);
-            BaudIndex = 1;
-            ParityIndex = 0;
+            baudIndex_ = 1;
+            parityIndex_ = 0;
             refusals_.clear();
             return;
         }
@@ -92,11 +92,11 @@ std::string PortLink::portListName() const {
 void PortLink::ApplyLineSettings() {
     port_.getSettings(LineSettings);
     LineSettings.dataBits = 8;
-    const std::uint32_t rate = BaudIndex <= 7 ? kBaudRates[BaudIndex] : 9600;
-    ReplyTimeoutBase = static_cast<std::uint8_t>(BaudIndex + 5);
+    const std::uint32_t rate = baudIndex_ <= 7 ? kBaudRates[baudIndex_] : 9600;
+    replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
     LineSettings.baud = rate;
     LineSettings.stopBits = 1;
-    const ParityRow& row = kParities[ParityIndex <= 2 ? ParityIndex : 0];
+    const ParityRow& row = kParities[parityIndex_ <= 2 ? parityIndex_ : 0];
     setParity(LineSettings, row);
     // The panels show the requested settings even when programming fails.
     host_.setText(ctl::form1::StatusPanel(1), portListName());
@@ -113,29 +113,34 @@ void PortLink::ApplyLineSettings() {
     host_.message(Msg::PortSetError);
 }
 
+void PortLink::SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityIndex) {
+    baudIndex_ = baudIndex;
+    parityIndex_ = parityIndex;
+}
+
 void PortLink::ApplyProbeSettings() {
     port_.getSettings(LineSettings);
     LineSettings.dataBits = 8;
-    if (ParityIndex > 2) {  // every parity tried at this rate: next of the five probe rates
-        BaudIndex = static_cast<std::uint8_t>(BaudIndex + 1);
-        if (BaudIndex > 4) BaudIndex = 0;
-        ParityIndex = 0;
-        ReplyTimeoutBase = static_cast<std::uint8_t>(BaudIndex + 5);
+    if (parityIndex_ > 2) {  // every parity tried at this rate: next of the five probe rates
+        baudIndex_ = static_cast<std::uint8_t>(baudIndex_ + 1);
+        if (baudIndex_ > 4) baudIndex_ = 0;
+        parityIndex_ = 0;
+        replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
     }
-    if (BaudIndex <= 4) {
-        LineSettings.baud = kBaudRates[BaudIndex];
+    if (baudIndex_ <= 4) {
+        LineSettings.baud = kBaudRates[baudIndex_];
         probeBaudText_ = std::to_string(LineSettings.baud);
     } else if (LineSettings.baud != 0) {
         // A rate the probe does not choose: the port keeps its own, and the panel says which.
         probeBaudText_ = std::to_string(LineSettings.baud);
     }
-    const ParityRow& row = kParities[ParityIndex];
+    const ParityRow& row = kParities[parityIndex_];
     setParity(LineSettings, row);
     probeParityLetter_ = row.letter;
 
     host_.setIndex(ctl::serial_form::Comb_ComNo, PortNumber - 1);
-    host_.setIndex(ctl::serial_form::ComboBaudRate, BaudIndex);
-    host_.setIndex(ctl::serial_form::ComboParity, ParityIndex);
+    host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex_);
+    host_.setIndex(ctl::serial_form::ComboParity, parityIndex_);
     const bool english = host_.englishMode();
     host_.setText(ctl::form1::StatusPanel(1), portListName());
     host_.setText(ctl::form1::StatusPanel(2), probeBaudText_ + "-" + probeParityLetter_ + "-1");
@@ -146,14 +151,13 @@ void PortLink::ApplyProbeSettings() {
 }
 
 void PortLink::NextProbeSetting() {
-    ++ParityIndex;
+    ++parityIndex_;
     ApplyProbeSettings();
 }
 
 void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
-    if (baudIndex == BaudIndex && parityIndex == ParityIndex) return;
-    BaudIndex = baudIndex;
-    ParityIndex = parityIndex;
+    if (baudIndex == baudIndex_ && parityIndex == parityIndex_) return;
+    SelectLineSetting(baudIndex, parityIndex);
     host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex);
     host_.setIndex(ctl::serial_form::ComboParity, parityIndex);
     if (port_.isOpen()) ApplyLineSettings();

@@ -42,9 +42,12 @@ public:
     // State.
     bool PortHandleValid() const { return port_.isOpen(); }  // the port handle is open
     std::uint8_t PortNumber = 0;
-    std::uint8_t BaudIndex = 0;
-    std::uint8_t ParityIndex = 0;
-    std::uint8_t ReplyTimeoutBase = 3;
+    // The line setting chosen: rows of the baud and parity tables (255: no row). Changed
+    // only by the operations below: the scan, the dialog's choice, the probe, the follow.
+    std::uint8_t BaudIndex() const { return baudIndex_; }
+    std::uint8_t ParityIndex() const { return parityIndex_; }
+    // Receive ticks a reply may take beyond the fixed part, at this rate.
+    std::uint8_t ReplyTimeoutBase() const { return replyTimeoutBase_; }
     srdo::LineSettings LineSettings{};
     // Refreshed by every status poll.
     LineErrors LastCommErrors = LineErrors::None;
@@ -54,6 +57,9 @@ public:
     void OpenFirstFreePort();
     void ClosePort();
     void ApplyLineSettings();
+    // The rows the dialog's lists hold when the user opens a port; programmed by the
+    // next ApplyLineSettings (or the probe's ApplyProbeSettings).
+    void SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityIndex);
     void ApplyProbeSettings();
     // The connect phase's next line setting: the next parity, and after even the next
     // of the five probe rates; then programmed as ApplyProbeSettings does.
@@ -78,6 +84,8 @@ public:
     // taken: see SerialPort::write.
     bool Write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr);
     void Purge(PurgeFlags flags);
+    // The open port's descriptor for a host to watch; -1 when there is none.
+    int Descriptor() const { return port_.descriptor(); }
 
     // Emitted after the port closes, for whatever reason (user, failure, device lost).
     Signal<> closed;
@@ -87,9 +95,10 @@ public:
     void removeSink(ByteSink* sink);
 
     const PortTable& table() const { return table_; }
-    SerialPort& port() { return port_; }
 
 private:
+    friend class PortLinkSeam;  // tests: a reply time-out without a rate change
+
     std::string portListName() const;
     // Close the handle, say so in status panel 3 (no timer change) and tell the close
     // listeners.
@@ -107,6 +116,9 @@ private:
     const PortTable& table_;
     std::vector<ByteSink*> sinks_;
     std::vector<PortRefusal> refusals_;
+    std::uint8_t baudIndex_ = 0;
+    std::uint8_t parityIndex_ = 0;
+    std::uint8_t replyTimeoutBase_ = 3;
     // ApplyProbeSettings keeps these from one call to the next.
     std::string probeBaudText_;
     std::string probeParityLetter_;

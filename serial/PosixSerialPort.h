@@ -33,6 +33,7 @@ public:
     void close() override;
     bool lost() const override { return fd_ >= 0 && lost_; }
     const PortError& lastError() const override { return error_; }
+    int descriptor() const override { return fd_; }
 
     const std::string& device() const { return device_; }
     // Any baud rate the driver takes, also beyond the speed codes (230400, 921600,

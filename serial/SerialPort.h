@@ -135,6 +135,9 @@ public:
     // or the loss seen by poll or read); kind None until one failed. An open that
     // succeeds clears it.
     virtual const PortError& lastError() const = 0;
+    // The open port's file descriptor, for a host that waits for the port to become
+    // readable; -1 when closed or when the port has none (the in-process fake).
+    virtual int descriptor() const { return -1; }
 };
 
 }  // namespace srdo

@@ -17,7 +17,8 @@ namespace srdo {
 
 // The gap the user gets unless they set one.
 inline constexpr std::chrono::milliseconds kDefaultPacketGap{20};
-// How often the window reads arrivals while packets or time stamps are shown.
+// While packets or time stamps are shown the window reads arrivals as they come, but
+// a stream at most this often.
 inline constexpr std::chrono::milliseconds kArrivalPoll{5};
 
 // The shortest gap that means a pause at baud: three and a half character times (10 bits
@@ -67,6 +68,8 @@ public:
     void tick(WallTime now);
     // Hand over the packet in progress (at the end of the run).
     void flush();
+    // A packet is in progress: it ends at a tick after the gap.
+    bool holding() const { return !bytes_.empty(); }
 
 private:
     PacketSplitter splitter_;

@@ -58,7 +58,7 @@ public:
     Signal<std::string_view> received;
     // While the view stamps or splits packets: read what has arrived and note when, so
     // packets split finer than the poll; the next poll shows (and hands over) it. The
-    // window runs this every kArrivalPoll.
+    // window runs this when the port has bytes, a stream at most every kArrivalPoll.
     void CollectArrivals();
 
     void setView(const ReceiveView& view);

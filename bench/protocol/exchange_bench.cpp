@@ -1,10 +1,19 @@
 // A full read against radio-sim (the probe answered at once, then the four steps) at 9600
 // and at 1200 baud, as a ratio to the wire time of the bytes exchanged; and the longest
 // connect phase (a silent radio, all sixteen attempts) against its schedule of ticks.
+// srdo-cli's host takes each reply as it arrives (it polls the port between ticks).
+//
+// The floor is the wire: radio-sim paces both directions (a request reaches the radio
+// only after its wire time, a reply reaches the PC byte by byte at the line's pace).
+// The time the radio takes to answer is the radio's, not the wire's nor the host's:
+// the figure to judge the host by is the run with --delay 0 (the radio answers as
+// soon as a request is whole). The run with radio-sim's default delay (5 ms an
+// exchange) is printed too, also with that delay taken out.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "cli/Session.h"
@@ -50,9 +59,13 @@ double timedRead(Session& s) {
     return s.host.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
 }
 
-bool benchRead(const char* baud, int baudIndex, int reads) {
+// Exchanges of a read: the probe and four steps.
+constexpr int kExchanges = 5;
+
+bool benchRead(const char* baud, int baudIndex, int reads, int delayMs) {
     const std::atomic<bool> stop{false};
-    testsupport::RadioSimProcess sim({"--baud", baud});
+    const std::string delay = std::to_string(delayMs);
+    testsupport::RadioSimProcess sim({"--baud", baud, "--delay", delay});
     if (sim.device().empty()) return false;
     CliOptions opts;
     // 9600 is where a fresh port starts probing; 1200 is programmed first, as --baud does.
@@ -67,9 +80,14 @@ bool benchRead(const char* baud, int baudIndex, int reads) {
     }
     const double wire = kReadBytes * 10.0 * 1000.0 / std::atof(baud);
     const double t = median(times);
-    std::printf("read_%s_time: %.1f ms\n", baud, t);
-    std::printf("read_%s_wire_time: %.1f ms\n", baud, wire);
-    std::printf("read_%s_ratio: %.2f x\n", baud, t / wire);
+    const double simDelay = kExchanges * delayMs;
+    std::printf("read_%s_delay%d_time: %.1f ms\n", baud, delayMs, t);
+    std::printf("read_%s_delay%d_wire_time: %.1f ms\n", baud, delayMs, wire);
+    std::printf("read_%s_delay%d_sim_delay: %.1f ms\n", baud, delayMs, simDelay);
+    std::printf("read_%s_delay%d_ratio: %.3f x\n", baud, delayMs, t / wire);
+    // What is left beyond the wire and the radio's own delay: the host's part.
+    std::printf("read_%s_delay%d_ratio_without_sim_delay: %.3f x\n", baud, delayMs,
+                (t - simDelay) / wire);
     return true;
 }
 
@@ -89,7 +107,7 @@ bool benchSilentProbe() {
         if (id == TimerId::Timer_SdCmd && engine.connecting() && engine.replyTicks() == 0 &&
             !engine.sendDue()) {
             ++probes;
-            scheduleMs += (s->station.link.ReplyTimeoutBase + kConnectTimeoutExtra) * kTickMs;
+            scheduleMs += (s->station.link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
         }
     };
     const std::size_t mark = s->host.messageMark();
@@ -109,7 +127,9 @@ bool benchSilentProbe() {
 
 int main(int argc, char** argv) {
     const int reads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    bool ok = benchRead("9600", 1, reads) && benchRead("1200", 4, reads) && benchSilentProbe();
+    bool ok = benchRead("9600", 1, reads, 5) && benchRead("1200", 4, reads, 5) &&
+              benchRead("9600", 1, reads, 0) && benchRead("1200", 4, reads, 0) &&
+              benchSilentProbe();
     if (!ok) std::fprintf(stderr, "bench_protocol: a read against radio-sim failed\n");
     return ok ? 0 : 1;
 }

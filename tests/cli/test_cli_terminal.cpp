@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CliChild.h"
+#include "cli/TickLoop.h"
 #include "serial/AnyRate.h"
 #include "terminal/HexText.h"
 
@@ -28,6 +29,18 @@ Bytes randomBytes(std::size_t n, unsigned seed) {
     b[2] = '\n';
     b[n - 1] = 0x00;
     return b;
+}
+
+// The console host waits on a quiet line instead of polling it: the wait ends when
+// bytes come, and a line with nothing to read ends the wait as quiet.
+TEST(CliPortWait, EndsWhenBytesComeAndOtherwiseAtItsTimeOut) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    EXPECT_EQ(waitReadable(pty.slave(), std::chrono::milliseconds(0)), PortWait::Quiet);
+    ASSERT_TRUE(pty.write({'a', '\n'}));  // a line: the slave is still in canonical mode
+    EXPECT_EQ(waitReadable(pty.slave(), std::chrono::seconds(5)), PortWait::Readable);
+    EXPECT_EQ(waitReadable(-1, std::chrono::milliseconds(0)), PortWait::Quiet)
+        << "no descriptor: nothing to wait for";
 }
 
 // Starts `monitor` on the pty's slave and waits until it has programmed the line.

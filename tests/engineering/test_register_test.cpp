@@ -65,7 +65,7 @@ protected:
         host.loadLayoutDefaults();
         dev.peer = &radio;
         ASSERT_EQ(link.OpenPortNumber(1), PortErrorKind::None);
-        link.BaudIndex = 1;
+        link.SelectLineSetting(1, 0);
         dev.purgeLog.clear();
     }
     // Time passes for the radio and the window alike.
@@ -257,7 +257,7 @@ class RegisterWaits : public RegisterWindow, public ::testing::WithParamInterfac
 
 TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
     const WaitCase& c = GetParam();
-    link.BaudIndex = c.baudIndex;
+    link.SelectLineSetting(c.baudIndex, link.ParityIndex());
 
     test.Button5Click();
     host.advance(c.singleMs - 1);

@@ -279,8 +279,8 @@ TEST(BadInput, PortDialogWithoutBaudOrParityRowOpensTheDefaults) {
             ADD_FAILURE() << "not programmed 9600 without parity";
         if (st.host.text(f1::StatusPanel(2)) != "9600-N-1")
             ADD_FAILURE() << "panel 2 reads " << st.host.text(f1::StatusPanel(2));
-        if (st.station.link.ReplyTimeoutBase != 4)
-            ADD_FAILURE() << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase);
+        if (st.station.link.ReplyTimeoutBase() != 4)
+            ADD_FAILURE() << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase());
         if (st.station.registerTest.singleWaitMs() != 70)
             ADD_FAILURE() << "register wait " << st.station.registerTest.singleWaitMs() << " ms";
         if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";

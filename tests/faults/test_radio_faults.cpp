@@ -134,6 +134,9 @@ std::string name(Msg m) {
 void runCase(const Case& c) {
     FakeStation st;
     if (c.kind == Kind::Write) st.setWriteValues();
+    // The first probe goes with the click: a fault of every request or of the connect
+    // probes hits it too.
+    apply(st.radio, c.step < 0 ? c.fault : Fault{});
     if (c.kind == Kind::Read)
         st.station.engine.Speed_RClick();
     else
@@ -158,6 +161,7 @@ void runCase(const Case& c) {
     r.channel = 6;
     r.airRate = 3;
     r.id = {0x65, 0x43, 0x21};
+    apply(st.radio, Fault{});
     st.station.engine.Speed_RClick();
     const std::optional<Msg> again = runExchange(st, nullptr);
     if (again != Msg::ReadCorrect) ADD_FAILURE() << "the next Read did not succeed";

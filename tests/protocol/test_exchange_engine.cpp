@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tests/protocol/EngineFixture.h"
+#include "tests/support/PortLinkSeam.h"
 
 namespace srdo {
 namespace {
@@ -110,16 +111,21 @@ class EngineTimeout : public EngineFixture, public ::testing::WithParamInterface
 
 TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
     const TimeoutCase& c = GetParam();
-    link.ReplyTimeoutBase = c.base;
+    PortLinkSeam::setReplyTimeoutBase(link, c.base);
+    auto radioAnswers = [&] {
+        if (c.replyDelayMs < 0)
+            radioOptions().fault = RadioFault::Silent;
+        else
+            radioOptions().replyDelayMs = c.replyDelayMs;
+    };
+    // The probe goes with the click: the radio answers it already as the case says.
+    if (c.connecting) radioAnswers();
     engine.Speed_RClick();
     if (!c.connecting) {
         tick();
         ASSERT_FALSE(api.connecting());
+        radioAnswers();
     }
-    if (c.replyDelayMs < 0)
-        radioOptions().fault = RadioFault::Silent;
-    else
-        radioOptions().replyDelayMs = c.replyDelayMs;
 
     auto outcome = [&] {
         if (c.connecting) return !api.connecting() || dev().settingsLog.size() > 1;
@@ -244,6 +250,8 @@ class EngineFault : public EngineFixture, public ::testing::WithParamInterface<F
 
 TEST_P(EngineFault, AFaultyRadioEndsTheExchangeWithItsMessage) {
     const FaultCase& c = GetParam();
+    // The probe goes with the click: a fault of the connect reply is set before it.
+    if (!c.afterConnect) radioOptions().fault = c.fault;
     engine.Speed_RClick();
     if (c.afterConnect) tick();
     radioOptions().fault = c.fault;
@@ -376,8 +384,8 @@ TEST_P(EngineWrite, TheRadioTakesTheValuesAndThePcPortFollowsItsNewSettings) {
     EXPECT_EQ(dev().settings.baud, c.baud);
     EXPECT_EQ(dev().settings.parity, c.pcParity);
     EXPECT_EQ(dev().settingsLog.size(), programmed + (c.reprogrammed ? 1 : 0));
-    EXPECT_EQ(link.BaudIndex, c.serBaud);
-    EXPECT_EQ(link.ParityIndex, c.parity);
+    EXPECT_EQ(link.BaudIndex(), c.serBaud);
+    EXPECT_EQ(link.ParityIndex(), c.parity);
     EXPECT_EQ(host.index(ctl::serial_form::ComboBaudRate), c.serBaud);
     EXPECT_EQ(host.index(ctl::serial_form::ComboParity), c.parity);
 

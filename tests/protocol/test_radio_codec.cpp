@@ -119,8 +119,7 @@ class CodecShow : public Codec, public ::testing::WithParamInterface<ShowCase> {
 TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     const ShowCase& c = GetParam();
     codec.RadioParams = c.params;
-    link.BaudIndex = c.baudIndex;
-    link.ParityIndex = c.parityIndex;
+    link.SelectLineSetting(c.baudIndex, c.parityIndex);
     EXPECT_EQ(codec.ShowRadioParams(), !c.id.empty());  // false: the ID is not shown
     EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
     EXPECT_EQ(host.index(ComboAirBaud), c.airRow);

@@ -37,9 +37,9 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
 
     EXPECT_TRUE(com(3).isOpen);
     EXPECT_EQ(link.PortNumber, 3);
-    EXPECT_EQ(link.BaudIndex, 2);
-    EXPECT_EQ(link.ParityIndex, 1);
-    EXPECT_EQ(link.ReplyTimeoutBase, 7);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
+    EXPECT_EQ(link.ReplyTimeoutBase(), 7);
     EXPECT_EQ(com(3).settings, (LineSettings{4800, true, Parity::Odd, 8, 1}));
     EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), "4800-O-1");
@@ -52,9 +52,9 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
 TEST_F(PortDialogTest, OkWithoutRateOrParityRowProgramsTheDefaults) {
     choose(0, -1, -1);
     dialog.Button1Click();
-    EXPECT_EQ(link.BaudIndex, 255);
-    EXPECT_EQ(link.ParityIndex, 255);
-    EXPECT_EQ(link.ReplyTimeoutBase, 4);
+    EXPECT_EQ(link.BaudIndex(), 255);
+    EXPECT_EQ(link.ParityIndex(), 255);
+    EXPECT_EQ(link.ReplyTimeoutBase(), 4);
     EXPECT_EQ(com(1).settings, (LineSettings{9600, false, Parity::None, 8, 1}));
     EXPECT_EQ(panel(2), "9600-N-1");
 }
@@ -114,7 +114,7 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     // The old port closed: panel 3 says so at once, not when the dialog goes.
     EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_EQ(link.BaudIndex, 1) << "the rate is taken only after a successful open";
+    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +150,7 @@ TEST_F(PortDialogTest, OkWhoseProgrammingFailsClosesThePortAndTheDialog) {
     EXPECT_FALSE(com(2).isOpen);
     EXPECT_EQ(link.PortNumber, 0);
     EXPECT_EQ(panel(2), "2400-E-1");
-    EXPECT_EQ(link.ReplyTimeoutBase, 8);
+    EXPECT_EQ(link.ReplyTimeoutBase(), 8);
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_FALSE(shownUp());
 }
@@ -166,8 +166,8 @@ TEST_F(PortDialogTest, CancelOnlyHides) {
     EXPECT_FALSE(shownUp());
     EXPECT_TRUE(com(2).isOpen);
     EXPECT_EQ(link.PortNumber, 2);
-    EXPECT_EQ(link.BaudIndex, 2);
-    EXPECT_EQ(link.ParityIndex, 1);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
     EXPECT_EQ(host.index(Comb_ComNo), 6) << "the selections stay for the next showing";
 }
 

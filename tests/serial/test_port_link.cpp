@@ -46,8 +46,7 @@ TEST_P(OpenFirstFreePortTest, OpensTheFirstFreePortInOrder) {
         com(n).heldElsewhere = d == Dev::InUse;
         com(n).permissionDenied = d == Dev::Denied;
     }
-    link.BaudIndex = 6;
-    link.ParityIndex = 2;
+    link.SelectLineSetting(6, 2);
 
     link.OpenFirstFreePort();
 
@@ -55,13 +54,13 @@ TEST_P(OpenFirstFreePortTest, OpensTheFirstFreePortInOrder) {
     if (c.opened) {
         EXPECT_TRUE(com(c.opened).isOpen);
         EXPECT_EQ(link.PortNumber, c.opened);
-        EXPECT_EQ(link.BaudIndex, 1);
-        EXPECT_EQ(link.ParityIndex, 0);
+        EXPECT_EQ(link.BaudIndex(), 1);
+        EXPECT_EQ(link.ParityIndex(), 0);
         EXPECT_TRUE(com(c.opened).settingsLog.empty()) << "the scan does not program the port";
     } else {
         EXPECT_EQ(link.PortNumber, 0);
-        EXPECT_EQ(link.BaudIndex, 6);
-        EXPECT_EQ(link.ParityIndex, 2);
+        EXPECT_EQ(link.BaudIndex(), 6);
+        EXPECT_EQ(link.ParityIndex(), 2);
     }
     if (c.permissionMessage) {
         ASSERT_EQ(host.shown.size(), 1u);
@@ -161,8 +160,8 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
     openCom(3);
     com(3).settings = {2400, true, Parity::Odd, 7, 2};
     host.setIndex(Comb_ComNo, 2);
-    link.BaudIndex = static_cast<std::uint8_t>(c.baudIndex);
-    link.ParityIndex = static_cast<std::uint8_t>(c.parityIndex);
+    link.SelectLineSetting(static_cast<std::uint8_t>(c.baudIndex),
+                           static_cast<std::uint8_t>(c.parityIndex));
 
     link.ApplyLineSettings();
 
@@ -170,7 +169,7 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
     EXPECT_EQ(com(3).purgeLog, std::vector<PurgeFlags>{kPurgeBoth});
     EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), c.panel2);
-    EXPECT_EQ(link.ReplyTimeoutBase, c.replyTimeoutBase);
+    EXPECT_EQ(link.ReplyTimeoutBase(), c.replyTimeoutBase);
     EXPECT_TRUE(link.PortHandleValid());
     EXPECT_TRUE(host.shown.empty());
 }
@@ -190,8 +189,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     host.setIndex(Comb_ComNo, 1);
     host.setText(ctl::form1::StatusPanel(3), "Connect...");
     host.setTimer(TimerId::Timer_RecData, true);
-    link.BaudIndex = 3;
-    link.ParityIndex = 2;
+    link.SelectLineSetting(3, 2);
 
     link.ApplyLineSettings();
 
@@ -205,7 +203,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_EQ(panel(1), "COM2");
     EXPECT_EQ(panel(2), "2400-E-1");
     EXPECT_EQ(panel(3), "Disconnect");
-    EXPECT_EQ(link.ReplyTimeoutBase, 8);
+    EXPECT_EQ(link.ReplyTimeoutBase(), 8);
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_TRUE(com(2).purgeLog.empty());
 }
@@ -222,18 +220,18 @@ TEST_F(PortLinkTest, ProbeStepsThroughFiveRatesAndThreeParities) {
     const Parity parities[] = {Parity::None, Parity::Odd, Parity::Even};
     for (int attempt = 0; attempt < 16; ++attempt) {
         SCOPED_TRACE(attempt);
-        link.ApplyProbeSettings();
+        // The first probe setting, then the connect step after each time-out.
+        attempt == 0 ? link.ApplyProbeSettings() : link.NextProbeSetting();
         EXPECT_EQ(panel(2), expected[attempt]);
         EXPECT_EQ(panel(3), "Connect...");
-        EXPECT_EQ(link.ReplyTimeoutBase, timeoutBase[attempt]);
+        EXPECT_EQ(link.ReplyTimeoutBase(), timeoutBase[attempt]);
         const LineSettings& s = com(1).settings;
         EXPECT_EQ(std::to_string(s.baud) + "-" + "NOE"[static_cast<int>(s.parity)] + "-1",
                   expected[attempt]);
         EXPECT_EQ(s.parity, parities[attempt % 3]);
         EXPECT_EQ(s.parityCheck, s.parity != Parity::None);
-        EXPECT_EQ(host.index(ComboBaudRate), link.BaudIndex);
-        EXPECT_EQ(host.index(ComboParity), link.ParityIndex);
-        ++link.ParityIndex;  // the connect step after a time-out
+        EXPECT_EQ(host.index(ComboBaudRate), link.BaudIndex());
+        EXPECT_EQ(host.index(ComboParity), link.ParityIndex());
     }
     EXPECT_EQ(com(1).purgeLog, std::vector<PurgeFlags>(16, kPurgeBoth));
 }
@@ -258,8 +256,8 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     const ProbeCase& c = GetParam();
     openCom(2);
     com(2).settings = {c.portRate, false, Parity::None, 8, 2};
-    link.BaudIndex = static_cast<std::uint8_t>(c.baudIndex);
-    link.ParityIndex = static_cast<std::uint8_t>(c.parityIndex);
+    link.SelectLineSetting(static_cast<std::uint8_t>(c.baudIndex),
+                           static_cast<std::uint8_t>(c.parityIndex));
 
     link.ApplyProbeSettings();
 
@@ -267,9 +265,9 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     EXPECT_EQ(com(2).settings.parity, c.parity);
     EXPECT_EQ(com(2).settings.stopBits, 2) << "the probe keeps the port's stop bits";
     EXPECT_EQ(com(2).settings.dataBits, 8);
-    EXPECT_EQ(link.BaudIndex, c.baudAfter);
-    EXPECT_EQ(link.ParityIndex, c.parityAfter);
-    EXPECT_EQ(link.ReplyTimeoutBase, c.replyTimeoutBase);
+    EXPECT_EQ(link.BaudIndex(), c.baudAfter);
+    EXPECT_EQ(link.ParityIndex(), c.parityAfter);
+    EXPECT_EQ(link.ReplyTimeoutBase(), c.replyTimeoutBase);
     EXPECT_EQ(panel(1), "COM2");
     EXPECT_EQ(panel(2), c.panel2);
     EXPECT_EQ(host.index(Comb_ComNo), 1);
@@ -291,8 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyProbeSettingsTest,
                          ByName());
 
 TEST_F(PortLinkTest, ProbeOnAClosedPortStillShowsItsChoiceAndReportsNothing) {
-    link.BaudIndex = 2;
-    link.ParityIndex = 1;
+    link.SelectLineSetting(2, 1);
     link.ApplyProbeSettings();
     EXPECT_EQ(panel(1), "");  // PortNumber 0 selects no row
     EXPECT_EQ(host.index(Comb_ComNo), -1);

@@ -1,0 +1,144 @@
+// The window watches the port's descriptor (a pseudo-terminal here): the first probe goes
+// when Read is clicked, a reply is taken as it arrives and the next request follows it,
+// and while time stamps are shown the data terminal's arrivals are read as they come.
+// The ticks of the timers named in `skipped` never reach the station, so only the
+// descriptor can have driven what happens.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/Shell.h"
+#include "protocol/Frames.h"
+#include "serial/PosixSerialPort.h"
+#include "tests/support/Pty.h"
+#include "ui_Form1.h"
+
+namespace srdo {
+namespace {
+
+using Bytes = testsupport::Pty::Bytes;
+
+class RxRecord : public ByteSink {
+public:
+    void bytes(Direction dir, std::span<const std::uint8_t> data) override {
+        if (dir == Direction::Rx) rx.insert(rx.end(), data.begin(), data.end());
+    }
+    Bytes rx;
+};
+
+class PortWatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(dir.isValid());
+        shell = std::make_unique<Shell>(true, port, table);
+        shell->exitProcess = [](int) {};
+        shell->useSettingsFile(dir.filePath(QStringLiteral("srdo.conf")));
+        tick = shell->host().onTick;
+        shell->host().onTick = [this](TimerId id) {
+            if (std::find(skipped.begin(), skipped.end(), id) == skipped.end()) tick(id);
+        };
+    }
+    void TearDown() override {
+        shell->station().link.removeSink(&record);
+        shell.reset();
+    }
+    Station& station() { return shell->station(); }
+
+    // Runs the window's events until done() holds; false after 5 s.
+    static bool runUntil(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > 5000) return false;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        return true;
+    }
+    // The next request srdo writes, taken from the master while the window runs.
+    Bytes nextRequest() {
+        Bytes got;
+        runUntil([&] {
+            const Bytes b = pty.readWaiting();
+            got.insert(got.end(), b.begin(), b.end());
+            return got.size() >= ReadRequestBytes;
+        });
+        return got;
+    }
+    static Bytes request(const ReadRow& row) {
+        return {row.begin(), row.begin() + ReadRequestBytes};
+    }
+
+    testsupport::Pty pty;
+    PortTable table{{pty.path()}, false};
+    PosixSerialPort port;
+    QTemporaryDir dir;
+    std::unique_ptr<Shell> shell;
+    std::function<void(TimerId)> tick;
+    std::vector<TimerId> skipped;
+    RxRecord record;
+};
+
+TEST_F(PortWatch, TheProbeGoesAtTheClickAndEachReplyIsTakenAsItArrives) {
+    skipped = {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd};
+    shell->windows().Form1->ui().Speed_R->click();
+    // No event has run since the click: the probe is on the line already.
+    EXPECT_EQ(pty.readWaiting(), request(IdentifyRequest));
+    ASSERT_TRUE(station().radio.awaitingReply());
+
+    // The radio answers in two parts; the rest of the reply completes it.
+    Bytes reply{frame::Header0, frame::Header1, 4, cmd::Identify, 1, 0x12, 0, 0};
+    StampChecksum(reply.data());
+    ASSERT_TRUE(pty.write({reply.begin(), reply.begin() + 3}));
+    ASSERT_TRUE(pty.write({reply.begin() + 3, reply.end()}));
+    EXPECT_EQ(nextRequest(), request(ReadCommands[0])) << "read step 0 follows the reply";
+    // Step 0 reads the model as the probe did; its reply brings step 1.
+    ASSERT_TRUE(pty.write(reply));
+    EXPECT_EQ(nextRequest(), request(ReadCommands[1]));
+    EXPECT_EQ(station().radio.step(), 1);
+    EXPECT_EQ(station().radio.phase(), RadioPhase::Reading);
+    EXPECT_EQ(station().radio.replyTicks(), 0) << "no receive tick ran";
+    EXPECT_EQ(shell->host().text(ctl::form1::StatusPanel(0)), "RE_ZED1.2");
+}
+
+TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
+    skipped = {TimerId::Timer_RecData};
+    // The user opens COM1 at the dialog's settings; the receive poll is switched on.
+    shell->guarded([&] { station().dialog.Button1Click(); });
+    ASSERT_TRUE(station().link.PortHandleValid());
+    ASSERT_TRUE(shell->host().timerOn(TimerId::Timer_RecData));
+    ReceiveView view;
+    view.timestamps = true;
+    shell->setReceiveView(view);
+    station().link.addSink(&record);
+    const std::string before = shell->host().text(ctl::form1::Memo_Rec);
+
+    ASSERT_TRUE(pty.write({'a', 'b', 'c'}));
+    ASSERT_TRUE(runUntil([&] { return record.rx.size() == 3; }));
+    // Read and timed, not shown or counted before the receive poll.
+    EXPECT_EQ(shell->host().text(ctl::form1::Memo_Rec), before);
+    EXPECT_EQ(station().terminal.monitor().RxByteCount, 0);
+    tick(TimerId::Timer_RecData);
+    const std::string shown = shell->host().text(ctl::form1::Memo_Rec);
+    ASSERT_GE(shown.size(), before.size() + 6);
+    EXPECT_EQ(shown.substr(before.size(), 1), "[") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 5), "] abc") << shown;
+    EXPECT_EQ(station().terminal.monitor().RxByteCount, 3);
+
+    // Without time stamps nothing reads the port between polls.
+    shell->setReceiveView({});
+    ASSERT_TRUE(pty.write({'d'}));
+    QApplication::processEvents();
+    EXPECT_EQ(record.rx.size(), 3u);
+    tick(TimerId::Timer_RecData);
+    EXPECT_EQ(station().terminal.monitor().RxByteCount, 4);
+}
+
+}  // namespace
+}  // namespace srdo
