@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
@@ -38,11 +40,21 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     connect(&arrivals_, &QTimer::timeout, this,
             [this] { guarded([this] { station_->terminal.monitor().CollectArrivals(); }); });
     setReceiveView(loadReceiveView());
+    // The port that was open last, with its line settings, is what a later run starts from.
+    portClosed_ = station_->link.closed.connect([this] {
+        const PortLink& link = station_->link;
+        const PortEntry* e = link.table().entry(link.PortNumber);
+        if (!e || e->path.empty()) return;
+        lastPort_.portKey = e->key();
+        lastPort_.baudIndex = link.BaudIndex;
+        lastPort_.parityIndex = link.ParityIndex;
+    });
 }
 
 Shell::~Shell() {
     ending_ = true;
     arrivals_.stop();
+    watch_.reset();
     chart_.reset();
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
@@ -216,8 +228,57 @@ void Shell::setReceiveView(const ReceiveView& view) {
 
 void Shell::useSettingsFile(const QString& file) {
     settingsFile_ = file;
+    remembering_ = true;
     station_->terminal.monitor().setView(loadReceiveView(file));
     setReceiveView(station_->terminal.monitor().view());
+    applyRemembered(loadRemembered(file));
+}
+
+void Shell::applyRemembered(const Remembered& r) {
+    namespace f1 = ctl::form1;
+    if (r.receiveHex) host_->setChecked(f1::Check_RecHex, *r.receiveHex);
+    if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
+    if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
+    if (r.period) host_->setText(f1::Edit_TrttPerio, *r.period);
+    // A port that is not there now leaves the dialog and the probe as they are.
+    PortLink& link = station_->link;
+    if (const int row = link.table().rowOf(r.portKey); row > 0) {
+        using namespace ctl::serial_form;
+        host_->setIndex(Comb_ComNo, row - 1);
+        if (r.baudIndex) host_->setIndex(ComboBaudRate, *r.baudIndex);
+        if (r.parityIndex) host_->setIndex(ComboParity, *r.parityIndex);
+        link.preferPort(row, static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
+                        static_cast<std::uint8_t>(r.parityIndex.value_or(0)));
+    }
+    // A place off every screen (a monitor no longer there) is not taken.
+    for (QWidget* w : windows_->creationOrder()) {
+        const auto at = r.positions.find(w->objectName().toStdString());
+        if (at != r.positions.end() && QGuiApplication::screenAt(at->second)) w->move(at->second);
+    }
+}
+
+Remembered Shell::remembered() const {
+    namespace f1 = ctl::form1;
+    Remembered r = lastPort_;
+    r.english = host_->englishMode();
+    r.receiveHex = host_->checked(f1::Check_RecHex);
+    r.autoClear = host_->checked(f1::Check_AutoClr);
+    r.sendHex = host_->checked(f1::Check_TrttHex);
+    r.period = host_->text(f1::Edit_TrttPerio);
+    for (const QWidget* w : {static_cast<const QWidget*>(windows_->Form1.get()),
+                             static_cast<const QWidget*>(windows_->Serial_Form.get()),
+                             static_cast<const QWidget*>(windows_->FormTest.get())})
+        r.positions[w->objectName().toStdString()] = w->pos();
+    return r;
+}
+
+void Shell::watchDevices(PortTable& table, DeviceSource& source) {
+    watch_ = std::make_unique<PortWatch>(*host_, station_->link, table, source);
+    for (const int fd : watch_->fds()) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this,
+                [this] { guarded([this] { watch_->onReadable(); }); });
+    }
 }
 
 void Shell::updateCaptureItems() {
@@ -323,6 +384,7 @@ void Shell::Test_MClick() {
 
 void Shell::ExitSequence() {
     station_->ExitSequence();
+    if (remembering_) saveRemembered(remembered(), settingsFile_);
     exitProcess(1);
 }
 

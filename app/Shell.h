@@ -11,7 +11,9 @@
 
 #include "app/LinkChart.h"
 #include "app/QtHost.h"
+#include "app/Remembered.h"
 #include "app/Windows.h"
+#include "serial/PortWatch.h"
 #include "station/Station.h"
 
 namespace srdo {
@@ -29,8 +31,16 @@ public:
     // The receive memo's display options: applied, kept in the settings, and the
     // arrival reads run while they need them.
     void setReceiveView(const ReceiveView& view);
-    // The settings file (tests); empty: the user's configuration. Read at once.
+    // Remember the window's values between runs in file (empty: the user's
+    // configuration): what it holds is applied at once (the receive display, the port
+    // dialog's choice and the probe's first row, display and send options, window
+    // places), and every exit stores them again.
     void useSettingsFile(const QString& file);
+    // Devices coming and going: the port list follows them through a socket notifier
+    // on each of the watch's descriptors, and a lost port is opened again when it
+    // comes back. table must be the one the station was made with.
+    void watchDevices(PortTable& table, DeviceSource& source);
+    PortWatch* portWatch() { return watch_.get(); }
     // File > Capture to File...: a file dialog, then whether to log too.
     void FileCaptureClick();
     void FileStopCaptureClick();
@@ -73,6 +83,9 @@ private:
     // The main window became the application's active window after another of its
     // windows (or none) held that place.
     void mainActivated();
+    void applyRemembered(const Remembered& r);
+    // The values to store: the last port that was open, the controls, window places.
+    Remembered remembered() const;
 
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
@@ -81,6 +94,10 @@ private:
     bool ending_ = false;
     bool showingError_ = false;  // an exception box is up
     QString settingsFile_;
+    bool remembering_ = false;  // the values are stored at exit
+    Remembered lastPort_;       // portKey, baudIndex, parityIndex of the last open port
+    Subscription portClosed_;
+    std::unique_ptr<PortWatch> watch_;
     QTimer arrivals_;  // CollectArrivals while packets or time stamps are shown
     std::unique_ptr<LinkChart> chart_;
 };

@@ -9,7 +9,19 @@
 
 namespace srdo {
 
-enum class Command { None, Read, Write, Monitor, Send, RegRead, RegWrite, RegDump, TxTest, Ber };
+enum class Command {
+    None,
+    Read,
+    Write,
+    Monitor,
+    Send,
+    RegRead,
+    RegWrite,
+    RegDump,
+    TxTest,
+    Ber,
+    Ports
+};
 
 enum class TxTestStep { Start, Freq, End };
 
@@ -51,6 +63,7 @@ struct CliOptions {
     std::string capturePath;     // monitor: every received byte to this file
     std::string logPath;         // monitor: text log of both directions
     std::string csvPath;         // ber --record: one row a packet
+    bool reconnect = false;      // monitor: wait for a lost port to come back, and go on
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
     int lineBaudIndex() const { return baudIndex.value_or(1); }

@@ -21,6 +21,9 @@ using std::chrono::milliseconds;
 
 // The raw stream polls this often while nothing is waiting.
 constexpr milliseconds kRawIdlePoll{2};
+// While a lost port waits to come back: how long one wait for the device events lasts
+// (a signal or the time limit is noticed after it).
+constexpr milliseconds kReconnectWait{50};
 
 milliseconds monitorLimit(const CliOptions& o) {
     if (!o.seconds) return TickLoop::kForever;
@@ -56,7 +59,13 @@ std::int64_t monitorStream(Session& s, const TakeBytes& take, const std::functio
     std::int64_t count = 0;
     const auto limit = monitorLimit(s.options);
     const auto start = TickLoop::Clock::now();
-    while (!s.interrupted() && link.PortHandleValid()) {
+    while (!s.interrupted() && (link.PortHandleValid() || s.watch.waiting())) {
+        if (!link.PortHandleValid()) {
+            // Lost, waiting for it to come back (--reconnect).
+            s.watch.wait(static_cast<int>(kReconnectWait.count()));
+            if (limit != TickLoop::kForever && TickLoop::Clock::now() - start >= limit) break;
+            continue;
+        }
         const std::int64_t before = count;
         if (!copyWaiting(link, buf, count, take) || !idle()) break;
         s.host.advance(0);
@@ -138,7 +147,12 @@ std::int64_t monitorHex(Session& s) {
             outOk = outOk && writeOut(hex.data(), hex.size());
             count += static_cast<std::int64_t>(data.size());
         });
-    s.run([&] { return !outOk || !s.station.link.PortHandleValid(); }, monitorLimit(s.options));
+    s.run(
+        [&] {
+            if (s.watch.waiting()) s.watch.wait(0);
+            return !outOk || (!s.station.link.PortHandleValid() && !s.watch.waiting());
+        },
+        monitorLimit(s.options));
     // What arrived since the last poll.
     if (outOk) s.station.terminal.Timer_RecDataTimer();
     if (count > 0) writeOut("\n", 1);
@@ -247,6 +261,7 @@ int commandMonitor(Session& s) {
     const bool capturing = !o.capturePath.empty() || !o.logPath.empty();
     if (capturing && !capture.start(o.capturePath, o.logPath)) return kExitFailed;
     announce(s, "Monitoring");
+    const Subscription back = s.watch.reconnected.connect([&s] { announce(s, "Reconnected"); });
     const std::int64_t count = o.timestamps ? monitorPackets(s)
                                : o.hex      ? monitorHex(s)
                                             : monitorRaw(s);

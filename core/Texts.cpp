@@ -72,6 +72,7 @@ std::string_view text(Txt id, bool english) {
         {"%1: cannot open: %2", "%1: 无法打开: %2"},
         {"%1: the device refuses %2 baud", "%1: 设备不接受波特率 %2"},
         {"%1: cannot set the line: %2", "%1: 无法设置串口: %2"},
+        {"Reconnected", "已重新连接"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
