@@ -20,10 +20,10 @@ struct Remembered {
     std::string portKey;  // the device's identity, or its path; empty: none
     std::optional<int> baudIndex;
     std::optional<int> parityIndex;
-    std::optional<bool> receiveHex;   // Check_RecHex
-    std::optional<bool> autoClear;    // Check_AutoClr
-    std::optional<bool> sendHex;      // Check_TrttHex
-    std::optional<std::string> period;  // Edit_TrttPerio
+    std::optional<bool> receiveHex;           // Check_RecHex
+    std::optional<bool> autoClear;            // Check_AutoClr
+    std::optional<bool> sendHex;              // Check_TrttHex
+    std::optional<std::string> period;        // Edit_TrttPerio
     std::map<std::string, QPoint> positions;  // by window name
 
     friend bool operator==(const Remembered&, const Remembered&) = default;

@@ -27,15 +27,14 @@ Row rowOf(int n, const PortEntry& e) {
     const std::string ids = d.vendorId.empty() ? "" : d.vendorId + ":" + d.productId;
     std::string holder;
     if (const auto h = findPortHolder(e.path)) holder = std::to_string(h->pid) + " " + h->name;
-    return {"COM" + std::to_string(n), device,    orDash(byId),  orDash(ids),
+    return {"COM" + std::to_string(n), device,           orDash(byId),  orDash(ids),
             orDash(d.product),         orDash(d.serial), orDash(holder)};
 }
 
 }  // namespace
 
 int commandPorts(Session& s) {
-    std::vector<Row> rows{
-        {"NAME", "DEVICE", "BY-ID", "VID:PID", "PRODUCT", "SERIAL", "IN USE BY"}};
+    std::vector<Row> rows{{"NAME", "DEVICE", "BY-ID", "VID:PID", "PRODUCT", "SERIAL", "IN USE BY"}};
     for (int n = 1; n <= PortTable::kSlots; ++n)
         if (const PortEntry* e = s.table.entry(n); e && !e->path.empty())
             rows.push_back(rowOf(n, *e));

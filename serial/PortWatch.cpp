@@ -2,16 +2,13 @@
 
 #include <poll.h>
 
-
 namespace srdo {
 
 PortWatch::PortWatch(Host& host, PortLink& link, PortTable& table, DeviceSource& source)
     : host_(host), link_(link), table_(table), source_(source), devices_(source.devices()) {
     lostSub_ = link_.lost.connect([this] { portLost(); });
     // A closed port's row no longer needs to stay: a device gone meanwhile leaves it.
-    closedSub_ = link_.closed.connect([this] {
-        follow(0);
-    });
+    closedSub_ = link_.closed.connect([this] { follow(0); });
 }
 
 std::vector<int> PortWatch::fds() {

@@ -53,7 +53,12 @@ bool UdevDevices::describe(udev_device* dev, SerialDevice& out) const {
     if (!parent) return false;
     out.node = nodeOf(dev);
     if (out.node.empty()) return false;
-    out.driver = str(udev_device_get_driver(parent));
+    // The driver of the hardware: newer kernels put the serial core's own "port" and
+    // "ctrl" devices between the tty and its UART.
+    for (udev_device* d = parent; d && out.driver.empty(); d = udev_device_get_parent(d)) {
+        const std::string driver = str(udev_device_get_driver(d));
+        if (driver != "port" && driver != "ctrl") out.driver = driver;
+    }
     udev_device* usbDev = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device");
     if (usbDev) {
         out.usb = true;
@@ -103,9 +108,9 @@ int UdevDevices::monitorFd() {
         std::error_code ec;
         const char* from = fs::exists("/run/udev/control", ec) ? "udev" : "kernel";
         monitor_ = udev_monitor_new_from_netlink(udev_, from);
-        if (monitor_ && (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty",
-                                                                         nullptr) < 0 ||
-                         udev_monitor_enable_receiving(monitor_) < 0)) {
+        if (monitor_ &&
+            (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) < 0 ||
+             udev_monitor_enable_receiving(monitor_) < 0)) {
             udev_monitor_unref(monitor_);
             monitor_ = nullptr;
         }

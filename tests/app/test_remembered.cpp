@@ -33,7 +33,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         bus.add(kAdapter.node);
     }
-    QString file(const char* name = "srdo.conf") const { return dir.filePath(QString::fromLatin1(name)); }
+    QString file(const char* name = "srdo.conf") const {
+        return dir.filePath(QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir;
     FakeDevices devices{{kAdapter}};

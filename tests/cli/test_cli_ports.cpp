@@ -96,8 +96,8 @@ TEST(CliReconnect, RadioRestartedAtTheSamePathAndNothingOfEitherHalfLost) {
     const int again = openStation(b);
     ASSERT_GE(again, 0);
     ASSERT_EQ(::write(again, second.data(), second.size()), static_cast<ssize_t>(second.size()));
-    ASSERT_TRUE(cli.waitFor([&] { return cli.out().size() >= first.size() + second.size(); },
-                            10000))
+    ASSERT_TRUE(
+        cli.waitFor([&] { return cli.out().size() >= first.size() + second.size(); }, 10000))
         << cli.err();
     ::close(again);
 

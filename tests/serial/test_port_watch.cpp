@@ -27,8 +27,8 @@ const SerialDevice kCh340 = usbAdapter("/dev/ttyUSB2", "1a86", "7523", "USB Seri
 const SerialDevice kAcm = usbAdapter("/dev/ttyACM0", "2341", "0043", "Arduino Uno", "7563");
 
 TEST(PortOrder, AdaptersByIdentityThenWithoutOneThenUartsByNumber) {
-    std::vector<SerialDevice> d{boardUart("/dev/ttyS10"), kCh340, boardUart("/dev/ttyS2"), kFtdiB,
-                                kAcm, kFtdiA};
+    std::vector<SerialDevice> d{
+        boardUart("/dev/ttyS10"), kCh340, boardUart("/dev/ttyS2"), kFtdiB, kAcm, kFtdiA};
     orderDevices(d);
     std::vector<std::string> nodes;
     for (const auto& x : d) nodes.push_back(x.node);
