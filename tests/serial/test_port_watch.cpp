@@ -2,9 +2,12 @@
 // add and remove events from a recorded device set while the open port's row stays,
 // and a lost port opened again when the same adapter comes back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "LinkFixture.h"
+#include "serial/PathWatch.h"
 #include "serial/PortWatch.h"
+#include "serial/UdevDevices.h"
 #include "tests/support/FakeDevices.h"
 
 namespace srdo {
@@ -120,6 +123,49 @@ TEST(PortTableRows, GivenByIdNameIsFoundInItsFolder) {
     EXPECT_EQ(PortTable::resolveGiven("nothing-such", dir), "nothing-such");
     ::unlink(link.c_str());
     ::rmdir(dir.c_str());
+}
+
+TEST(PathWatch, TellsWhenTheWatchedNameIsMadeOrMovedIntoPlace) {
+    char tmpl[] = "/tmp/srdo-pathwatch-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string target = dir + "/radio";
+    PathWatch w;
+    ASSERT_GE(w.fd(), 0);
+    w.watch(target);
+    EXPECT_FALSE(w.takeEvents()) << "nothing yet";
+    ASSERT_EQ(::symlink("/dev/null", (dir + "/other").c_str()), 0);
+    EXPECT_FALSE(w.takeEvents()) << "another name";
+    ASSERT_EQ(::symlink("/dev/null", target.c_str()), 0);
+    EXPECT_TRUE(w.takeEvents()) << "made";
+    ::unlink(target.c_str());
+    ASSERT_EQ(::rename((dir + "/other").c_str(), target.c_str()), 0);
+    EXPECT_TRUE(w.takeEvents()) << "moved into place";
+    w.watch({});
+    ::unlink(target.c_str());
+    ASSERT_EQ(::symlink("/dev/null", target.c_str()), 0);
+    EXPECT_FALSE(w.takeEvents()) << "no longer watched";
+    ::unlink(target.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(UdevDevices, FindsSerialDevicesOnlyInTheTableOrder) {
+    UdevDevices udev;
+    const std::vector<SerialDevice> found = udev.devices();
+    std::vector<SerialDevice> ordered = found;
+    orderDevices(ordered);
+    EXPECT_EQ(found, ordered);
+    for (const SerialDevice& d : found) {
+        SCOPED_TRACE(d.node);
+        EXPECT_EQ(d.node.rfind("/dev/tty", 0), 0u);
+        // Virtual terminals and the console have no device behind them.
+        for (const char* virtualTty : {"/dev/tty", "/dev/tty0", "/dev/tty1", "/dev/console"})
+            EXPECT_NE(d.node, virtualTty);
+        EXPECT_EQ(d.usb, !d.vendorId.empty());
+    }
+    // The monitor opens (the kernel's events where no udev daemon runs) and has nothing.
+    if (udev.monitorFd() >= 0) {
+        EXPECT_TRUE(udev.takeEvents().empty());
+    }
 }
 
 // A link on the fake port with a recorded device set behind the table.
