@@ -67,11 +67,11 @@ bool sameDevice(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-PortTable::PortTable(std::vector<std::string> given, bool scanSystem)
-    : PortTable(std::move(given),
-                scanSystem ? UdevDevices().devices() : std::vector<SerialDevice>{}) {}
+PortTable::PortTable(const std::vector<std::string>& given, bool scanSystem)
+    : PortTable(given, scanSystem ? UdevDevices().devices() : std::vector<SerialDevice>{}) {}
 
-PortTable::PortTable(std::vector<std::string> given, std::vector<SerialDevice> devices) {
+PortTable::PortTable(const std::vector<std::string>& given,
+                     const std::vector<SerialDevice>& devices) {
     for (const std::string& g : given)
         if (!g.empty()) given_.push_back(resolveGiven(g));
     entries_ = layout(devices);

@@ -26,9 +26,9 @@ public:
 
     // given: paths from --port, in order. scanSystem: add the machine's serial devices
     // (through libudev) after them.
-    explicit PortTable(std::vector<std::string> given = {}, bool scanSystem = true);
+    explicit PortTable(const std::vector<std::string>& given = {}, bool scanSystem = true);
     // The given paths, then devices (in the order given; see orderDevices).
-    PortTable(std::vector<std::string> given, std::vector<SerialDevice> devices);
+    PortTable(const std::vector<std::string>& given, const std::vector<SerialDevice>& devices);
 
     // Device of port n (1..8); empty when the slot is empty (opens nothing).
     std::string device(int n) const;
