@@ -51,7 +51,7 @@ enum class Txt {
     PortOpenFailed,    // %2 the system's text
     PortRateRefused,   // %2 the baud rate
     PortSetFailed,     // %2 the system's text
-    Reconnected,     // status panel 3 after a lost port was opened again
+    Reconnected,       // status panel 3 after a lost port was opened again
     Count_
 };
 

@@ -68,7 +68,9 @@ bool sameDevice(const std::string& a, const std::string& b) {
 }  // namespace
 
 PortTable::PortTable(const std::vector<std::string>& given, bool scanSystem)
-    : PortTable(given, scanSystem ? UdevDevices().devices() : std::vector<SerialDevice>{}) {}
+    : PortTable(given, scanSystem ? UdevDevices().devices() : std::vector<SerialDevice>{}) {
+    system_ = scanSystem;
+}
 
 PortTable::PortTable(const std::vector<std::string>& given,
                      const std::vector<SerialDevice>& devices) {
@@ -103,6 +105,7 @@ std::vector<PortEntry> PortTable::layout(const std::vector<SerialDevice>& device
 }
 
 bool PortTable::follow(std::vector<SerialDevice> devices, int keep) {
+    if (!system_) devices.clear();  // the given paths only
     orderDevices(devices);
     std::vector<PortEntry> next = layout(devices);
     if (const PortEntry* kept = entry(keep); kept && !kept->path.empty()) {

@@ -41,7 +41,8 @@ public:
     std::vector<std::string> rows() const;
 
     // The devices now on the machine: the rows are laid out again, and row keep (1..8;
-    // 0 none), an open port's, keeps its entry. True when a row changed.
+    // 0 none), an open port's, keeps its entry. A table made without the machine's
+    // devices keeps the given paths only. True when a row changed.
     bool follow(std::vector<SerialDevice> devices, int keep);
 
     // A --port value: a path as given, or the name of a stable by-id link.
@@ -59,6 +60,7 @@ private:
 
     std::vector<std::string> given_;
     std::vector<PortEntry> entries_;  // at most 8
+    bool system_ = true;              // the machine's devices have rows (follow adds them)
 };
 
 }  // namespace srdo

@@ -113,6 +113,12 @@ TEST(PortTableRows, FollowKeepsTheOpenRowAndFillsTheOthers) {
     }
 }
 
+TEST(PortTableRows, ATableOfGivenPathsOnlyStaysSo) {
+    PortTable t({"/dev/pts/4"}, false);
+    EXPECT_FALSE(t.follow({kFtdiA, boardUart("/dev/ttyS0")}, 0));
+    EXPECT_EQ(paths(t), std::vector<std::string>{"/dev/pts/4"});
+}
+
 TEST(PortTableRows, GivenByIdNameIsFoundInItsFolder) {
     char tmpl[] = "/tmp/srdo-byid-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
