@@ -24,7 +24,9 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(CliPorts, GivenPortsComeFirstAndUnknownFieldsAreDashes) {
+    // a is held by nobody; b by this test, which the last column names.
     PtyPair a, b;
+    a.closeSlave();
     const CliRun r = runCli({"--port", a.path(), "--port", b.path(), "ports"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = lines(r.out);
@@ -38,9 +40,15 @@ TEST(CliPorts, GivenPortsComeFirstAndUnknownFieldsAreDashes) {
         std::istringstream row(rows[static_cast<std::size_t>(i) + 1]);
         std::vector<std::string> fields;
         for (std::string f; row >> f;) fields.push_back(f);
-        ASSERT_EQ(fields.size(), 7u);
+        ASSERT_EQ(fields.size(), i == 0 ? 7u : 8u);
         EXPECT_EQ(fields[0] + "  " + fields[1], expected[i]);
-        for (std::size_t f = 2; f < 7; ++f) EXPECT_EQ(fields[f], "-");
+        for (std::size_t f = 2; f < 6; ++f) EXPECT_EQ(fields[f], "-");
+        if (i == 0) {
+            EXPECT_EQ(fields[6], "-");
+        } else {
+            EXPECT_EQ(fields[6], std::to_string(::getpid()));
+            EXPECT_EQ(fields[7], "test_cli");
+        }
     }
 }
 
