@@ -180,7 +180,7 @@ void BatchWindow::showStates() {
     states_->setText(lines);
     nextId_->setText(q(idText(run_->nextId())));
     summary_->setText(q(fillText(text(Txt::BatchSummary, english_),
-                             {std::to_string(run_->programmed()), idText(run_->nextId())})));
+                                 {std::to_string(run_->programmed()), idText(run_->nextId())})));
 }
 
 void BatchWindow::finish() {

@@ -22,10 +22,12 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption port{QStringLiteral("port"),
                             QStringLiteral("A serial device for the next port row (COM1, COM2, "
-                                           "...); repeatable; the system's serial devices follow."),
+                                           "...), or the name of a link in /dev/serial/by-id; "
+                                           "repeatable; the system's serial devices follow."),
                             QStringLiteral("PATH")};
     QCommandLineOption language{QStringLiteral("language"),
-                                QStringLiteral("The language of the texts: zh or en (default en)."),
+                                QStringLiteral("The language of the texts: zh or en (default: the "
+                                               "one used last, else en)."),
                                 QStringLiteral("zh|en")};
     QCommandLineOption simulate{
         QStringLiteral("simulate"),
@@ -64,6 +66,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             return o;
         }
         o.english = value == QLatin1String("en");
+        o.languageGiven = true;
     }
     o.simulate = p.parser.isSet(p.simulate);
     if (o.error.empty() && !p.parser.positionalArguments().isEmpty())

@@ -9,6 +9,7 @@ namespace srdo {
 struct Options {
     std::vector<std::string> ports;  // --port PATH, in order: COM1, COM2, ...
     bool english = true;             // --language en|zh
+    bool languageGiven = false;      // --language was given: it wins over the remembered one
     bool simulate = false;           // --simulate: a simulated radio on COM1
     bool help = false;
     bool version = false;

@@ -1,23 +1,13 @@
 #include "app/ReceiveSettings.h"
 
-#include <QSettings>
 #include <algorithm>
-#include <memory>
+
+#include "app/Remembered.h"
 
 namespace srdo {
 
-namespace {
-
-std::unique_ptr<QSettings> settings(const QString& file) {
-    if (!file.isEmpty()) return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("srdo"), QStringLiteral("srdo"));
-}
-
-}  // namespace
-
 ReceiveView loadReceiveView(const QString& file) {
-    const auto s = settings(file);
+    const auto s = openSettings(file);
     ReceiveView v;
     v.timestamps = s->value(QStringLiteral("receive/timestamps"), false).toBool();
     v.packets = s->value(QStringLiteral("receive/packets"), false).toBool();
@@ -29,7 +19,7 @@ ReceiveView loadReceiveView(const QString& file) {
 }
 
 void saveReceiveView(const ReceiveView& view, const QString& file) {
-    const auto s = settings(file);
+    const auto s = openSettings(file);
     s->setValue(QStringLiteral("receive/timestamps"), view.timestamps);
     s->setValue(QStringLiteral("receive/packets"), view.packets);
     s->setValue(QStringLiteral("receive/gapMs"), static_cast<int>(view.gap.count()));

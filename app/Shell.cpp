@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
@@ -59,11 +61,21 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     setReceiveView(loadReceiveView());
     const QSignalBlocker quiet(verifyItem_);
     verifyItem_->setChecked(loadVerifyAfterWrite());
+    // The port that was open last, with its line settings, is what a later run starts from.
+    lastPortKept_ = station_->link.closed.connect([this] {
+        const PortLink& link = station_->link;
+        const PortEntry* e = link.table().entry(link.PortNumber);
+        if (!e || e->path.empty()) return;
+        lastPort_.portKey = e->key();
+        lastPort_.baudIndex = link.BaudIndex();
+        lastPort_.parityIndex = link.ParityIndex();
+    });
 }
 
 Shell::~Shell() {
     ending_ = true;
     portHoldOff_.stop();
+    watch_.reset();
     chart_.reset();
     batch_.reset();
     verifyDone_.reset();
@@ -71,6 +83,7 @@ Shell::~Shell() {
     verifyProgress_.reset();
     verify_.reset();
     portClosed_.reset();
+    lastPortKept_.reset();
     delete portNotifier_;
     for (QWidget* w : windows_->creationOrder()) w->removeEventFilter(this);
     station_.reset();
@@ -78,13 +91,13 @@ Shell::~Shell() {
     windows_.reset();
 }
 
-Shell::PortWatch Shell::portWatch() const {
-    if (ending_ || !station_ || station_->link.Descriptor() < 0) return PortWatch::None;
-    if (station_->radio.awaitingReply()) return PortWatch::Reply;
+Shell::PortInterest Shell::portInterest() const {
+    if (ending_ || !station_ || station_->link.Descriptor() < 0) return PortInterest::None;
+    if (station_->radio.awaitingReply()) return PortInterest::Reply;
     // CollectArrivals reads only while the receive poll runs; then nothing else owns the
     // line.
-    if (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)) return PortWatch::Arrivals;
-    return PortWatch::None;
+    if (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)) return PortInterest::Arrivals;
+    return PortInterest::None;
 }
 
 void Shell::dropPortNotifier() {
@@ -95,7 +108,7 @@ void Shell::dropPortNotifier() {
 }
 
 void Shell::watchPort() {
-    if (portWatch() == PortWatch::None) {
+    if (portInterest() == PortInterest::None) {
         if (portNotifier_) portNotifier_->setEnabled(false);
         return;
     }
@@ -112,18 +125,18 @@ void Shell::portReadable() {
     // Level-triggered: off until the bytes are taken or the hold-off has passed.
     if (portNotifier_) portNotifier_->setEnabled(false);
     std::chrono::microseconds wait{0};
-    switch (portWatch()) {
-        case PortWatch::Reply:
+    switch (portInterest()) {
+        case PortInterest::Reply:
             guarded([&] { station_->radio.onReadable(); });
             wait = station_->radio.replyWait();  // the rest of a partial reply
             break;
-        case PortWatch::Arrivals:
+        case PortInterest::Arrivals:
             // A stream is read at most every kArrivalPoll, as the arrival times are
             // kept; a quiet line costs nothing.
             guarded([&] { station_->terminal.monitor().CollectArrivals(); });
             wait = kArrivalPoll;
             break;
-        case PortWatch::None:
+        case PortInterest::None:
             break;
     }
     if (wait.count() > 0)
@@ -471,8 +484,57 @@ void Shell::useSettingsFile(const QString& file) {
         const QSignalBlocker quiet(verifyItem_);
         verifyItem_->setChecked(loadVerifyAfterWrite(file));
     }
+    remembering_ = true;
     station_->terminal.monitor().setView(loadReceiveView(file));
     setReceiveView(station_->terminal.monitor().view());
+    applyRemembered(loadRemembered(file));
+}
+
+void Shell::applyRemembered(const Remembered& r) {
+    namespace f1 = ctl::form1;
+    if (r.receiveHex) host_->setChecked(f1::Check_RecHex, *r.receiveHex);
+    if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
+    if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
+    if (r.period) host_->setText(f1::Edit_TrttPerio, *r.period);
+    // A port that is not there now leaves the dialog and the probe as they are.
+    PortLink& link = station_->link;
+    if (const int row = link.table().rowOf(r.portKey); row > 0) {
+        using namespace ctl::serial_form;
+        host_->setIndex(Comb_ComNo, row - 1);
+        if (r.baudIndex) host_->setIndex(ComboBaudRate, *r.baudIndex);
+        if (r.parityIndex) host_->setIndex(ComboParity, *r.parityIndex);
+        link.preferPort(row, static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
+                        static_cast<std::uint8_t>(r.parityIndex.value_or(0)));
+    }
+    // A place off every screen (a monitor no longer there) is not taken.
+    for (QWidget* w : windows_->creationOrder()) {
+        const auto at = r.positions.find(w->objectName().toStdString());
+        if (at != r.positions.end() && QGuiApplication::screenAt(at->second)) w->move(at->second);
+    }
+}
+
+Remembered Shell::remembered() const {
+    namespace f1 = ctl::form1;
+    Remembered r = lastPort_;
+    r.english = host_->englishMode();
+    r.receiveHex = host_->checked(f1::Check_RecHex);
+    r.autoClear = host_->checked(f1::Check_AutoClr);
+    r.sendHex = host_->checked(f1::Check_TrttHex);
+    r.period = host_->text(f1::Edit_TrttPerio);
+    for (const QWidget* w : {static_cast<const QWidget*>(windows_->Form1.get()),
+                             static_cast<const QWidget*>(windows_->Serial_Form.get()),
+                             static_cast<const QWidget*>(windows_->FormTest.get())})
+        r.positions[w->objectName().toStdString()] = w->pos();
+    return r;
+}
+
+void Shell::watchDevices(PortTable& table, DeviceSource& source) {
+    watch_ = std::make_unique<PortWatch>(*host_, station_->link, table, source);
+    for (const int fd : watch_->fds()) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this,
+                [this] { guarded([this] { watch_->onReadable(); }); });
+    }
 }
 
 void Shell::updateCaptureItems() {
@@ -578,6 +640,7 @@ void Shell::Test_MClick() {
 
 void Shell::ExitSequence() {
     station_->ExitSequence();
+    if (remembering_) saveRemembered(remembered(), settingsFile_);
     exitProcess(1);
 }
 

@@ -14,8 +14,10 @@
 #include "app/BatchWindow.h"
 #include "app/LinkChart.h"
 #include "app/QtHost.h"
+#include "app/Remembered.h"
 #include "app/Windows.h"
 #include "production/WriteJob.h"
+#include "serial/PortWatch.h"
 #include "station/Station.h"
 
 namespace srdo {
@@ -33,8 +35,16 @@ public:
     // The receive memo's display options: applied, kept in the settings, and the
     // arrival reads run while they need them.
     void setReceiveView(const ReceiveView& view);
-    // The settings file (tests); empty: the user's configuration. Read at once.
+    // Remember the window's values between runs in file (empty: the user's
+    // configuration): what it holds is applied at once (the receive display, the port
+    // dialog's choice and the probe's first row, display and send options, window
+    // places), and every exit stores them again.
     void useSettingsFile(const QString& file);
+    // Devices coming and going: the port list follows them through a socket notifier
+    // on each of the watch's descriptors, and a lost port is opened again when it
+    // comes back. table must be the one the station was made with.
+    void watchDevices(PortTable& table, DeviceSource& source);
+    PortWatch* portWatch() { return watch_.get(); }
     // File > Capture to File...: a file dialog, then whether to log too.
     void FileCaptureClick();
     void FileStopCaptureClick();
@@ -98,13 +108,16 @@ private:
     // What the port's descriptor is watched for: the reply the radio awaits (taken as
     // it arrives), or, while time stamps or packets are shown and the receive poll
     // runs, the data terminal's arrivals (read and timed as they come).
-    enum class PortWatch { None, Reply, Arrivals };
-    PortWatch portWatch() const;
+    enum class PortInterest { None, Reply, Arrivals };
+    PortInterest portInterest() const;
     // Switch the notifier to what the port is watched for now; called after every
     // handler (ticks, clicks) and every arrival.
     void watchPort();
     void portReadable();
     void dropPortNotifier();
+    void applyRemembered(const Remembered& r);
+    // The values to store: the last port that was open, the controls, window places.
+    Remembered remembered() const;
 
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
@@ -114,6 +127,10 @@ private:
     bool showingError_ = false;  // an exception box is up
     QString settingsFile_;
     bool arrivalReads_ = false;  // CollectArrivals while packets or time stamps are shown
+    bool remembering_ = false;   // the values are stored at exit
+    Remembered lastPort_;        // portKey, baudIndex, parityIndex of the last open port
+    Subscription lastPortKept_;
+    std::unique_ptr<PortWatch> watch_;
     std::unique_ptr<LinkChart> chart_;
     std::unique_ptr<WriteJob> verify_;
     Subscription verifyDone_, verifyBegun_, verifyProgress_;

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 
 #include "ui_AboutBox.h"
 #include "ui_Form1.h"
@@ -144,6 +146,32 @@ SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
     ui_->setupUi(this);
     setModal(false);
     fixSize(this);
+    layoutSize_ = size();
+    layoutListWidth_ = ui_->Comb_ComNo->width();
+    layoutBoxWidth_ = ui_->GroupBox1->width();
+    QAbstractItemModel* rows = ui_->Comb_ComNo->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &SerialWindow::fitPortRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &SerialWindow::fitPortRows);
+    connect(rows, &QAbstractItemModel::modelReset, this, &SerialWindow::fitPortRows);
+}
+
+void SerialWindow::fitPortRows() {
+    QComboBox* list = ui_->Comb_ComNo;
+    const QFontMetrics fm(list->font());
+    int text = 0;
+    for (int i = 0; i < list->count(); ++i)
+        text = std::max(text, fm.horizontalAdvance(list->itemText(i)));
+    // Room for the frame and the drop-down arrow, as the style asks for them.
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    const int need =
+        list->style()
+            ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), list)
+            .width();
+    const int grow = std::max(0, need - layoutListWidth_);
+    list->resize(layoutListWidth_ + grow, list->height());
+    ui_->GroupBox1->resize(layoutBoxWidth_ + grow, ui_->GroupBox1->height());
+    setFixedSize(layoutSize_.width() + grow, layoutSize_.height());
 }
 SerialWindow::~SerialWindow() = default;
 

@@ -73,8 +73,16 @@ public:
     SerialWindow();
     ~SerialWindow() override;
 
+    // The port list as wide as its longest row ("COM2  /dev/ttyUSB0  FT232R USB UART
+    // A50285BI"), and the window with it; never narrower than the layout. Runs whenever
+    // the rows change.
+    void fitPortRows();
+
 private:
     std::unique_ptr<Ui::Serial_Form> ui_;
+    QSize layoutSize_;         // the window as laid out
+    int layoutListWidth_ = 0;  // Comb_ComNo as laid out
+    int layoutBoxWidth_ = 0;   // GroupBox1 as laid out
 };
 
 // Form_Progress: no close box, and the user cannot close it.

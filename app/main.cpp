@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "app/Remembered.h"
 #include "app/Shell.h"
 #include "app/Simulator.h"
 #include "serial/PortTable.h"
 #include "serial/PosixSerialPort.h"
+#include "serial/UdevDevices.h"
 #include "ui_Form1.h"
 
 namespace {
@@ -66,9 +68,15 @@ int main(int argc, char** argv) {
             }
             ports.insert(ports.begin(), sim->devicePath());
         }
+        // --language wins over the language remembered from the last run.
+        const bool english =
+            opts.languageGiven ? opts.english : srdo::loadRemembered().english.value_or(true);
         srdo::PosixSerialPort port;
-        const srdo::PortTable table(ports);
-        srdo::Shell shell(opts.english, port, table);
+        srdo::UdevDevices devices;
+        srdo::PortTable table(ports, devices.devices());
+        srdo::Shell shell(english, port, table);
+        shell.useSettingsFile(QString());
+        shell.watchDevices(table, devices);
         shell.start();
         scheduleTestExit(shell);
         return QApplication::exec();

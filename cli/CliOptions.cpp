@@ -209,6 +209,10 @@ struct Line {
                    o.capturePath);
         pathOption(*monitor, "--log",
                    "write a text log of both directions (time, RX/TX, hex, text)", o.logPath);
+        monitor->add_flag("--reconnect", o.reconnect,
+                          "when the port is lost, wait for the same adapter (or, for a device "
+                          "without a serial number, the same path) to come back, open it "
+                          "with the same line settings and go on");
 
         send = app.add_subcommand(
             "send",
@@ -256,6 +260,12 @@ struct Line {
                 },
                 "start, freq or end")
             ->required();
+
+        ports = app.add_subcommand(
+            "ports",
+            "print the port table, a row a port: name, device, by-id path, vendor:product, "
+            "product name, serial number and the process holding the device ('-' where "
+            "nothing is known)");
 
         ber = app.add_subcommand(
             "ber",
@@ -348,6 +358,7 @@ struct Line {
     CLI::App* ber = nullptr;
     CLI::App* scan = nullptr;
     CLI::App* batch = nullptr;
+    CLI::App* ports = nullptr;
     bool echo = false;
     bool noVerify = false;
     bool periodGiven = false;
@@ -414,8 +425,9 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         r.error = e.what();
         // A word where a command belongs: name it rather than ask for a command.
         if (line.app.get_subcommands().empty() && !line.app.remaining().empty())
-            r.error = "unknown command '" + line.app.remaining().front() +
-                      "': expected read, write, monitor, send, reg, txtest, ber, scan or batch";
+            r.error =
+                "unknown command '" + line.app.remaining().front() +
+                "': expected read, write, monitor, send, reg, txtest, ber, scan, batch or ports";
         else if (line.reg->parsed() && line.reg->get_subcommands().empty() &&
                  !line.reg->remaining().empty())
             r.error = "unknown reg command '" + line.reg->remaining().front() +
@@ -428,7 +440,7 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         {line.regRead, Command::RegRead}, {line.regWrite, Command::RegWrite},
         {line.regDump, Command::RegDump}, {line.txtest, Command::TxTest},
         {line.ber, Command::Ber},         {line.scan, Command::Scan},
-        {line.batch, Command::Batch}};
+        {line.batch, Command::Batch},     {line.ports, Command::Ports}};
     for (const auto& [sub, command] : commands)
         if (sub->parsed()) o.command = command;
     r.error = checkAnyBaud(line.anyBaud, o);

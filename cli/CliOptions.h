@@ -21,7 +21,8 @@ enum class Command {
     TxTest,
     Ber,
     Scan,
-    Batch
+    Batch,
+    Ports
 };
 
 enum class TxTestStep { Start, Freq, End };
@@ -70,6 +71,7 @@ struct CliOptions {
     std::string idFrom;             // batch: the first ID, six digits
     std::optional<int> batchCount;  // batch --count
     std::string reportPath;         // batch --report
+    bool reconnect = false;         // monitor: wait for a lost port to come back, and go on
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
     int lineBaudIndex() const { return baudIndex.value_or(1); }

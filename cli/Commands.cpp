@@ -14,6 +14,8 @@ int runCommand(Session& s) {
             return commandSend(s);
         case Command::Ber:
             return commandBer(s);
+        case Command::Ports:
+            return commandPorts(s);
         case Command::RegRead:
         case Command::RegWrite:
         case Command::RegDump:

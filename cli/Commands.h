@@ -14,6 +14,8 @@ int commandWrite(Session& s);
 int commandMonitor(Session& s);
 int commandSend(Session& s);
 int commandBer(Session& s);
+// The port table with what each device is and who holds it.
+int commandPorts(Session& s);
 // reg read, reg write, reg dump and txtest.
 int commandRegister(Session& s);
 // scan and batch, over several ports at once.

@@ -122,7 +122,7 @@ int commandBatch(Session& s) {
     }
     std::fprintf(stderr, "%s\n",
                  fillText(text(Txt::BatchSummary, english),
-                      {std::to_string(batch.programmed()), idText(batch.nextId())})
+                          {std::to_string(batch.programmed()), idText(batch.nextId())})
                      .c_str());
     bool interrupted = false;
     tickLoop(
@@ -133,7 +133,7 @@ int commandBatch(Session& s) {
         });
     std::fprintf(stderr, "%s\n",
                  fillText(text(Txt::BatchSummary, english),
-                      {std::to_string(batch.programmed()), idText(batch.nextId())})
+                          {std::to_string(batch.programmed()), idText(batch.nextId())})
                      .c_str());
     if (!batch.error().empty()) {
         std::fprintf(stderr, "%s\n",

@@ -8,12 +8,14 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool sca
     : options(opts),
       table(opts.ports, scanSystem && opts.ports.empty()),
       station(host, port, table),
+      watch(host, station.link, table, devices),
       stop_(stop),
       loop_(host, [this](TimerId id) {
           station.onTimer(id);
           if (afterTick) afterTick(id);
       }) {
     host.english = opts.english;
+    watch.reconnect = opts.reconnect;
     // A check box runs its click handler whenever its state changes, also from code.
     host.onClick(ctl::form1::Check_AutoTrtt, [this] { station.terminal.Check_AutoTrttClick(); });
     // A reply is taken as it arrives, not at the next receive tick.

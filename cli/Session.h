@@ -10,7 +10,9 @@
 #include "cli/ConsoleHost.h"
 #include "cli/TickLoop.h"
 #include "serial/PortTable.h"
+#include "serial/PortWatch.h"
 #include "serial/PosixSerialPort.h"
+#include "serial/UdevDevices.h"
 #include "station/Station.h"
 
 namespace srdo {
@@ -41,6 +43,9 @@ public:
     PosixSerialPort port;
     PortTable table;
     Station station;
+    UdevDevices devices;
+    // Devices coming and going; reopens a lost port with --reconnect.
+    PortWatch watch;
     // Called after every timer tick the station handled (commands watch progress here).
     std::function<void(TimerId)> afterTick;
 

@@ -25,6 +25,9 @@ constexpr milliseconds kRawIdlePoll{2};
 // A quiet line is waited on this long at most: the time limit and the host's deferred
 // calls are looked at in between.
 constexpr milliseconds kQuietWait{50};
+// While a lost port waits to come back: how long one wait for the device events lasts
+// (a signal or the time limit is noticed after it).
+constexpr milliseconds kReconnectWait{50};
 
 milliseconds monitorLimit(const CliOptions& o) {
     if (!o.seconds) return TickLoop::kForever;
@@ -64,7 +67,13 @@ std::int64_t monitorStream(
     std::int64_t count = 0;
     const auto limit = monitorLimit(s.options);
     const auto start = TickLoop::Clock::now();
-    while (!s.interrupted() && link.PortHandleValid()) {
+    while (!s.interrupted() && (link.PortHandleValid() || s.watch.waiting())) {
+        if (!link.PortHandleValid()) {
+            // Lost, waiting for it to come back (--reconnect).
+            s.watch.wait(static_cast<int>(kReconnectWait.count()));
+            if (limit != TickLoop::kForever && TickLoop::Clock::now() - start >= limit) break;
+            continue;
+        }
         const std::int64_t before = count;
         if (!copyWaiting(link, buf, count, take) || !idle()) break;
         s.host.advance(0);
@@ -156,7 +165,12 @@ std::int64_t monitorHex(Session& s) {
             outOk = outOk && writeOut(hex.data(), hex.size());
             count += static_cast<std::int64_t>(data.size());
         });
-    s.run([&] { return !outOk || !s.station.link.PortHandleValid(); }, monitorLimit(s.options));
+    s.run(
+        [&] {
+            if (s.watch.waiting()) s.watch.wait(0);
+            return !outOk || (!s.station.link.PortHandleValid() && !s.watch.waiting());
+        },
+        monitorLimit(s.options));
     // What arrived since the last poll.
     if (outOk) s.station.terminal.Timer_RecDataTimer();
     if (count > 0) writeOut("\n", 1);
@@ -265,6 +279,7 @@ int commandMonitor(Session& s) {
     const bool capturing = !o.capturePath.empty() || !o.logPath.empty();
     if (capturing && !capture.start(o.capturePath, o.logPath)) return kExitFailed;
     announce(s, "Monitoring");
+    const Subscription back = s.watch.reconnected.connect([&s] { announce(s, "Reconnected"); });
     const std::int64_t count = o.timestamps ? monitorPackets(s)
                                : o.hex      ? monitorHex(s)
                                             : monitorRaw(s);

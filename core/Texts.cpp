@@ -118,6 +118,7 @@ std::string_view text(Txt id, bool english) {
         {"The next ID must be six digits 0-9", "下一个ID必须是六位数字"},
         {"ok", "成功"},
         {"verify failed: %1", "校验失败: %1"},
+        {"Reconnected", "已重新连接"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

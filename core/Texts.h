@@ -96,6 +96,7 @@ enum class Txt {
     BatchBadId,    // the next ID field is not six digits
     ResultOk,
     ResultVerifyFailed,  // %1: the fields
+    Reconnected,         // status panel 3 after a lost port was opened again
     Count_
 };
 

@@ -268,7 +268,7 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
         }
         rec.result = fillText(text(Txt::ResultVerifyFailed, true), {fields});
         shown = fillText(text(Txt::ResultVerifyFailed, config_.english),
-                     {mismatchText(r.mismatches, config_.english)});
+                         {mismatchText(r.mismatches, config_.english)});
     } else {
         rec.result = problemText(r, true);
         shown = problemText(r, config_.english);

@@ -63,8 +63,8 @@ std::string mismatchText(const std::vector<FieldMismatch>& m, bool english) {
     std::string out;
     for (const FieldMismatch& f : m) {
         if (!out.empty()) out += "; ";
-        out +=
-            fillText(text(Txt::VerifyField, english), {fieldName(f.field, english), f.written, f.read});
+        out += fillText(text(Txt::VerifyField, english),
+                        {fieldName(f.field, english), f.written, f.read});
     }
     return out;
 }
@@ -236,8 +236,7 @@ void WriteJob::nextRow() {
         later(kWaitMs, &WriteJob::nextRow);
         return;
     }
-    link_.BaudIndex = static_cast<std::uint8_t>(row_);
-    link_.ParityIndex = 0;
+    link_.SelectLineSetting(static_cast<std::uint8_t>(row_), 0);
     link_.ApplyLineSettings();
     if (!link_.PortHandleValid()) {
         endPortLost();

@@ -40,14 +40,20 @@ void PortLink::OpenFirstFreePort() {
     // Whatever is open (a port the dialog opened as COM9) is closed first, never leaked.
     releasePort();
     refusals_.clear();
-    for (int n = 1; n <= 8; ++n) {
+    std::vector<int> order;
+    if (preferredRow_ >= 1 && preferredRow_ <= 8) order.push_back(preferredRow_);
+    for (int n = 1; n <= 8; ++n)
+        if (n != preferredRow_) order.push_back(n);
+    for (const int n : order) {
         const std::string dev = table_.device(n);
         if (dev.empty()) continue;
         PortError e = port_.open(dev);
         if (!e.failed()) {
+            const bool preferred = n == preferredRow_;
             PortNumber = static_cast<std::uint8_t>(n);
-            baudIndex_ = 1;
-            parityIndex_ = 0;
+            baudIndex_ = preferred ? preferredBaud_ : 1;
+            parityIndex_ = preferred ? preferredParity_ : 0;
+            preferredRow_ = 0;
             refusals_.clear();
             return;
         }
@@ -66,8 +72,17 @@ PortError PortLink::OpenPortNumber(int n) {
     PortNumber = static_cast<std::uint8_t>(n);
     const std::string dev = table_.device(n);
     PortError e = dev.empty() ? portError(PortErrorKind::Absent) : port_.open(dev);
-    if (e.failed()) refusals_.push_back({dev, e});
+    if (e.failed())
+        refusals_.push_back({dev, e});
+    else
+        preferredRow_ = 0;
     return e;
+}
+
+void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIndex) {
+    preferredRow_ = row;
+    preferredBaud_ = baudIndex;
+    preferredParity_ = parityIndex;
 }
 
 void PortLink::ClosePort() {
@@ -164,6 +179,7 @@ void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
 }
 
 void PortLink::portLost() {
+    lost.notify();
     ClosePort();
     host_.message(Msg::PortLost);
 }

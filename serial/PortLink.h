@@ -89,6 +89,14 @@ public:
 
     // Emitted after the port closes, for whatever reason (user, failure, device lost).
     Signal<> closed;
+    // Emitted when the open device went away, before it is closed: PortNumber, BaudIndex
+    // and ParityIndex still name it.
+    Signal<> lost;
+
+    // The next scan (OpenFirstFreePort) tries row first and, when it opens, starts the
+    // probe from baudIndex and parityIndex (remembered from an earlier run). Used up by
+    // the first port that opens, by a scan or by the dialog.
+    void preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIndex);
 
     // Sinks see every byte read and written from now on; removeSink before a sink dies.
     void addSink(ByteSink* sink);
@@ -119,6 +127,9 @@ private:
     std::uint8_t baudIndex_ = 0;
     std::uint8_t parityIndex_ = 0;
     std::uint8_t replyTimeoutBase_ = 3;
+    int preferredRow_ = 0;  // 0: none
+    std::uint8_t preferredBaud_ = 1;
+    std::uint8_t preferredParity_ = 0;
     // ApplyProbeSettings keeps these from one call to the next.
     std::string probeBaudText_;
     std::string probeParityLetter_;

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial/UdevDevices.h"
+
 namespace srdo {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kSlots = 8;
 
 // The UART type the kernel found for ttySn: from sysfs, or TIOCGSERIAL on the device.
 // -1 when neither says.
@@ -53,10 +53,8 @@ std::vector<std::string> devicesNamed(const fs::path& dev, const std::string& pr
                         [](unsigned char c) { return std::isdigit(c) != 0; }))
             names.push_back(name);
     }
-    // Same prefix and digits only: by length, then by text, gives ttyUSB2 before ttyUSB10.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    // ttyUSB2 before ttyUSB10.
+    std::sort(names.begin(), names.end(), nodeBefore);
     return names;
 }
 
@@ -69,37 +67,105 @@ bool sameDevice(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-PortTable::PortTable(std::vector<std::string> given, bool scanSystem) {
-    if (scanSystem) {
-        std::vector<std::string> found = scan();
-        given.insert(given.end(), found.begin(), found.end());
+PortTable::PortTable(const std::vector<std::string>& given, bool scanSystem)
+    : PortTable(given, scanSystem ? UdevDevices().devices() : std::vector<SerialDevice>{}) {
+    system_ = scanSystem;
+}
+
+PortTable::PortTable(const std::vector<std::string>& given,
+                     const std::vector<SerialDevice>& devices) {
+    for (const std::string& g : given)
+        if (!g.empty()) given_.push_back(resolveGiven(g));
+    entries_ = layout(devices);
+}
+
+std::vector<PortEntry> PortTable::layout(const std::vector<SerialDevice>& devices) const {
+    std::vector<PortEntry> out;
+    std::vector<bool> used(devices.size(), false);
+    auto taken = [&](const std::string& path) {
+        return std::any_of(out.begin(), out.end(),
+                           [&](const PortEntry& e) { return sameDevice(e.path, path); });
+    };
+    for (const std::string& path : given_) {
+        if (taken(path)) continue;
+        PortEntry e{path, {}};
+        // A given path that leads to a device of the machine shows what it is, once.
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (!used[i] && sameDevice(devices[i].node, path)) {
+                e.device = devices[i];
+                used[i] = true;
+                break;
+            }
+        out.push_back(std::move(e));
     }
-    for (const std::string& path : given) {
-        if (devices_.size() == kSlots) break;
-        if (path.empty()) continue;
-        if (std::none_of(devices_.begin(), devices_.end(),
-                         [&](const std::string& d) { return sameDevice(d, path); }))
-            devices_.push_back(path);
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        if (!used[i] && !taken(devices[i].node)) out.push_back({devices[i].node, devices[i]});
+    if (out.size() > static_cast<std::size_t>(kSlots)) out.resize(kSlots);
+    return out;
+}
+
+bool PortTable::follow(std::vector<SerialDevice> devices, int keep) {
+    if (!system_) devices.clear();  // the given paths only
+    orderDevices(devices);
+    std::vector<PortEntry> next = layout(devices);
+    if (const PortEntry* kept = entry(keep); kept && !kept->path.empty()) {
+        const PortEntry pinned = *kept;
+        std::erase_if(next, [&](const PortEntry& e) { return e.path == pinned.path; });
+        const auto at = static_cast<std::size_t>(keep - 1);
+        if (next.size() < at) next.resize(at);  // empty slots up to the kept row
+        next.insert(next.begin() + static_cast<std::ptrdiff_t>(at), pinned);
+        if (next.size() > static_cast<std::size_t>(kSlots)) next.resize(kSlots);
     }
+    // Empty slots at the end name nothing.
+    while (!next.empty() && next.back().path.empty()) next.pop_back();
+    if (next == entries_) return false;
+    entries_ = std::move(next);
+    return true;
 }
 
 std::string PortTable::device(int n) const {
-    if (n < 1 || n > static_cast<int>(devices_.size())) return {};
-    return devices_[static_cast<std::size_t>(n - 1)];
+    const PortEntry* e = entry(n);
+    return e ? e->path : std::string();
+}
+
+const PortEntry* PortTable::entry(int n) const {
+    if (n < 1 || n > static_cast<int>(entries_.size())) return nullptr;
+    return &entries_[static_cast<std::size_t>(n - 1)];
+}
+
+int PortTable::rowOf(const std::string& key) const {
+    if (key.empty()) return 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].path.empty() && entries_[i].key() == key) return static_cast<int>(i) + 1;
+    return 0;
 }
 
 std::vector<std::string> PortTable::rows() const {
     std::vector<std::string> rows;
-    for (int n = 1; n <= static_cast<int>(kSlots); ++n) {
-        const std::string dev = device(n);
-        rows.push_back("COM" + std::to_string(n) + (dev.empty() ? "" : " " + dev));
+    for (int n = 1; n <= kSlots; ++n) {
+        std::string row = "COM" + std::to_string(n);
+        if (const PortEntry* e = entry(n); e && !e->path.empty()) {
+            row += "  " + (e->device.node.empty() ? e->path : e->device.node);
+            const std::string what = e->device.description();
+            if (!what.empty()) row += "  " + what;
+        }
+        rows.push_back(std::move(row));
     }
     rows.emplace_back();
     return rows;
 }
 
+std::string PortTable::resolveGiven(const std::string& value, const std::string& byIdDir) {
+    std::error_code ec;
+    if (value.find('/') != std::string::npos || fs::exists(value, ec)) return value;
+    const fs::path link = fs::path(byIdDir) / value;
+    return fs::exists(link, ec) ? link.string() : value;
+}
+
 std::vector<std::string> PortTable::scan() {
-    return scan("/dev", "/sys/class/tty");
+    std::vector<std::string> nodes;
+    for (const SerialDevice& d : UdevDevices().devices()) nodes.push_back(d.node);
+    return nodes;
 }
 
 std::vector<std::string> PortTable::scan(const std::string& devDir,

@@ -1,30 +1,66 @@
 // The rows COM1..COM8 of the port list and the devices behind them: the paths given
-// with --port first, in order, then the serial devices the system has.
+// with --port first, in order, then the serial devices the system has (USB adapters
+// by identity, then UARTs). The rows follow devices that come and go, and the row of
+// an open port stays where it is.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "serial/SerialDevice.h"
+
 namespace srdo {
+
+struct PortEntry {
+    std::string path;     // what is opened; empty: an empty slot
+    SerialDevice device;  // what the machine says about it (node empty: nothing known)
+
+    // What a reconnect looks for: the device's identity, else the path.
+    std::string key() const { return device.identity().empty() ? path : device.identity(); }
+    friend bool operator==(const PortEntry&, const PortEntry&) = default;
+};
 
 class PortTable {
 public:
+    static constexpr int kSlots = 8;
+
     // given: paths from --port, in order. scanSystem: add the machine's serial devices
-    // (ttyUSB*, ttyACM*, then ttyS* with a real UART behind it) after them.
-    explicit PortTable(std::vector<std::string> given = {}, bool scanSystem = true);
+    // (through libudev) after them.
+    explicit PortTable(const std::vector<std::string>& given = {}, bool scanSystem = true);
+    // The given paths, then devices (in the order given; see orderDevices).
+    PortTable(const std::vector<std::string>& given, const std::vector<SerialDevice>& devices);
 
     // Device of port n (1..8); empty when the slot is empty (opens nothing).
     std::string device(int n) const;
-    // The nine rows of the port list: "COMn" followed by the device, and an empty ninth.
+    // Entry of port n (1..8); nullptr outside the table.
+    const PortEntry* entry(int n) const;
+    // The row (1..8) whose entry has this key, 0 for none.
+    int rowOf(const std::string& key) const;
+    // The nine rows of the port list: "COMn", the device and what it is
+    // ("COM2  /dev/ttyUSB0  FT232R USB UART  A50285BI"), and an empty ninth.
     std::vector<std::string> rows() const;
+
+    // The devices now on the machine: the rows are laid out again, and row keep (1..8;
+    // 0 none), an open port's, keeps its entry. A table made without the machine's
+    // devices keeps the given paths only. True when a row changed.
+    bool follow(std::vector<SerialDevice> devices, int keep);
+
+    // A --port value: a path as given, or the name of a stable by-id link.
+    static std::string resolveGiven(const std::string& value,
+                                    const std::string& byIdDir = "/dev/serial/by-id");
+
     // The machine's serial devices in a stable order.
     static std::vector<std::string> scan();
-    // The same below other roots (for the tests): devDir for the device nodes,
-    // sysClassTty for what the kernel says about each tty.
+    // The same below other roots without udev (for the tests): devDir for the device
+    // nodes, sysClassTty for what the kernel says about each tty.
     static std::vector<std::string> scan(const std::string& devDir, const std::string& sysClassTty);
 
 private:
-    std::vector<std::string> devices_;  // at most 8
+    std::vector<PortEntry> layout(const std::vector<SerialDevice>& devices) const;
+
+    std::vector<std::string> given_;
+    std::vector<PortEntry> entries_;  // at most 8
+    bool system_ = true;              // the machine's devices have rows (follow adds them)
 };
 
 }  // namespace srdo

@@ -120,7 +120,21 @@ const Accepted kAccepted[] = {
          EXPECT_TRUE(o.hex);
          EXPECT_EQ(o.seconds, 2.5);
      }},
-    {"MonitorUntilSignal", {"monitor"}, [](const CliOptions& o) { EXPECT_FALSE(o.seconds); }},
+    {"MonitorUntilSignal",
+     {"monitor"},
+     [](const CliOptions& o) {
+         EXPECT_FALSE(o.seconds);
+         EXPECT_FALSE(o.reconnect);
+     }},
+    {"MonitorReconnect",
+     {"monitor", "--reconnect"},
+     [](const CliOptions& o) { EXPECT_TRUE(o.reconnect); }},
+    {"Ports",
+     {"--port", "/dev/pts/3", "ports"},
+     [](const CliOptions& o) {
+         EXPECT_EQ(o.command, Command::Ports);
+         EXPECT_EQ(o.ports, std::vector<std::string>{"/dev/pts/3"});
+     }},
     {"SendDefaults",
      {"send", "hello"},
      [](const CliOptions& o) {
@@ -250,8 +264,8 @@ const Refused kRefused[] = {
     {"NoCommand", {}, "A subcommand is required"},
     {"UnknownCommand",
      {"frobnicate"},
-     "unknown command 'frobnicate': expected read, write, monitor, send, reg, txtest, ber, scan "
-     "or batch"},
+     "unknown command 'frobnicate': expected read, write, monitor, send, reg, txtest, ber, scan, "
+     "batch or ports"},
     {"UnknownGlobalOption",
      {"--verbose", "read"},
      "The following argument was not expected: --verbose"},

@@ -219,6 +219,39 @@ TEST_F(UserFaults, PortLostShowsAfterThePortDialogOpenedThePort) {
     exitByMenu(*srdo, main);
 }
 
+// The radio goes away and comes back at the same path (radio-sim restarted): "Port
+// lost" once, then the port is opened again by itself, panel 3 says so, and the receive
+// memo shows what came before and after the gap.
+TEST_F(UserFaults, TheSameRadioBackAtItsPathIsOpenedAgainAndTheTerminalGoesOn) {
+    const QStringList links{"--link", path("a"), "--link", path("b")};
+    QString said;
+    QProcess& first = start("radio-sim", links);
+    ASSERT_TRUE(waitForOutput(first, said, path("a")));
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", path("a")});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    ASSERT_TRUE(openPortWithDialog(*srdo, main));
+    const auto memoShows = [&](const QString& text) {
+        return waitUntil([&] { return fieldText(main, more::Memo_Rec, bar) == text; }, 15000);
+    };
+    EXPECT_EQ(cli({"--port", path("b"), "send", "before the gap|"}).first, 0);
+    EXPECT_TRUE(memoShows("before the gap|"));
+
+    stop(first);
+    EXPECT_GT(answerBox(*srdo, "CommError"), 0) << "no Port lost box";
+    const QString lost = grab(main, more::StatusPanel3, bar);
+
+    ASSERT_TRUE(waitForOutput(start("radio-sim", links), said, path("a")));
+    EXPECT_TRUE(waitUntil([&] { return changed(main, more::StatusPanel3, bar, lost); }))
+        << "panel 3 still says Disconnect";
+    screenshot("reconnected");
+    EXPECT_EQ(cli({"--port", path("b"), "send", "after the gap."}).first, 0);
+    EXPECT_TRUE(memoShows("before the gap|after the gap."));
+    EXPECT_TRUE(waitForWindow(*srdo, "^CommError$", 500).isEmpty()) << "a second Port lost";
+    exitByMenu(*srdo, main);
+}
+
 // Fault 6: OK in the port dialog on a row whose device fails: panel 3 says "Disconnect"
 // while the error box is up, as at start.
 TEST_F(UserFaults, PanelThreeSaysDisconnectOnceTheOldPortClosed) {

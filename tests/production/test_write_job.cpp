@@ -65,8 +65,8 @@ TEST_F(WriteJobRig, AWriteTheRadioAppliedIsVerified) {
     EXPECT_EQ(r.readBack->reading.channel, 5);
     EXPECT_TRUE(r.messages(true).empty());
     // The PC line is at the radio's new settings.
-    EXPECT_EQ(link.BaudIndex, 2);
-    EXPECT_EQ(link.ParityIndex, 1);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
 }
 
 TEST_F(WriteJobRig, WithoutVerifyNothingIsReadBack) {
@@ -132,7 +132,7 @@ TEST_P(WriteJobElsewhere, TheRadioIsFoundWhereItIs) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].arg, std::string("COM1 ") + kDevice + " " + c.serial);
     // The PC line stays where the radio answered.
-    EXPECT_EQ(link.BaudIndex, c.baudIndex);
+    EXPECT_EQ(link.BaudIndex(), c.baudIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,8 +154,8 @@ TEST_F(WriteJobRig, ARadioThatIsGoneAfterTheWriteIsSaidToBeNowhere) {
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].id, Msg::RadioNotFound);
     // The PC line is left where the radio was told to be.
-    EXPECT_EQ(link.BaudIndex, 2);
-    EXPECT_EQ(link.ParityIndex, 1);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
 }
 
 TEST_F(WriteJobRig, AFailedWriteIsNotReadBack) {

@@ -16,8 +16,15 @@ TEST_F(PortLinkTest, PortListShowsTheDeviceOfEachFilledSlotAndAnEmptyNinthRow) {
     PortTable two({"/dev/ttyUSB3", "/dev/pts/7"}, false);
     PortLink other(host, port, two);
     other.fillPortList();
-    const std::vector<std::string> rows{
-        "COM1 /dev/ttyUSB3", "COM2 /dev/pts/7", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", ""};
+    const std::vector<std::string> rows{"COM1  /dev/ttyUSB3",
+                                        "COM2  /dev/pts/7",
+                                        "COM3",
+                                        "COM4",
+                                        "COM5",
+                                        "COM6",
+                                        "COM7",
+                                        "COM8",
+                                        ""};
     EXPECT_EQ(host.items(Comb_ComNo), rows);
     EXPECT_EQ(host.index(Comb_ComNo), 0);
     EXPECT_EQ(two.device(3), "");

@@ -75,7 +75,7 @@ TEST(PortTable, GivenPathsComeFirstWithoutRepeatsAndAtMostEight) {
     EXPECT_EQ(table.device(8), "/dev/ttyX5");
     EXPECT_EQ(table.device(9), "");
     EXPECT_EQ(table.rows().size(), 9u);
-    EXPECT_EQ(table.rows()[7], "COM8 /dev/ttyX5");
+    EXPECT_EQ(table.rows()[7], "COM8  /dev/ttyX5");
     EXPECT_EQ(table.rows()[8], "");
 }
 

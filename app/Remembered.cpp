@@ -1,0 +1,87 @@
+#include "app/Remembered.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace srdo {
+
+namespace {
+
+const QString kLanguage = QStringLiteral("general/language");
+const QString kPort = QStringLiteral("port/device");
+const QString kBaud = QStringLiteral("port/baudRow");
+const QString kParity = QStringLiteral("port/parityRow");
+const QString kReceiveHex = QStringLiteral("display/hex");
+const QString kAutoClear = QStringLiteral("display/autoClear");
+const QString kSendHex = QStringLiteral("send/hex");
+const QString kPeriod = QStringLiteral("send/periodMs");
+const QString kWindows = QStringLiteral("windows/");
+
+std::optional<int> row(const QSettings& s, const QString& key, int last) {
+    bool ok = false;
+    const int v = s.value(key).toInt(&ok);
+    if (!ok || v < 0 || v > last) return std::nullopt;
+    return v;
+}
+
+std::optional<bool> flag(const QSettings& s, const QString& key) {
+    const QString v = s.value(key).toString();
+    if (v == QLatin1String("true")) return true;
+    if (v == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> openSettings(const QString& file) {
+    if (!file.isEmpty()) return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("srdo"), QStringLiteral("srdo"));
+}
+
+Remembered loadRemembered(const QString& file) {
+    const auto s = openSettings(file);
+    Remembered r;
+    const QString lang = s->value(kLanguage).toString();
+    if (lang == QLatin1String("en") || lang == QLatin1String("zh"))
+        r.english = lang == QLatin1String("en");
+    r.portKey = s->value(kPort).toString().toStdString();
+    r.baudIndex = row(*s, kBaud, 7);
+    r.parityIndex = row(*s, kParity, 2);
+    r.receiveHex = flag(*s, kReceiveHex);
+    r.autoClear = flag(*s, kAutoClear);
+    r.sendHex = flag(*s, kSendHex);
+    // The period field takes up to eight digits.
+    const QString period = s->value(kPeriod).toString();
+    if (!period.isEmpty() && period.size() <= 8 &&
+        std::all_of(period.begin(), period.end(), [](QChar c) { return c.isDigit(); }))
+        r.period = period.toStdString();
+    s->beginGroup(QStringLiteral("windows"));
+    for (const QString& name : s->childKeys()) {
+        const QStringList xy = s->value(name).toString().split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        const int x = xy.size() == 2 ? xy[0].toInt(&okX) : 0;
+        const int y = xy.size() == 2 ? xy[1].toInt(&okY) : 0;
+        if (okX && okY && std::abs(x) < 100'000 && std::abs(y) < 100'000)
+            r.positions[name.toStdString()] = QPoint(x, y);
+    }
+    s->endGroup();
+    return r;
+}
+
+void saveRemembered(const Remembered& r, const QString& file) {
+    const auto s = openSettings(file);
+    if (r.english) s->setValue(kLanguage, *r.english ? "en" : "zh");
+    if (!r.portKey.empty()) s->setValue(kPort, QString::fromStdString(r.portKey));
+    if (r.baudIndex) s->setValue(kBaud, *r.baudIndex);
+    if (r.parityIndex) s->setValue(kParity, *r.parityIndex);
+    if (r.receiveHex) s->setValue(kReceiveHex, *r.receiveHex);
+    if (r.autoClear) s->setValue(kAutoClear, *r.autoClear);
+    if (r.sendHex) s->setValue(kSendHex, *r.sendHex);
+    if (r.period) s->setValue(kPeriod, QString::fromStdString(*r.period));
+    for (const auto& [name, at] : r.positions)
+        s->setValue(kWindows + QString::fromStdString(name),
+                    QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));
+}
+
+}  // namespace srdo

@@ -1,0 +1,91 @@
+#include "serial/PortWatch.h"
+
+#include <poll.h>
+
+namespace srdo {
+
+PortWatch::PortWatch(Host& host, PortLink& link, PortTable& table, DeviceSource& source)
+    : host_(host), link_(link), table_(table), source_(source), devices_(source.devices()) {
+    lostSub_ = link_.lost.connect([this] { portLost(); });
+    // A closed port's row no longer needs to stay: a device gone meanwhile leaves it.
+    closedSub_ = link_.closed.connect([this] { follow(0); });
+}
+
+std::vector<int> PortWatch::fds() {
+    std::vector<int> out;
+    for (const int fd : {source_.monitorFd(), path_.fd()})
+        if (fd >= 0) out.push_back(fd);
+    return out;
+}
+
+void PortWatch::onReadable() {
+    apply(source_.takeEvents());
+    if (path_.takeEvents()) tryReopen();
+}
+
+void PortWatch::wait(int timeoutMs) {
+    std::vector<pollfd> p;
+    for (const int fd : fds()) p.push_back({fd, POLLIN, 0});
+    if (p.empty()) return;
+    if (::poll(p.data(), p.size(), timeoutMs) > 0) onReadable();
+}
+
+void PortWatch::portLost() {
+    const PortEntry* e = table_.entry(link_.PortNumber);
+    if (!reconnect || !e || e->path.empty()) return;
+    lost_ = LostPort{e->key(), e->path, link_.BaudIndex(), link_.ParityIndex()};
+    path_.watch(e->path);
+}
+
+void PortWatch::apply(const std::vector<DeviceEvent>& events) {
+    if (events.empty()) return;
+    for (const DeviceEvent& ev : events) {
+        std::erase_if(devices_, [&](const SerialDevice& d) { return d.node == ev.device.node; });
+        if (ev.action == DeviceAction::Added) devices_.push_back(ev.device);
+    }
+    follow(link_.PortHandleValid() ? link_.PortNumber : 0);
+    tryReopen();
+}
+
+void PortWatch::follow(int keep) {
+    using ctl::serial_form::Comb_ComNo;
+    const int chosen = host_.index(Comb_ComNo);
+    const std::string chosenPath = table_.device(chosen + 1);
+    if (!table_.follow(devices_, keep)) return;
+    host_.setItems(Comb_ComNo, table_.rows());
+    // The chosen row follows its device when it moved, else stays where it was.
+    int row = chosen;
+    for (int n = 1; n <= PortTable::kSlots && !chosenPath.empty(); ++n)
+        if (table_.device(n) == chosenPath) row = n - 1;
+    host_.setIndex(Comb_ComNo, row);
+}
+
+void PortWatch::tryReopen() {
+    if (!lost_) return;
+    if (link_.PortHandleValid()) {  // the user opened a port meanwhile: that one stays
+        lost_.reset();
+        path_.watch({});
+        return;
+    }
+    const int row = table_.rowOf(lost_->key);
+    if (row == 0) return;
+    using namespace ctl::serial_form;
+    host_.setIndex(Comb_ComNo, row - 1);
+    if (link_.OpenPortNumber(row).failed()) {
+        link_.PortNumber = 0;  // not there yet: wait for the next event
+        return;
+    }
+    const LostPort was = *lost_;
+    lost_.reset();
+    path_.watch({});
+    link_.SelectLineSetting(was.baudIndex, was.parityIndex);
+    host_.setIndex(ComboBaudRate, was.baudIndex);
+    host_.setIndex(ComboParity, was.parityIndex);
+    link_.ApplyLineSettings();
+    if (!link_.PortHandleValid()) return;
+    host_.setTimer(TimerId::Timer_RecData, true);
+    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Reconnected, host_.englishMode()));
+    reconnected.notify();
+}
+
+}  // namespace srdo

@@ -1,0 +1,70 @@
+// Devices that come and go while the program runs: the port table and the dialog's
+// port list follow them (the open port's row stays), and an open port that was lost is
+// opened again when the same adapter (same identity; a device without one: the same
+// path) comes back, with the line settings it had. Driven by descriptors that become
+// readable (udev monitor, inotify): the window watches them with a socket notifier,
+// srdo-cli with poll(2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Host.h"
+#include "core/Signal.h"
+#include "serial/PathWatch.h"
+#include "serial/PortLink.h"
+#include "serial/PortTable.h"
+#include "serial/SerialDevice.h"
+
+namespace srdo {
+
+class PortWatch {
+public:
+    PortWatch(Host& host, PortLink& link, PortTable& table, DeviceSource& source);
+    PortWatch(const PortWatch&) = delete;
+    PortWatch& operator=(const PortWatch&) = delete;
+
+    // Reopen a lost port when it comes back (on unless switched off).
+    bool reconnect = true;
+
+    // The descriptors to watch for reading (-1 entries left out); they stay the same
+    // for the life of the object.
+    std::vector<int> fds();
+    // One of them is readable: take what happened.
+    void onReadable();
+    // Waits up to timeoutMs for one of them, then takes what happened (srdo-cli).
+    void wait(int timeoutMs);
+
+    // A lost port waits to come back.
+    bool waiting() const { return lost_.has_value(); }
+    // After a lost port was opened again.
+    Signal<> reconnected;
+
+private:
+    struct LostPort {
+        std::string key;   // identity, or the path
+        std::string path;  // what was open
+        std::uint8_t baudIndex = 0;
+        std::uint8_t parityIndex = 0;
+    };
+
+    void portLost();
+    void apply(const std::vector<DeviceEvent>& events);
+    // The table follows the devices (row keep stays) and the dialog's port list shows
+    // it again; the chosen device stays chosen.
+    void follow(int keep);
+    void tryReopen();
+
+    Host& host_;
+    PortLink& link_;
+    PortTable& table_;
+    DeviceSource& source_;
+    PathWatch path_;
+    std::vector<SerialDevice> devices_;
+    std::optional<LostPort> lost_;
+    Subscription lostSub_;
+    Subscription closedSub_;
+};
+
+}  // namespace srdo

@@ -1,0 +1,185 @@
+// What the window remembers between runs: the values round-trip through the settings
+// file, a damaged file or a missing adapter gives the defaults without a message, the
+// port dialog and the probe start from the remembered port, and the port list follows
+// devices that come and go (a socket notifier, no polling) in a dialog wide enough for
+// its rows.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "app/Remembered.h"
+#include "tests/support/FakeDevices.h"
+
+namespace srdo {
+namespace {
+
+namespace f1 = ctl::form1;
+namespace sf = ctl::serial_form;
+using testsupport::FakeDevices;
+using testsupport::usbAdapter;
+
+const SerialDevice kAdapter =
+    usbAdapter("/dev/ttyUSB0", "0403", "6001", "FT232R USB UART", "A50285BI");
+
+class RememberedTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        bus.add(kAdapter.node);
+    }
+    QString file(const char* name = "srdo.conf") const {
+        return dir.filePath(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir dir;
+    FakeDevices devices{{kAdapter}};
+    PortTable table2{{"/dev/fake0"}, devices.devices()};
+};
+
+TEST_F(RememberedTest, ValuesRoundTripThroughTheFile) {
+    Remembered r;
+    r.english = false;
+    r.portKey = kAdapter.identity();
+    r.baudIndex = 7;
+    r.parityIndex = 2;
+    r.receiveHex = true;
+    r.autoClear = false;
+    r.sendHex = true;
+    r.period = "250";
+    r.positions = {{"Form1", QPoint(40, 50)}, {"Serial_Form", QPoint(300, 20)}};
+    saveRemembered(r, file());
+    EXPECT_EQ(loadRemembered(file()), r);
+    EXPECT_EQ(loadRemembered(file("none.conf")), Remembered{}) << "no file: nothing remembered";
+}
+
+TEST_F(RememberedTest, DamagedFileGivesTheDefaults) {
+    const char* damaged[] = {
+        "\x01\x02garbage\xff\xfe[[[\n=\n",
+        "[general]\nlanguage=fr\n[port]\nbaudRow=9\nparityRow=-1\n[display]\nhex=maybe\n"
+        "[send]\nperiodMs=12a\n[windows]\nForm1=a,b\nSerial_Form=1,2,3\n",
+        "[send]\nperiodMs=123456789\n[windows]\nForm1=999999,5\n",
+    };
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(file("bad.conf").toStdString(), std::ios::trunc) << text;
+        const Remembered r = loadRemembered(file("bad.conf"));
+        EXPECT_FALSE(r.english);
+        EXPECT_FALSE(r.baudIndex);
+        EXPECT_FALSE(r.parityIndex);
+        EXPECT_FALSE(r.receiveHex);
+        EXPECT_FALSE(r.period);
+        EXPECT_TRUE(r.positions.empty());
+    }
+    // The window starts as laid out, and says nothing.
+    std::ofstream(file("bad.conf").toStdString(), std::ios::trunc) << damaged[1];
+    Shell& s = shell();
+    s.useSettingsFile(file("bad.conf"));
+    EXPECT_EQ(host().text(f1::Edit_TrttPerio), "1000");
+    EXPECT_FALSE(host().checked(f1::Check_RecHex));
+    EXPECT_EQ(host().index(sf::Comb_ComNo), 0);
+    EXPECT_EQ(host().index(sf::ComboBaudRate), 1);
+}
+
+TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
+    {
+        Shell first(true, port, table2);
+        first.exitProcess = [](int) {};
+        first.useSettingsFile(file());
+        QtHost& h = first.host();
+        h.setChecked(f1::Check_RecHex, true);
+        h.setText(f1::Edit_TrttPerio, "300");
+        // The adapter (COM2) opened in the dialog at 4800-O.
+        h.setIndex(sf::Comb_ComNo, 1);
+        h.setIndex(sf::ComboBaudRate, 2);
+        h.setIndex(sf::ComboParity, 1);
+        first.station().dialog.Button1Click();
+        ASSERT_TRUE(first.station().link.PortHandleValid());
+        first.windows().Form1->move(60, 70);
+        first.ExitSequence();
+    }
+    const Remembered r = loadRemembered(file());
+    EXPECT_EQ(r.portKey, kAdapter.identity());
+    EXPECT_EQ(r.baudIndex, 2);
+    EXPECT_EQ(r.parityIndex, 1);
+    EXPECT_EQ(r.english, true);
+
+    // The adapter is COM3 now (another port was given first): found by its identity.
+    bus.add("/dev/fake1");
+    PortTable moved{{"/dev/fake0", "/dev/fake1"}, devices.devices()};
+    Shell next(true, port, moved);
+    next.exitProcess = [](int) {};
+    next.useSettingsFile(file());
+    next.start();
+    QtHost& h = next.host();
+    EXPECT_TRUE(h.checked(f1::Check_RecHex));
+    EXPECT_EQ(h.text(f1::Edit_TrttPerio), "300");
+    EXPECT_EQ(h.index(sf::Comb_ComNo), 2);
+    EXPECT_EQ(h.index(sf::ComboBaudRate), 2);
+    EXPECT_EQ(h.index(sf::ComboParity), 1);
+    EXPECT_EQ(next.windows().Form1->pos(), QPoint(60, 70));
+    EXPECT_EQ(h.text(f1::StatusPanel(3)), "Disconnect...") << "no port is opened at start";
+    // The probe starts from the remembered row and its line settings.
+    PortLink& link = next.station().link;
+    link.OpenFirstFreePort();
+    EXPECT_EQ(link.PortNumber, 3);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
+    // A later probe starts as always.
+    link.ClosePort();
+    link.OpenFirstFreePort();
+    EXPECT_EQ(link.PortNumber, 1);
+    EXPECT_EQ(link.BaudIndex(), 1);
+    next.ExitSequence();
+}
+
+TEST_F(RememberedTest, MissingAdapterLeavesTheDialogAsLaidOut) {
+    Remembered r;
+    r.portKey = "usb:1a86:7523:GONE:00";
+    r.baudIndex = 7;
+    saveRemembered(r, file());
+    Shell& s = shell();
+    s.useSettingsFile(file());
+    EXPECT_EQ(host().index(sf::Comb_ComNo), 0);
+    EXPECT_EQ(host().index(sf::ComboBaudRate), 1);
+    s.station().link.OpenFirstFreePort();
+    EXPECT_EQ(s.station().link.PortNumber, 1);
+    EXPECT_EQ(s.station().link.BaudIndex(), 1);
+}
+
+TEST_F(RememberedTest, PortListFollowsDevicesThroughTheNotifierInAWideEnoughDialog) {
+    Shell s(true, port, table2);
+    s.exitProcess = [](int) {};
+    s.watchDevices(table2, devices);
+    auto* list = s.windows().Serial_Form->findChild<QComboBox*>(QStringLiteral("Comb_ComNo"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("COM2  /dev/ttyUSB0  FT232R USB UART  A50285BI"));
+    const int wide = s.windows().Serial_Form->width();
+    EXPECT_GT(wide, 189);
+    EXPECT_GE(list->width(), list->fontMetrics().horizontalAdvance(list->itemText(1)));
+    EXPECT_LE(list->geometry().right(), s.windows().Serial_Form->width());
+
+    bus.add("/dev/ttyACM0");
+    devices.plug(usbAdapter("/dev/ttyACM0", "2341", "0043", "Arduino Uno", "75630313"));
+    // The event reaches the window through its socket notifier.
+    for (int i = 0; i < 50 && list->count() > 0 && list->itemText(2) == QStringLiteral("COM3"); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("COM2  /dev/ttyUSB0  FT232R USB UART  A50285BI"));
+    EXPECT_EQ(list->itemText(2), QStringLiteral("COM3  /dev/ttyACM0  Arduino Uno  75630313"));
+
+    devices.unplug("/dev/ttyUSB0");
+    devices.unplug("/dev/ttyACM0");
+    for (int i = 0; i < 50 && list->itemText(1) != QStringLiteral("COM2"); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("COM2"));
+    EXPECT_LT(s.windows().Serial_Form->width(), wide) << "narrower again with shorter rows";
+    EXPECT_GE(s.windows().Serial_Form->width(), 189);
+}
+
+}  // namespace
+}  // namespace srdo
