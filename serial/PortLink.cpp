@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "serial/PortErrorText.h"
+
 namespace srdo {
 
 namespace {
@@ -68,6 +70,16 @@ PortError PortLink::OpenPortNumber(int n) {
     PortError e = dev.empty() ? portError(PortErrorKind::Absent) : port_.open(dev);
     if (e.failed()) refusals_.push_back({dev, e});
     return e;
+}
+
+std::vector<std::string> PortLink::refusalLines() const {
+    std::vector<std::string> lines;
+    for (const PortRefusal& r : refusals_) {
+        if (r.device.empty()) continue;
+        for (std::string& line : openErrorLines(r.device, r.error, host_.englishMode()))
+            lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void PortLink::ClosePort() {
