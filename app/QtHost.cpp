@@ -451,6 +451,11 @@ void QtHost::fitWindow(Win w) {
 }
 
 MsgResult QtHost::message(Msg id, std::string_view arg) {
+    return messageWithDetail(id, arg, {});
+}
+
+MsgResult QtHost::messageWithDetail(Msg id, std::string_view arg,
+                                    const std::vector<std::string>& detail) {
     const MessageForm form = messageForm(id, english_);
     const bool dialog = form.show == Show::Dialog;
     // The dialog belongs to the window in use and carries the program's title; the
@@ -459,6 +464,10 @@ MsgResult QtHost::message(Msg id, std::string_view arg) {
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(dialog ? QCoreApplication::applicationName() : qs(form.caption));
     box.setText(qs(messageText(id, english_, arg)));
+    // The message's own text stays as it is; the detail goes in smaller print under it.
+    QStringList lines;
+    for (const std::string& line : detail) lines << qs(line);
+    if (!lines.isEmpty()) box.setInformativeText(lines.join('\n'));
     box.setWindowModality(Qt::ApplicationModal);
     if (form.buttons == Buttons::RetryCancel) {
         box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);

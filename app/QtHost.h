@@ -60,6 +60,8 @@ public:
     bool windowVisible(Win w) const override;
     void fitWindow(Win w) override;
     MsgResult message(Msg id, std::string_view arg = {}) override;
+    MsgResult messageWithDetail(Msg id, std::string_view arg,
+                                const std::vector<std::string>& detail) override;
     void after(int ms, std::function<void()> fn) override;
 
 private:

@@ -60,9 +60,7 @@ bool Session::openPort() {
 }
 
 void Session::explainRefusals() {
-    for (const PortRefusal& r : station.link.refusals())
-        for (const std::string& line : openErrorLines(r.device, r.error, host.englishMode()))
-            host.explain(line);
+    for (const std::string& line : station.link.refusalLines()) host.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -90,6 +90,12 @@ public:
 
     // Messages. Modal for the user, but timers keep ticking while one is open.
     virtual MsgResult message(Msg id, std::string_view arg = {}) = 0;
+    // The same message with lines under its text that tell more (why a port was
+    // refused). A host without room for them shows the message alone.
+    virtual MsgResult messageWithDetail(Msg id, std::string_view arg,
+                                        const std::vector<std::string>& /*detail*/) {
+        return message(id, arg);
+    }
 
     // Run fn once after ms milliseconds on the same thread (the register window's waits).
     virtual void after(int ms, std::function<void()> fn) = 0;

@@ -16,11 +16,13 @@ void PortDialog::Button1Click() {
     const int n = host_.index(Comb_ComNo) + 1;
     const PortError e = link_.OpenPortNumber(n);
     if (e.failed()) {
-        // The dialog stays up for another choice.
+        // The dialog stays up for another choice. Under the message, why the device
+        // was refused (who holds it, the group to join).
+        const std::vector<std::string> cause = link_.refusalLines();
         if (e == PortErrorKind::PermissionDenied)
-            host_.message(Msg::PermissionDenied, link_.table().device(n));
+            host_.messageWithDetail(Msg::PermissionDenied, link_.table().device(n), cause);
         else
-            host_.message(Msg::PortOpenError);
+            host_.messageWithDetail(Msg::PortOpenError, {}, cause);
         return;
     }
     host_.setTimer(TimerId::Timer_RecData, true);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "serial/PortErrorText.h"
+
 namespace srdo {
 
 namespace {
@@ -83,6 +85,16 @@ void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIn
     preferredRow_ = row;
     preferredBaud_ = baudIndex;
     preferredParity_ = parityIndex;
+}
+
+std::vector<std::string> PortLink::refusalLines() const {
+    std::vector<std::string> lines;
+    for (const PortRefusal& r : refusals_) {
+        if (r.device.empty()) continue;
+        for (std::string& line : openErrorLines(r.device, r.error, host_.englishMode()))
+            lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void PortLink::ClosePort() {

@@ -73,6 +73,9 @@ public:
     // The devices the last OpenFirstFreePort or OpenPortNumber could not open, in the
     // order they were tried, with the cause of each.
     const std::vector<PortRefusal>& refusals() const { return refusals_; }
+    // What a user is told of those refusals, line by line, in the language in force; a
+    // row without a device (the empty ninth row, no row chosen) gives none.
+    std::vector<std::string> refusalLines() const;
     // Handler of Speed_C and Seri_C_M.
     void Speed_CClick();
     // Put the port table's rows into the dialog's port list, row 0 selected (at start).

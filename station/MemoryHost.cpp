@@ -166,8 +166,17 @@ bool MemoryHost::windowVisible(Win w) const {
 void MemoryHost::fitWindow(Win) {}
 
 MsgResult MemoryHost::message(Msg id, std::string_view arg) {
-    shown.push_back({id, std::string(arg)});
+    shown.push_back({id, std::string(arg), {}});
     return MsgResult::Ok;
+}
+
+MsgResult MemoryHost::messageWithDetail(Msg id, std::string_view arg,
+                                        const std::vector<std::string>& detail) {
+    // By index: timers ticking while the message is "open" may show others after it.
+    const std::size_t at = shown.size();
+    const MsgResult r = message(id, arg);
+    if (at < shown.size()) shown[at].detail = detail;
+    return r;
 }
 
 void MemoryHost::after(int ms, std::function<void()> fn) {

@@ -33,6 +33,7 @@ public:
     struct Shown {
         Msg id;
         std::string arg;
+        std::vector<std::string> detail;  // the lines shown under the message
     };
 
     MemoryHost();
@@ -70,6 +71,8 @@ public:
     bool windowVisible(Win w) const override;
     void fitWindow(Win w) override;
     MsgResult message(Msg id, std::string_view arg = {}) override;
+    MsgResult messageWithDetail(Msg id, std::string_view arg,
+                                const std::vector<std::string>& detail) override;
     void after(int ms, std::function<void()> fn) override;
 
     // Set the initial texts, lists and states of the window layouts.

@@ -29,14 +29,16 @@ protected:
     QtHost& host() { return shell().host(); }
     Windows& windows() { return shell().windows(); }
 
-    // Answers the next modal box with button b once it is up.
+    // Answers the next modal box with button b once it is up; detail: the lines under
+    // its text.
     static void answerNextBox(QMessageBox::StandardButton b, QString* title = nullptr,
-                              QString* text = nullptr) {
+                              QString* text = nullptr, QString* detail = nullptr) {
         QTimer::singleShot(0, [=] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             if (title) *title = box->windowTitle();
             if (text) *text = box->text();
+            if (detail) *detail = box->informativeText();
             box->button(b)->click();
         });
     }

@@ -216,6 +216,53 @@ TEST_F(WindowsTest, LeavingTheDialogKeepsTheChoicesAndTheConnection) {
     EXPECT_EQ(host().text(sf::Label3), "Parity");
 }
 
+// OK in the port dialog on a device that cannot be opened: the box keeps its own text and
+// says under it why, in the window's language; the dialog stays up for another choice.
+struct RefusedOpenCase {
+    const char* name;
+    bool english;
+    bool denied;  // else held by another program
+    const char* text;
+    const char* detail;  // the start of the line under the text
+};
+
+class RefusedOpenTest : public ShellFixture,
+                        public ::testing::WithParamInterface<RefusedOpenCase> {};
+
+TEST_P(RefusedOpenTest, TheBoxNamesTheCauseUnderItsText) {
+    const RefusedOpenCase& c = GetParam();
+    shell(c.english).start();
+    FakeDevice& dev = bus.add("/dev/fake0");
+    (c.denied ? dev.permissionDenied : dev.heldElsewhere) = true;
+    windows().Form1->ui().Speed_O->click();
+    ASSERT_TRUE(host().windowVisible(Win::Serial_Form));
+    activate(windows().Serial_Form.get());
+    QString text, detail;
+    answerNextBox(QMessageBox::Ok, nullptr, &text, &detail);
+    windows().Serial_Form->findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_TRUE(detail.startsWith(QString::fromUtf8(c.detail))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains('\n')) << "one cause, one line";
+    EXPECT_FALSE(shell().station().link.PortHandleValid());
+    EXPECT_TRUE(host().windowVisible(Win::Serial_Form));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOpenTest,
+    ::testing::Values(
+        RefusedOpenCase{"InUseEnglish", true, false, "Port open error!",
+                        "/dev/fake0: in use by another program (the process holding it could not "
+                        "be found)"},
+        RefusedOpenCase{"InUseChinese", false, false, "打开通讯端口错误!",
+                        "/dev/fake0: 正被其他程序占用 (找不到占用它的进程)"},
+        RefusedOpenCase{"DeniedEnglish", true, true,
+                        "Permission denied: /dev/fake0 (join the dialout group)",
+                        "/dev/fake0: permission denied: join the dialout group (sudo usermod -aG "
+                        "dialout "},
+        RefusedOpenCase{"DeniedChinese", false, true, "没有权限: /dev/fake0 (请加入 dialout 组)",
+                        "/dev/fake0: 没有权限: 请加入 dialout 组 (sudo usermod -aG dialout "}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(WindowsTest, ReturningFromAMessageOrAnotherProgramIsNoActivation) {
     shell().start();
     host().setTimer(TimerId::Timer_RecData, false);

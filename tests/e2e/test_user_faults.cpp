@@ -1,7 +1,8 @@
 // A new user's missteps against radio-sim, each once a fault: text typed into a list
 // and written, Write after a failed Read, Read during the register window's read-all,
 // the port closed under a running error-rate test, the device lost after the port
-// dialog opened it, a failed OK in the port dialog, and the Chinese window's captions.
+// dialog opened it, a failed OK in the port dialog, the Chinese window's captions, and
+// a device another program holds.
 // The fields' texts are read as a user would copy them (Ctrl+A, Ctrl+C); a message box
 // is told by its title and width; the radio's side is read with srdo-cli.
 #include <map>
@@ -305,6 +306,37 @@ TEST_F(UserFaults, TheChineseWindowShowsItsControlsWhole) {
     }
     EXPECT_EQ(differingPixels(lastRow["en"], lastRow["zh"]), 0)
         << "the Chinese window cuts its status bar";
+}
+
+// Fault 8: OK in the port dialog on a device another program holds: the box says "Port
+// open error!" as ever and, under it, which process holds the device (pid and name).
+TEST_F(UserFaults, ARefusedOpenNamesTheProcessHoldingTheDevice) {
+    const QString device = startRadio({});
+    const QString held = startRadio({});
+    ASSERT_FALSE(device.isEmpty());
+    ASSERT_FALSE(held.isEmpty());
+    // flock holds the device's lock while its command (cat, until its input closes) runs.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start("flock", {"-o", held, "sh", "-c", "echo held; exec cat"});
+    QString said;
+    ASSERT_TRUE(waitForOutput(holder, said, "held")) << said.toStdString();
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", device, "--port", held});
+    ASSERT_FALSE(main.isEmpty());
+
+    ASSERT_TRUE(okOnSecondRow(*srdo, main));
+    const QString box = waitForWindow(*srdo, "^CommError$");
+    ASSERT_FALSE(box.isEmpty()) << "no Port open error!";
+    screenshot("held-by-flock");
+    // The box is taller than one of a single line: the cause stands under the text (the
+    // screenshot shows "<device>: in use by process <pid> (flock)").
+    EXPECT_GT(size(box).y, 80) << "no line under Port open error!";
+    keys(box, {"Return"});
+    EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
+    exitByMenu(*srdo, main);
+    holder.closeWriteChannel();
+    stop(holder);
 }
 
 }  // namespace

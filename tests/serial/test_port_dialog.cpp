@@ -83,6 +83,7 @@ struct FailedOpenCase {
     int portNumber;
     Msg message;
     const char* arg;
+    const char* detail;  // the start of the line under the message; "" for none
 };
 
 class DialogFailedOpenTest : public PortDialogTest,
@@ -106,6 +107,13 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].id, c.message);
     EXPECT_EQ(host.shown[0].arg, c.arg);
+    // The message's own text is unchanged; why the device was refused goes under it.
+    if (*c.detail) {
+        ASSERT_EQ(host.shown[0].detail.size(), 1u);
+        EXPECT_EQ(host.shown[0].detail[0].rfind(c.detail, 0), 0u) << host.shown[0].detail[0];
+    } else {
+        EXPECT_TRUE(host.shown[0].detail.empty()) << "no device, nothing to say of it";
+    }
     EXPECT_FALSE(com(5).isOpen);
     EXPECT_EQ(com(5).purgeLog.back(), kPurgeAll);
     EXPECT_FALSE(link.PortHandleValid());
@@ -119,11 +127,14 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogFailedOpenTest,
-    ::testing::Values(FailedOpenCase{"InUse", 5, true, false, 6, Msg::PortOpenError, ""},
-                      FailedOpenCase{"PermissionDenied", 5, false, true, 6, Msg::PermissionDenied,
-                                     "/dev/ttyUSB5"},
-                      FailedOpenCase{"NinthRow", 8, false, false, 9, Msg::PortOpenError, ""},
-                      FailedOpenCase{"NoRowSelected", -1, false, false, 0, Msg::PortOpenError, ""}),
+    ::testing::Values(
+        FailedOpenCase{"InUse", 5, true, false, 6, Msg::PortOpenError, "",
+                       "/dev/ttyUSB5: in use by another program (the process holding it could "
+                       "not be found)"},
+        FailedOpenCase{"PermissionDenied", 5, false, true, 6, Msg::PermissionDenied, "/dev/ttyUSB5",
+                       "/dev/ttyUSB5: permission denied: join the dialout group"},
+        FailedOpenCase{"NinthRow", 8, false, false, 9, Msg::PortOpenError, "", ""},
+        FailedOpenCase{"NoRowSelected", -1, false, false, 0, Msg::PortOpenError, "", ""}),
     ByName());
 
 TEST_F(PortDialogTest, OkWithAnEmptySlotOpensNothing) {
