@@ -26,11 +26,11 @@ void saveReceiveView(const ReceiveView& view, const QString& file) {
 }
 
 bool loadVerifyAfterWrite(const QString& file) {
-    return settings(file)->value(QStringLiteral("write/verify"), false).toBool();
+    return openSettings(file)->value(QStringLiteral("write/verify"), false).toBool();
 }
 
 void saveVerifyAfterWrite(bool on, const QString& file) {
-    settings(file)->setValue(QStringLiteral("write/verify"), on);
+    openSettings(file)->setValue(QStringLiteral("write/verify"), on);
 }
 
 }  // namespace srdo
