@@ -49,9 +49,13 @@ const Holder kHolders[] = {
      [](const std::string& path) {
          return std::vector<std::string>{"-o", path, "sh", "-c", kUntilStdinEnds};
      }},
-    {"cat", "sh",
+    // The shell itself holds the device: its reader does not inherit the descriptor, and
+    // the shell says "held" under the name it keeps (an exec after the word would race
+    // the look at the holder's name).
+    {"sh", "sh",
      [](const std::string& path) {
-         return std::vector<std::string>{"-c", "exec 3<>" + path + "; " + kUntilStdinEnds};
+         return std::vector<std::string>{"-c",
+                                         "exec 3<>" + path + "; echo held; cat >/dev/null 3<&-"};
      }},
 };
 
