@@ -37,7 +37,7 @@ TEST_F(CaptureWindow, FileMenuOffersCaptureBeforeExit) {
     for (QAction* a : fileMenu()->actions())
         names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(names.join(u' '), QStringLiteral("FileRead FileWrite - FileCapture FileStopCapture - "
-                                               "FileExit"));
+                                               "FileSaveProfile FileLoadProfile - FileExit"));
     auto* capture = windows().Form1->findChild<QAction*>(QStringLiteral("FileCapture"));
     EXPECT_EQ(capture->text(), QStringLiteral("Capture to File..."));
 }

@@ -280,7 +280,7 @@ TEST_P(InstalledCompletion, OffersWhatFitsThere) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InstalledCompletion,
     ::testing::Values(
-        CompletionCase{"srdo-cli ", "read write monitor send reg txtest ber ports"},
+        CompletionCase{"srdo-cli ", "read write monitor send reg txtest ber scan batch ports"},
         CompletionCase{"srdo-cli --", "--port --baud --parity --language --help --version"},
         CompletionCase{"srdo-cli --port /dev/ttyUSB0 w", "write"},
         CompletionCase{"srdo-cli --baud ", "19200 9600 4800 2400 1200 38400 57600 115200"},
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"srdo-cli write --radio-", "--radio-baud --radio-parity"},
         CompletionCase{"srdo-cli write --baud ", "19200 9600 4800 2400 1200"},
         CompletionCase{"srdo-cli write --channel ", "1 2 3 4 5 6 7 8"},
-        CompletionCase{"srdo-cli read --", "--help --json"},
+        CompletionCase{"srdo-cli read --", "--help --json --save-profile"},
         CompletionCase{"srdo-cli --baud 4800 monitor --",
                        "--help --hex --seconds --timestamps --gap --capture --log --reconnect"},
         CompletionCase{"srdo-cli send --", "--help --hex --period --count"},
