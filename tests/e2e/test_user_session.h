@@ -105,10 +105,10 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
         EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-        // In full clean-clone runs a starting srdo has been seen with no window for the
-        // whole wait while other tests loaded the machine (never when the end-to-end tests
-        // ran by themselves; the bus autolaunch above is the suspect): such a start is
-        // tried once more.
+        // In full runs a starting srdo was refused by the display while the X server
+        // reset itself after its last client left (scripts/test now starts it with
+        // -noreset); the wait took the ended srdo for one without a window. Until full
+        // runs show no such start, it is tried once more.
         // Where the first srdo stood is printed and kept beside the screenshots.
         if (program == QLatin1String("srdo") &&
             waitForWindow(p, QStringLiteral(".+"), kStartMs / 2).isEmpty() &&
