@@ -42,7 +42,7 @@ protected:
         if (!text.isEmpty()) type(window, text);
     }
     // Edit > Open Port, the port list's second row (COM2), OK; false without a dialog.
-    bool okOnSecondRow(const QProcess& srdo, const QString& main) {
+    bool okOnSecondRow(QProcess& srdo, const QString& main) {
         keys(main, {"alt+e", "o"});
         const QString dialog = waitForWindow(srdo, "^Port Property$");
         if (dialog.isEmpty()) return false;

@@ -20,7 +20,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     // Types path into the file dialog titled title and accepts it.
-    bool chooseFile(const QProcess& srdo, const QString& title, const QString& path) {
+    bool chooseFile(QProcess& srdo, const QString& title, const QString& path) {
         const QString dialog = waitForWindow(srdo, "^" + title + "$");
         if (dialog.isEmpty()) return false;
         screenshot("file-dialog");

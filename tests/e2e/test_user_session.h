@@ -105,25 +105,6 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
         EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-        // In full runs a starting srdo was refused by the display while the X server
-        // reset itself after its last client left (scripts/test now starts it with
-        // -noreset); the wait took the ended srdo for one without a window. Until full
-        // runs show no such start, it is tried once more.
-        // Where the first srdo stood is printed and kept beside the screenshots.
-        if (program == QLatin1String("srdo") &&
-            waitForWindow(p, QStringLiteral(".+"), kStartMs / 2).isEmpty() &&
-            p.state() == QProcess::Running) {
-            const QString where = whereIs(p);
-            const QString report =
-                QStringLiteral("srdo showed no window in %1 s\n%2srdo said: %3\n")
-                    .arg(kStartMs / 2000)
-                    .arg(where, stop(p));
-            std::fprintf(stderr, "%sstarted again\n", report.toUtf8().constData());
-            QFile kept(shot("no-window").replace(".png", ".txt"));
-            if (kept.open(QIODevice::WriteOnly)) kept.write(report.toUtf8());
-            p.start(QStringLiteral(SRDO_BIN_DIR "/") + program, args);
-            EXPECT_TRUE(p.waitForStarted(10000)) << program.toStdString();
-        }
         return p;
     }
     // Where a running program stands: its kernel state, the stack of each of its threads
@@ -189,15 +170,33 @@ protected:
         if (!x.waitForFinished(10000)) return {};
         return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
     }
-    // The first visible window of process p whose name matches, waiting up to 30 s.
-    QString waitForWindow(const QProcess& p, const QString& pattern, int ms = 30000) const {
+    // The first visible window of process p whose name matches, waiting up to ms. A program
+    // that ends meanwhile ends the wait at once, and what it said is printed. A start that
+    // shows no main window in kStartMs prints where the program stands, also kept beside
+    // the screenshots.
+    QString waitForWindow(QProcess& p, const QString& pattern, int ms = 30000) {
         const QDeadlineTimer deadline(ms);
         const QString pid = QString::number(p.processId());
-        while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        while (!deadline.hasExpired()) {
             const QString ids =
                 xdotool({"search", "--all", "--pid", pid, "--onlyvisible", "--name", pattern});
             if (!ids.isEmpty()) return ids.section('\n', 0, 0);
-            QThread::msleep(50);
+            // Also what lets QProcess see that the program ended (no event loop runs here).
+            if (p.state() != QProcess::Running || p.waitForFinished(50)) {
+                std::fprintf(stderr, "%s ended (exit %d) before a window matching %s came: %s\n",
+                             qPrintable(p.program()), p.exitCode(), qPrintable(pattern),
+                             p.readAll().constData());
+                return {};
+            }
+        }
+        if (ms >= kStartMs) {
+            const QString report = QStringLiteral("%1 showed no window matching %2 in %3 s\n%4")
+                                       .arg(p.program(), pattern)
+                                       .arg(ms / 1000)
+                                       .arg(whereIs(p));
+            std::fprintf(stderr, "%s", report.toUtf8().constData());
+            QFile kept(shot("no-window").replace(".png", ".txt"));
+            if (kept.open(QIODevice::WriteOnly)) kept.write(report.toUtf8());
         }
         return {};
     }
@@ -264,7 +263,7 @@ protected:
     // The width of the message box of p titled `title`, answered with Enter; 0 when none
     // came. The box fits its text: a refusal naming a field is far wider than "Read
     // correct!" or "Write correct!".
-    int answerBox(const QProcess& p, const QString& title = "srdo") {
+    int answerBox(QProcess& p, const QString& title = "srdo") {
         const QString box = waitForWindow(p, "^" + title + "$", 15000);
         if (box.isEmpty()) return 0;
         const int width = size(box).x;
@@ -274,7 +273,7 @@ protected:
         return width;
     }
     // Answers the result box of our program p (titled "srdo") with Enter; gives whether one came.
-    bool acknowledgeBox(const QProcess& p) const {
+    bool acknowledgeBox(QProcess& p) {
         const QString box = waitForWindow(p, "^srdo$", 15000);
         if (box.isEmpty()) return false;
         keys(box, {"Return"});
@@ -299,7 +298,7 @@ protected:
     }
 
     // Edit > Open Port, then OK with the rows as they are; gives whether the dialog went.
-    bool openPortWithDialog(const QProcess& srdo, const QString& main) {
+    bool openPortWithDialog(QProcess& srdo, const QString& main) {
         keys(main, {"alt+e", "o"});
         const QString dialog = waitForWindow(srdo, "^Port Property$");
         if (dialog.isEmpty()) return false;
