@@ -64,7 +64,7 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     // The port that was open last, with its line settings, is what a later run starts from.
     lastPortKept_ = station_->link.closed.connect([this] {
         const PortLink& link = station_->link;
-        const PortEntry* e = link.table().entry(link.PortNumber);
+        const PortEntry* e = link.table().entry(link.PortNumber());
         if (!e || e->path.empty()) return;
         lastPort_.portKey = e->key();
         lastPort_.baudIndex = link.BaudIndex();
@@ -425,7 +425,7 @@ void Shell::EditBatchClick() {
             for (int n = 1; n <= 8; ++n) {
                 const std::string dev = st.link.table().device(n);
                 if (dev.empty()) continue;
-                if (st.link.PortHandleValid() && st.link.PortNumber == n) continue;
+                if (st.link.PortHandleValid() && st.link.PortNumber() == n) continue;
                 ports.push_back(ScanPort{dev, n});
             }
             return ports;

@@ -16,8 +16,6 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool sca
       }) {
     host.english = opts.english;
     watch.reconnect = opts.reconnect;
-    // A check box runs its click handler whenever its state changes, also from code.
-    host.onClick(ctl::form1::Check_AutoTrtt, [this] { station.terminal.Check_AutoTrttClick(); });
     // A reply is taken as it arrives, not at the next receive tick.
     loop_.watch(
         {.descriptor =
@@ -32,10 +30,11 @@ Session::~Session() {
 }
 
 bool Session::openPort() {
-    host.setIndex(ctl::serial_form::Comb_ComNo, 0);
-    host.setIndex(ctl::serial_form::ComboBaudRate, options.lineBaudIndex());
-    host.setIndex(ctl::serial_form::ComboParity, options.lineParityIndex());
-    station.dialog.Button1Click();
+    // COM1: the port the options name (--port) or the first the system has.
+    const PortError opened =
+        station.dialog.open(1, static_cast<std::uint8_t>(options.lineBaudIndex()),
+                            static_cast<std::uint8_t>(options.lineParityIndex()));
+    if (opened.failed()) station.dialog.showOpenFailure(opened, 1);
     PortLink& link = station.link;
     const bool english = host.englishMode();
     if (!link.PortHandleValid()) {

@@ -16,7 +16,6 @@ namespace srdo {
 
 namespace {
 
-namespace f = ctl::form1;
 using std::chrono::milliseconds;
 
 // A stream is read in pieces this far apart; a port without a descriptor is polled
@@ -45,9 +44,9 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
                  const TakeBytes& take) {
     for (;;) {
         link.Poll();
-        if (link.InQueueCount == 0) return true;
+        if (link.InQueueCount() == 0) return true;
         const std::size_t got =
-            link.Read(buf.data(), std::min<std::size_t>(link.InQueueCount, buf.size()));
+            link.Read(buf.data(), std::min<std::size_t>(link.InQueueCount(), buf.size()));
         if (got == 0) return true;
         count += static_cast<std::int64_t>(got);
         if (!take({reinterpret_cast<const char*>(buf.data()), got})) return false;
@@ -184,8 +183,8 @@ void announce(Session& s, const char* what) {
                                      ? std::to_string(*s.options.anyBaud) + "-" +
                                            kParities[s.options.lineParityIndex()].letter + "-1"
                                      : SerialText(link.BaudIndex(), link.ParityIndex());
-    std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber,
-                 link.table().device(link.PortNumber).c_str(), settings.c_str());
+    std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber(),
+                 link.table().device(link.PortNumber()).c_str(), settings.c_str());
     std::fflush(stderr);
 }
 
@@ -226,7 +225,7 @@ int berRecord(Session& s) {
         csv << "sequence,send_time,reply_time,latency_ms,result\n" << std::flush;
         if (!csv) {
             h.message(Msg::CsvWriteFailed, s.options.csvPath);
-            s.station.terminal.PanelTrttTestClick();  // stop
+            test.stop();
             return kExitFailed;
         }
         test.onScored = [&](const PacketRecord& r) {
@@ -244,9 +243,9 @@ int berRecord(Session& s) {
         ++judged;
         printScore(stderr, b, "  ");
     });
-    s.run([&] { return judged >= packets || !h.timerOn(TimerId::Timer_TrttData); });
+    s.run([&] { return judged >= packets || !s.station.terminal.sender().autoSending(); });
     const bool finished = judged >= packets;
-    s.station.terminal.PanelTrttTestClick();  // stop
+    test.stop();
     test.onScored = nullptr;
     printScore(stdout, last, "\n");
     printLatency(stdout, s);
@@ -264,7 +263,7 @@ int berEcho(Session& s) {
     const auto& packets = s.options.packets;
     s.run([&] { return (packets && echoed >= *packets) || !s.station.link.PortHandleValid(); });
     const bool portOpen = s.station.link.PortHandleValid();
-    s.station.terminal.PanelTrttTestClick();  // stop
+    s.station.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
@@ -293,34 +292,38 @@ int commandMonitor(Session& s) {
 int commandSend(Session& s) {
     if (!s.openPort()) return kExitFailed;
     ConsoleHost& h = s.host;
-    DataTerminal& term = s.station.terminal;
-    h.setText(f::Memo_Trtt, s.options.text);
-    h.setChecked(f::Check_TrttHex, s.options.hex);
+    DataSender& sender = s.station.terminal.sender();
+    const TerminalValues values{
+        .text = s.options.text, .hex = s.options.hex, .period = s.options.period};
     int sends = 0;
-    const Subscription counted = term.sender().sent.connect([&](std::size_t) { ++sends; });
-    // The first send at once, by hand; the others by Auto Send, one period apart.
-    term.Button_ManulTrttClick();
+    const Subscription counted = sender.sent.connect([&](std::size_t) { ++sends; });
+    // The first send at once, as Manual Send; the others by the automatic send, one
+    // period apart.
+    if (const SendRefusal r = sender.send(SendPayload::Of(values.text, values.hex));
+        r != SendRefusal::None) {
+        h.message(DataSender::refusalMessage(r, false));
+        return kExitFailed;
+    }
     if (sends == 1 && s.options.count > 1) {
-        h.setText(f::Edit_TrttPerio, s.options.period);
-        h.setChecked(f::Check_AutoTrtt, true);
-        s.run([&] { return sends >= s.options.count || !h.timerOn(TimerId::Timer_TrttData); });
-        h.setChecked(f::Check_AutoTrtt, false);
+        if (const SendRefusal r = sender.startAuto(values); r != SendRefusal::None)
+            h.message(DataSender::refusalMessage(r, true));
+        s.run([&] { return sends >= s.options.count || !sender.autoSending(); });
+        sender.stopAuto();
     }
     if (sends == 0) return kExitFailed;
-    std::printf("TX : %lld\n", static_cast<long long>(term.sender().TxByteCount));
+    std::printf("TX : %lld\n", static_cast<long long>(sender.TxByteCount));
     const bool done = sends >= s.options.count && s.station.link.PortHandleValid();
     return done ? kExitOk : unfinished(s);
 }
 
 int commandBer(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    ConsoleHost& h = s.host;
-    h.setText(f::Memo_Trtt, s.options.text);
-    h.setChecked(f::CheckTrtt, s.options.record);
-    s.station.terminal.PanelTrttTestClick();
-    if (!s.station.terminal.test().ErrTestActive) return kExitFailed;  // "Please input datas"
-    // The start sets the period to 2000; the given one replaces it.
-    h.setText(f::Edit_TrttPerio, s.options.period);
+    const BerStart start{
+        .packet = s.options.text, .record = s.options.record, .period = s.options.period};
+    if (!s.station.terminal.test().start(start)) {
+        s.host.message(Msg::PleaseInputDatas);
+        return kExitFailed;
+    }
     announce(s, "Testing");
     return s.options.record ? berRecord(s) : berEcho(s);
 }

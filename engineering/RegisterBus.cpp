@@ -120,7 +120,7 @@ bool RegisterBus::exchange(TestTemplate request, ReplyFn done) {
 
 void RegisterBus::finishExchange() {
     link_.Poll();
-    const std::uint32_t waiting = link_.InQueueCount;
+    const std::uint32_t waiting = link_.InQueueCount();
     RegisterReply reply;
     if (waiting > kSingleReplyLimit) {
         link_.Purge(PURGE_RXCLEAR);
@@ -160,7 +160,7 @@ void RegisterBus::readAllSend() {
 // no value; the loop goes on, so that every register that does answer is seen.
 void RegisterBus::readAllCollect() {
     link_.Poll();
-    const std::uint32_t waiting = link_.InQueueCount;
+    const std::uint32_t waiting = link_.InQueueCount();
     if (waiting > kReadAllReplyLimit) {
         link_.Purge(PURGE_RXCLEAR);
     } else if (waiting > 0) {

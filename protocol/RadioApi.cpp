@@ -53,7 +53,7 @@ void RadioApi::cancel() {
 }
 
 bool RadioApi::openPort() {
-    if (link_.PortNumber == 0 || link_.PortNumber > 8) link_.OpenFirstFreePort();
+    if (link_.PortNumber() == 0 || link_.PortNumber() > 8) link_.OpenFirstFreePort();
     return link_.PortHandleValid();
 }
 
@@ -139,7 +139,7 @@ void RadioApi::receiveTick() {
         settleTick();
         return;
     }
-    if (link_.InQueueCount > frame::ReceiveBufferBytes) {
+    if (link_.InQueueCount() > frame::ReceiveBufferBytes) {
         link_.Purge(PURGE_RXCLEAR);
         return;
     }
@@ -155,7 +155,7 @@ void RadioApi::receiveTick() {
         return;
     }
     if (phase_ == RadioPhase::Reading && (step_ < 0 || step_ >= ReadStepCount)) return;
-    if (link_.InQueueCount < replyBytes()) return;
+    if (link_.InQueueCount() < replyBytes()) return;
     takeStepReply();
 }
 
@@ -183,7 +183,7 @@ void RadioApi::takeStepReply() {
 
 void RadioApi::pollReply() {
     link_.Poll();
-    replyErrors_ |= link_.LastCommErrors;
+    replyErrors_ |= link_.LastCommErrors();
 }
 
 void RadioApi::onReadable() {
@@ -194,7 +194,7 @@ void RadioApi::onReadable() {
     pollReply();
     if (!awaitingReply()) return;  // the device went away during the poll
     const std::uint32_t want = replyBytes();
-    const std::uint32_t have = link_.InQueueCount;
+    const std::uint32_t have = link_.InQueueCount();
     if (have > frame::ReceiveBufferBytes || want == 0) {
         // The receive tick throws the flood away; nothing to look at before it.
         replyWait_ = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
@@ -216,7 +216,7 @@ void RadioApi::onReadable() {
 }
 
 void RadioApi::handleConnectReply() {
-    if (link_.InQueueCount >= kIdentifyReplyBytes) {
+    if (link_.InQueueCount() >= kIdentifyReplyBytes) {
         const std::size_t n = readReply();
         // A parity error alone means the radio talks at another parity.
         bool good = replyErrors_ != CE_RXPARITY && ValidateFrame(rx_, n);
@@ -333,8 +333,8 @@ RadioReading RadioApi::reading() const {
     r.airRate = p.AirRateCode;
     r.serialBaud = link_.BaudIndex();
     r.serialParity = link_.ParityIndex();
-    r.portNumber = link_.PortNumber;
-    r.device = link_.table().device(link_.PortNumber);
+    r.portNumber = link_.PortNumber();
+    r.device = link_.table().device(link_.PortNumber());
     return r;
 }
 
@@ -369,7 +369,7 @@ void RadioApi::settleTick() {
     // Throw away whatever arrives until the line has been quiet for as long as a reply
     // may take; a line that never goes quiet is given up on after a few windows.
     ++settleTicks_;
-    if (link_.InQueueCount > 0) {
+    if (link_.InQueueCount() > 0) {
         link_.Purge(PURGE_RXCLEAR);
         quietTicks_ = 0;
     } else {
@@ -384,7 +384,7 @@ void RadioApi::settleTick() {
 }
 
 std::size_t RadioApi::readReply() {
-    const std::size_t want = std::min<std::size_t>(link_.InQueueCount, sizeof rx_);
+    const std::size_t want = std::min<std::size_t>(link_.InQueueCount(), sizeof rx_);
     unanswered_ = false;
     awaiting_ = false;
     return link_.Read(rx_, want);

@@ -16,10 +16,22 @@ public:
     void Seri_O_MClick();
     // OK: reopen the chosen port and program it with the chosen settings.
     void Button1Click();
+
+    // OK with values (a program's): the lists show the choice, then port number n (1..9
+    // as the list's rows name them, 0 for none) is reopened and programmed at baud row
+    // baudIndex and parity row parityIndex (255: no row), with status panel 3 and the
+    // receive poll as OK sets them; a failed open is left to the caller to tell
+    // (showOpenFailure).
+    PortError open(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // What OK shows when opening port n failed with e, the refusals' causes under it.
+    void showOpenFailure(const PortError& e, int n);
     // Cancel: hide; nothing else changes.
     void Button2Click();
 
 private:
+    // OK's steps after the choice was read.
+    PortError openChosen(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
+
     Host& host_;
     PortLink& link_;
 };

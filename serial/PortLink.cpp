@@ -52,7 +52,7 @@ void PortLink::OpenFirstFreePort() {
         PortError e = port_.open(dev);
         if (!e.failed()) {
             const bool preferred = n == preferredRow_;
-            PortNumber = static_cast<std::uint8_t>(n);
+            portNumber_ = static_cast<std::uint8_t>(n);
             baudIndex_ = preferred ? preferredBaud_ : 1;
             parityIndex_ = preferred ? preferredParity_ : 0;
             preferredRow_ = 0;
@@ -71,7 +71,7 @@ void PortLink::OpenFirstFreePort() {
 PortError PortLink::OpenPortNumber(int n) {
     releasePort();
     refusals_.clear();
-    PortNumber = static_cast<std::uint8_t>(n);
+    portNumber_ = static_cast<std::uint8_t>(n);
     const std::string dev = table_.device(n);
     PortError e = dev.empty() ? portError(PortErrorKind::Absent) : port_.open(dev);
     if (e.failed())
@@ -79,6 +79,10 @@ PortError PortLink::OpenPortNumber(int n) {
     else
         preferredRow_ = 0;
     return e;
+}
+
+void PortLink::ForgetPortNumber() {
+    if (!port_.isOpen()) portNumber_ = 0;
 }
 
 void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIndex) {
@@ -100,7 +104,7 @@ std::vector<std::string> PortLink::refusalLines() const {
 void PortLink::ClosePort() {
     if (!port_.isOpen()) return;
     closeHandle();
-    PortNumber = 0;
+    portNumber_ = 0;
     host_.setTimer(TimerId::Timer_RecData, false);
 }
 
@@ -136,7 +140,7 @@ void PortLink::ApplyLineSettings() {
     if (checkLost()) return;
     // Closed before the message: ticks keep running while it is open.
     closeHandle();
-    PortNumber = 0;
+    portNumber_ = 0;
     host_.message(Msg::PortSetError);
 }
 
@@ -165,7 +169,7 @@ void PortLink::ApplyProbeSettings() {
     setParity(LineSettings, row);
     probeParityLetter_ = row.letter;
 
-    host_.setIndex(ctl::serial_form::Comb_ComNo, PortNumber - 1);
+    host_.setIndex(ctl::serial_form::Comb_ComNo, portNumber_ - 1);
     host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex_);
     host_.setIndex(ctl::serial_form::ComboParity, parityIndex_);
     const bool english = host_.englishMode();
@@ -209,8 +213,8 @@ CommStatus PortLink::Poll() {
     else
         checkLost();
     if (!port_.isOpen()) st = {};
-    LastCommErrors = st.errors;
-    InQueueCount = st.inQueue;
+    lastCommErrors_ = st.errors;
+    inQueueCount_ = st.inQueue;
     return st;
 }
 

@@ -41,7 +41,9 @@ public:
 
     // State.
     bool PortHandleValid() const { return port_.isOpen(); }  // the port handle is open
-    std::uint8_t PortNumber = 0;
+    // The number of the port last opened or tried (1..9, COM1..COM9), 0 when none: set
+    // by the opens, cleared by a close and by ForgetPortNumber.
+    std::uint8_t PortNumber() const { return portNumber_; }
     // The line setting chosen: rows of the baud and parity tables (255: no row). Changed
     // only by the operations below: the scan, the dialog's choice, the probe, the follow.
     std::uint8_t BaudIndex() const { return baudIndex_; }
@@ -49,9 +51,10 @@ public:
     // Receive ticks a reply may take beyond the fixed part, at this rate.
     std::uint8_t ReplyTimeoutBase() const { return replyTimeoutBase_; }
     srdo::LineSettings LineSettings{};
-    // Refreshed by every status poll.
-    LineErrors LastCommErrors = LineErrors::None;
-    std::uint32_t InQueueCount = 0;
+    // Refreshed by every status poll (Poll): the line errors it reported and the bytes
+    // waiting.
+    LineErrors LastCommErrors() const { return lastCommErrors_; }
+    std::uint32_t InQueueCount() const { return inQueueCount_; }
 
     // Operations.
     void OpenFirstFreePort();
@@ -70,6 +73,9 @@ public:
     // Open port n (0..9 as the dialog names it) after closing any open port; sets
     // PortNumber to n whatever the outcome. Reports nothing; gives the open's result.
     PortError OpenPortNumber(int n);
+    // No port open: the number a failed open left behind is forgotten (PortNumber 0), as
+    // when nothing was chosen. Does nothing while a port is open.
+    void ForgetPortNumber();
     // The devices the last OpenFirstFreePort or OpenPortNumber could not open, in the
     // order they were tried, with the cause of each.
     const std::vector<PortRefusal>& refusals() const { return refusals_; }
@@ -82,7 +88,7 @@ public:
     void fillPortList();
 
     // Port calls on the handle (fail without effect when closed).
-    CommStatus Poll();  // sets LastCommErrors and InQueueCount
+    CommStatus Poll();  // refreshes LastCommErrors and InQueueCount
     std::size_t Read(std::uint8_t* buf, std::size_t n);
     // taken: see SerialPort::write.
     bool Write(const std::uint8_t* data, std::size_t n, std::size_t* taken = nullptr);
@@ -127,6 +133,9 @@ private:
     const PortTable& table_;
     std::vector<ByteSink*> sinks_;
     std::vector<PortRefusal> refusals_;
+    std::uint8_t portNumber_ = 0;
+    LineErrors lastCommErrors_ = LineErrors::None;
+    std::uint32_t inQueueCount_ = 0;
     std::uint8_t baudIndex_ = 0;
     std::uint8_t parityIndex_ = 0;
     std::uint8_t replyTimeoutBase_ = 3;

@@ -31,7 +31,7 @@ void PortWatch::wait(int timeoutMs) {
 }
 
 void PortWatch::portLost() {
-    const PortEntry* e = table_.entry(link_.PortNumber);
+    const PortEntry* e = table_.entry(link_.PortNumber());
     if (!reconnect || !e || e->path.empty()) return;
     lost_ = LostPort{e->key(), e->path, link_.BaudIndex(), link_.ParityIndex()};
     path_.watch(e->path);
@@ -43,7 +43,7 @@ void PortWatch::apply(const std::vector<DeviceEvent>& events) {
         std::erase_if(devices_, [&](const SerialDevice& d) { return d.node == ev.device.node; });
         if (ev.action == DeviceAction::Added) devices_.push_back(ev.device);
     }
-    follow(link_.PortHandleValid() ? link_.PortNumber : 0);
+    follow(link_.PortHandleValid() ? link_.PortNumber() : 0);
     tryReopen();
 }
 
@@ -72,7 +72,7 @@ void PortWatch::tryReopen() {
     using namespace ctl::serial_form;
     host_.setIndex(Comb_ComNo, row - 1);
     if (link_.OpenPortNumber(row).failed()) {
-        link_.PortNumber = 0;  // not there yet: wait for the next event
+        link_.ForgetPortNumber();  // not there yet: wait for the next event
         return;
     }
     const LostPort was = *lost_;

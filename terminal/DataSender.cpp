@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/HexText.h"
 #include "terminal/StrToInt.h"
 
 namespace srdo {
@@ -14,17 +13,10 @@ constexpr Control kMemo = ctl::form1::Memo_Trtt;
 constexpr Control kAutoSend = ctl::form1::Check_AutoTrtt;
 }  // namespace
 
-DataSender::DataSender(Host& host, PortLink& link) : host_(host), link_(link) {}
+DataSender::DataSender(Host& host, PortLink& link, TerminalInput& input)
+    : host_(host), link_(link), input_(input) {}
 
-bool DataSender::SendMemo() {
-    std::vector<std::uint8_t> bytes;
-    if (host_.checked(ctl::form1::Check_TrttHex)) {
-        // The typed lines, not the memo's wrapped screen pieces, and every byte they spell.
-        bytes = HexLinesToAllBytes(host_.lines(kMemo));
-    } else {
-        const std::string text = host_.text(kMemo);
-        bytes.assign(text.begin(), text.end());
-    }
+bool DataSender::transmit(const std::vector<std::uint8_t>& bytes) {
     // A send that stalls part-way still sent what the port took: that is counted.
     std::size_t taken = 0;
     const bool ok =
@@ -36,40 +28,67 @@ bool DataSender::SendMemo() {
     return ok;
 }
 
+bool DataSender::SendMemo() {
+    return transmit(input_.payload().bytes);
+}
+
+SendRefusal DataSender::send(const SendPayload& payload) {
+    if (!link_.PortHandleValid()) return SendRefusal::PortClosed;
+    if (!payload.given) return SendRefusal::NothingToSend;
+    transmit(payload.bytes);
+    return SendRefusal::None;
+}
+
+SendRefusal DataSender::beginAuto() {
+    SendRefusal r = SendRefusal::None;
+    if (!link_.PortHandleValid())
+        r = SendRefusal::PortClosed;
+    else if (!input_.payload().given)
+        r = SendRefusal::NothingToSend;
+    if (r == SendRefusal::None) host_.setTimer(TimerId::Timer_TrttData, true);
+    return r;
+}
+
+SendRefusal DataSender::startAuto(const TerminalValues& values) {
+    input_.use(values);
+    return beginAuto();
+}
+
+void DataSender::stopAuto() {
+    host_.setTimer(TimerId::Timer_TrttData, false);
+}
+
+bool DataSender::autoSending() const {
+    return host_.timerOn(TimerId::Timer_TrttData);
+}
+
+Msg DataSender::refusalMessage(SendRefusal r, bool automatic) {
+    if (r == SendRefusal::NothingToSend) return Msg::StringEmpty;
+    return automatic ? Msg::PortNotOpenedAuto : Msg::PortNotOpenedManual;
+}
+
 void DataSender::Button_ManulTrttClick() {
-    if (!link_.PortHandleValid()) {
-        host_.message(Msg::PortNotOpenedManual);
-        return;
-    }
-    if (host_.text(kMemo).empty()) {
-        host_.message(Msg::StringEmpty);
-        return;
-    }
-    SendMemo();
+    input_.useControls();
+    const SendRefusal r = send(input_.payload());
+    if (r != SendRefusal::None) host_.message(refusalMessage(r, false));
 }
 
 void DataSender::Check_AutoTrttClick() {
+    input_.useControls();
     if (!host_.checked(kAutoSend)) {
-        host_.setTimer(TimerId::Timer_TrttData, false);
+        stopAuto();
         return;
     }
-    Msg refusal;
-    if (!link_.PortHandleValid())
-        refusal = Msg::PortNotOpenedAuto;
-    else if (host_.text(kMemo).empty())
-        refusal = Msg::StringEmpty;
-    else {
-        host_.setTimer(TimerId::Timer_TrttData, true);
-        return;
-    }
-    host_.message(refusal);
+    const SendRefusal r = beginAuto();
+    if (r == SendRefusal::None) return;
+    host_.message(refusalMessage(r, true));
     host_.setChecked(kAutoSend, false);
-    host_.setTimer(TimerId::Timer_TrttData, false);  // also where no handler is wired
+    stopAuto();  // also where no handler is wired
 }
 
 void DataSender::Timer_TrttDataTimer() {
     if (AutoSendTicks < std::numeric_limits<std::int32_t>::max()) ++AutoSendTicks;
-    const std::string periodText = host_.text(ctl::form1::Edit_TrttPerio);
+    const std::string periodText = input_.period();
     const std::optional<std::int32_t> period = StrToInt(periodText);
     if (!period) {
         if (!periodReported_) {
@@ -95,7 +114,7 @@ void DataSender::ResetTxCount() {
 
 void DataSender::PortClosed() {
     host_.setChecked(kAutoSend, false);
-    host_.setTimer(TimerId::Timer_TrttData, false);
+    stopAuto();
 }
 
 }  // namespace srdo

@@ -1,7 +1,8 @@
-// The send side of the data terminal: the text of Memo_Trtt goes out byte for byte, or,
-// with Hex Send, the bytes its hex digits spell; once by Manual Send, or every
-// (period div 15) + 1 ticks of Timer_TrttData while Auto Send is checked. Every byte the
-// port takes is counted in TxByteCount (status panel 4).
+// The send side of the data terminal: the send text goes out byte for byte, or, with Hex
+// Send, the bytes its hex digits spell; once by Manual Send, or every (period div 15) + 1
+// ticks of Timer_TrttData while the automatic send is on. Every byte the port takes is
+// counted in TxByteCount (status panel 4). What is sent and how often are read from the
+// terminal's input at each use: the window's controls, or a program's values.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,12 @@
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/EchoHooks.h"
+#include "terminal/TerminalInput.h"
 
 namespace srdo {
+
+// Why a send or the automatic send did not start.
+enum class SendRefusal { None, PortClosed, NothingToSend };
 
 class DataSender {
 public:
@@ -19,13 +24,28 @@ public:
     // than the text says (1000 gives a send every 67 ticks).
     static constexpr std::int32_t kPeriodDivisor = 15;
 
-    DataSender(Host& host, PortLink& link);
+    DataSender(Host& host, PortLink& link, TerminalInput& input);
 
     // The error-rate test's scoring after each automatic send; may be null.
     void setEchoHooks(EchoHooks* hooks) { hooks_ = hooks; }
 
-    // Send the memo once (text or hex by Check_TrttHex), without checking port or memo.
-    // Returns whether the port took the bytes; only then are they counted.
+    // --- Calls with values (a program's, and the window's handlers after reading their
+    // controls). They show nothing but the TX count; the refusal is the caller's to tell.
+    // One send of payload, as Manual Send: refused when the port is closed or nothing was
+    // given.
+    SendRefusal send(const SendPayload& payload);
+    // The automatic send with these values (they are what the ticks read from now on).
+    SendRefusal startAuto(const TerminalValues& values);
+    // The automatic send stops.
+    void stopAuto();
+    // The automatic send is on (Timer_TrttData runs).
+    bool autoSending() const;
+    // What the window tells of a refusal: of Manual Send, or of Auto Send (automatic).
+    static Msg refusalMessage(SendRefusal r, bool automatic);
+
+    // --- The window's handlers.
+    // Send the input once (text or hex), without checking port or text. Returns whether
+    // the port took the bytes; only what it took is counted.
     bool SendMemo();
     // Manual Send: tells the user when the port is closed or the memo empty.
     void Button_ManulTrttClick();
@@ -43,6 +63,10 @@ public:
     // The port closed: the automatic send stops and Auto Send is unchecked.
     void PortClosed();
 
+    // The automatic send starts when the port is open and the input gives something to
+    // send (the error-rate test starts it so with a program's values).
+    SendRefusal beginAuto();
+
     // Bytes the port took from manual and automatic sends since the last counter reset.
     std::int64_t TxByteCount = 0;
     // A send went out whole (manual or automatic): the bytes sent.
@@ -52,8 +76,12 @@ public:
     std::int32_t AutoSendTicks = 0;
 
 private:
+    // Write bytes and count what the port took.
+    bool transmit(const std::vector<std::uint8_t>& bytes);
+
     Host& host_;
     PortLink& link_;
+    TerminalInput& input_;
     EchoHooks* hooks_ = nullptr;
     bool periodReported_ = false;  // the current invalid period text has been reported
 };

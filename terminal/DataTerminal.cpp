@@ -3,9 +3,10 @@
 namespace srdo {
 
 DataTerminal::DataTerminal(Host& host, PortLink& link)
-    : monitor_(host, link),
-      sender_(host, link),
-      test_(host, link, monitor_, sender_),
+    : input_(host),
+      monitor_(host, link),
+      sender_(host, link, input_),
+      test_(host, link, monitor_, sender_, input_),
       capture_(host, link) {
     monitor_.setEchoHooks(&test_);
     sender_.setEchoHooks(&test_);

@@ -4,12 +4,14 @@
 //
 // Controls used (ctl::form1): Memo_Rec, Check_RecHex, Check_AutoClr, Button1, status
 // panels 4 and 5; Memo_Trtt, Check_TrttHex, Check_AutoTrtt, Edit_TrttPerio; the test strip
-// PanelTrttTest, CheckTrtt, Edit1..Edit4. The host must run Check_AutoTrttClick whenever
-// Check_AutoTrtt's state changes, also from code (FakeHost::onClick in tests).
+// PanelTrttTest, CheckTrtt, Edit1..Edit4. A window host must run Check_AutoTrttClick
+// whenever Check_AutoTrtt's state changes, also from code (FakeHost::onClick in tests).
 //
-// Typical headless use:
+// A program sends and tests with values instead of the send controls (sender().send,
+// sender().startAuto, test().start): then nothing is read from the controls and Auto
+// Send's box is not used, so no click handler needs wiring:
 //     DataTerminal term(host, link);
-//     host.onClick(ctl::form1::Check_AutoTrtt, [&] { term.Check_AutoTrttClick(); });
+//     term.sender().startAuto({.text = "hello", .period = "500"});
 //     every 50 ms: term.Timer_RecDataTimer();   (while Timer_RecData is on)
 //     every 10 ms: term.Timer_TrttDataTimer();  (while Timer_TrttData is on)
 #pragma once
@@ -24,6 +26,7 @@
 #include "terminal/DataSender.h"
 #include "terminal/ErrorRateTest.h"
 #include "terminal/ReceiveMonitor.h"
+#include "terminal/TerminalInput.h"
 
 namespace srdo {
 
@@ -71,6 +74,7 @@ public:
     const ErrorRateTest& test() const { return test_; }
 
 private:
+    TerminalInput input_;  // the send controls, or a program's values
     ReceiveMonitor monitor_;
     DataSender sender_;
     ErrorRateTest test_;

@@ -15,8 +15,8 @@ std::string fourDecimals(float value) {
 }  // namespace
 
 ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor,
-                             DataSender& sender)
-    : host_(host), link_(link), monitor_(monitor), sender_(sender) {}
+                             DataSender& sender, TerminalInput& input)
+    : host_(host), link_(link), monitor_(monitor), sender_(sender), input_(input) {}
 
 void ErrorRateTest::record(PacketResult result) {
     const WallTime now = clock_();
@@ -37,30 +37,47 @@ void ErrorRateTest::record(PacketResult result) {
 }
 
 bool ErrorRateTest::recording() const {
-    return host_.checked(f::CheckTrtt);
+    return input_.recording();
+}
+
+void ErrorRateTest::autoSend(bool on) {
+    if (!input_.fromValues())
+        host_.setChecked(f::Check_AutoTrtt, on);
+    else if (on)
+        sender_.beginAuto();  // a closed port: the test runs without sending, as in the window
+    else
+        sender_.stopAuto();
 }
 
 void ErrorRateTest::PanelTrttTestClick() {
-    if (host_.lowered(f::PanelTrttTest))
+    input_.useControls();
+    if (running_)
         stop();
-    else
-        start();
+    else if (!begin(kBerTestPeriod))
+        host_.message(Msg::PleaseInputDatas);
+}
+
+bool ErrorRateTest::start(const BerStart& values) {
+    input_.use(TerminalValues{
+        .text = values.packet, .hex = false, .period = values.period, .record = values.record});
+    return begin(values.period);
 }
 
 void ErrorRateTest::PortClosed() {
-    if (ErrTestActive || host_.lowered(f::PanelTrttTest)) stop();
+    if (ErrTestActive || running_) stop();
 }
 
 void ErrorRateTest::stop() {
+    running_ = false;
     host_.setLowered(f::PanelTrttTest, false);
     ErrTestActive = false;
     EchoBuffer.clear();
     inFlight_.reset();  // sent, never judged: no row
-    host_.setChecked(f::Check_AutoTrtt, false);
+    autoSend(false);
     host_.setEnabled(f::Check_AutoTrtt, true);
 }
 
-void ErrorRateTest::start() {
+bool ErrorRateTest::begin(std::string_view period) {
     host_.setText(f::Edit1, "0");
     host_.setText(f::Edit2, "0");
     // A percentage exists only on the recording station, and only from the second scoring.
@@ -69,21 +86,20 @@ void ErrorRateTest::start() {
     TestSentCount = 0;
     TestMatchCount = 0;
     TestRecErrCount = 0;
-    if (host_.text(f::Memo_Trtt).empty()) {
-        host_.message(Msg::PleaseInputDatas);
-        return;
-    }
+    if (input_.text().empty()) return false;
     ErrTestActive = true;
     EchoBuffer.clear();
     records_.clear();
     inFlight_.reset();
     lastReplyAt_.reset();
-    host_.setText(f::Edit_TrttPerio, kTestPeriod);
+    input_.setPeriod(period);
+    running_ = true;
     host_.setLowered(f::PanelTrttTest, true);
     host_.setEnabled(f::Check_AutoTrtt, false);
     // Checking Auto Send starts the automatic send (or reports a closed port); when it is
     // already checked the send goes on as it was.
-    if (recording()) host_.setChecked(f::Check_AutoTrtt, true);
+    if (recording()) autoSend(true);
+    return true;
 }
 
 void ErrorRateTest::AppendEcho(std::string_view received) {
@@ -112,7 +128,7 @@ void ErrorRateTest::ScoreEcho() {
     PacketResult result = PacketResult::Lost;
     if (EchoBuffer.empty()) {
         // No reply: neither a match nor an error (also when the memo was emptied meanwhile).
-    } else if (EchoBuffer == host_.text(f::Memo_Trtt)) {
+    } else if (EchoBuffer == input_.text()) {
         ++TestMatchCount;
         host_.setText(f::Edit2, std::to_string(TestMatchCount));
         result = PacketResult::Ok;

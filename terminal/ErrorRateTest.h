@@ -19,9 +19,21 @@
 #include "terminal/EchoHooks.h"
 #include "terminal/LinkRecords.h"
 #include "terminal/ReceiveMonitor.h"
+#include "terminal/TerminalInput.h"
 #include "terminal/WallClock.h"
 
 namespace srdo {
+
+// The send period the test sets; a reply normally triggers the next send far sooner.
+inline constexpr std::string_view kBerTestPeriod = "2000";
+
+// The test's start as values.
+struct BerStart {
+    std::string packet;   // the text sent and expected back (must not be empty)
+    bool record = false;  // recording (true) or echoing station
+    // The automatic send period in ms (the recording station's period when no reply comes).
+    std::string period{kBerTestPeriod};
+};
 
 // The score after a packet was judged, as the four fields show it.
 struct BerScore {
@@ -33,13 +45,23 @@ struct BerScore {
 
 class ErrorRateTest : public EchoHooks {
 public:
-    // The send period the test sets; a reply normally triggers the next send far sooner.
-    static constexpr std::string_view kTestPeriod = "2000";
     // Packets kept for the chart and the CSV; the oldest go first (days of testing).
     static constexpr std::size_t kMaxRecords = 200'000;
 
-    ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender);
+    ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
+                  TerminalInput& input);
 
+    // --- Calls with values (a program's). The strip shows the test as a click would.
+    // Start with these values (they are what the test and the send read from now on);
+    // false, and nothing started, when the packet is empty (the window says "Please
+    // input datas"). A recording station's automatic send starts when the port is open.
+    bool start(const BerStart& values);
+    // Stop: the automatic send stops; the counts stay.
+    void stop();
+    // The test runs (ERR TEST lowered).
+    bool running() const { return running_; }
+
+    // --- The window's handlers.
     // Start (bevel raised) or stop (bevel lowered) the test.
     void PanelTrttTestClick();
     // The port closed (by the user or because the device went away): a running test
@@ -76,8 +98,11 @@ public:
     std::function<void(const PacketRecord&)> onScored;
 
 private:
-    void start();
-    void stop();
+    // The start's steps with the period the test sets; false when the send text is empty.
+    bool begin(std::string_view period);
+    // The automatic send on or off: in the window through Auto Send (its click handler
+    // runs), for a program's values directly.
+    void autoSend(bool on);
     bool recording() const;
     // Judge the packet in flight with result and put the one just sent in flight.
     void record(PacketResult result);
@@ -86,6 +111,8 @@ private:
     PortLink& link_;
     ReceiveMonitor& monitor_;
     DataSender& sender_;
+    TerminalInput& input_;
+    bool running_ = false;       // ERR TEST is lowered
     bool percentShown_ = false;  // SUCESS shows a percentage of this run
     WallClock clock_ = systemClock();
     std::deque<PacketRecord> records_;

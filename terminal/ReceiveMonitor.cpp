@@ -54,9 +54,9 @@ std::string ReceiveMonitor::readAll(std::size_t limit) {
     std::string data;
     while (data.size() < limit) {
         link_.Poll();
-        if (!link_.PortHandleValid() || link_.InQueueCount == 0) break;
+        if (!link_.PortHandleValid() || link_.InQueueCount() == 0) break;
         const std::size_t want = std::min(
-            {static_cast<std::size_t>(link_.InQueueCount), kReadPiece, limit - data.size()});
+            {static_cast<std::size_t>(link_.InQueueCount()), kReadPiece, limit - data.size()});
         const std::size_t had = data.size();
         data.resize(had + want);
         const std::size_t got =

@@ -127,13 +127,13 @@ TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
     // The probe starts from the remembered row and its line settings.
     PortLink& link = next.station().link;
     link.OpenFirstFreePort();
-    EXPECT_EQ(link.PortNumber, 3);
+    EXPECT_EQ(link.PortNumber(), 3);
     EXPECT_EQ(link.BaudIndex(), 2);
     EXPECT_EQ(link.ParityIndex(), 1);
     // A later probe starts as always.
     link.ClosePort();
     link.OpenFirstFreePort();
-    EXPECT_EQ(link.PortNumber, 1);
+    EXPECT_EQ(link.PortNumber(), 1);
     EXPECT_EQ(link.BaudIndex(), 1);
     next.ExitSequence();
 }
@@ -148,7 +148,7 @@ TEST_F(RememberedTest, MissingAdapterLeavesTheDialogAsLaidOut) {
     EXPECT_EQ(host().index(sf::Comb_ComNo), 0);
     EXPECT_EQ(host().index(sf::ComboBaudRate), 1);
     s.station().link.OpenFirstFreePort();
-    EXPECT_EQ(s.station().link.PortNumber, 1);
+    EXPECT_EQ(s.station().link.PortNumber(), 1);
     EXPECT_EQ(s.station().link.BaudIndex(), 1);
 }
 

@@ -31,7 +31,7 @@ TEST_F(StationTest, ExitSequenceClosesAnOpenPort) {
     EXPECT_FALSE(station().link.PortHandleValid());
     EXPECT_EQ(dev->closes, 1);
     EXPECT_FALSE(dev->isOpen);
-    EXPECT_EQ(station().link.PortNumber, 0);
+    EXPECT_EQ(station().link.PortNumber(), 0);
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
     EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
 }

@@ -263,7 +263,7 @@ TEST(BadInput, PortDialogWithoutAPortRowOpensNothing) {
         st.station.dialog.Button1Click();
         if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError)
             ADD_FAILURE() << "no \"Port open error!\"";
-        if (st.port.isOpen() || st.station.link.PortNumber != 0)
+        if (st.port.isOpen() || st.station.link.PortNumber() != 0)
             ADD_FAILURE() << "a port is open or recorded";
         if (!st.host.windowVisible(Win::Serial_Form)) ADD_FAILURE() << "the dialog closed";
     }

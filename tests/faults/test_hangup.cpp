@@ -156,8 +156,8 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
         for (int i = 0; i < 600; ++i) st.tick();
 
         if (st.port.isOpen()) ADD_FAILURE() << "port still open";
-        if (st.station.link.PortNumber != 0)
-            ADD_FAILURE() << "PortNumber " << int(st.station.link.PortNumber);
+        if (st.station.link.PortNumber() != 0)
+            ADD_FAILURE() << "PortNumber " << int(st.station.link.PortNumber());
         if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true))
             ADD_FAILURE() << "panel 3 not Disconnect";
         if (st.count(Msg::PortLost) != 1)

@@ -58,7 +58,7 @@ protected:
         for (int i = 1; i < n; ++i) com(i).present = false;
         link.OpenFirstFreePort();
         for (int i = 1; i < n; ++i) com(i).present = true;
-        ASSERT_EQ(link.PortNumber, n);
+        ASSERT_EQ(link.PortNumber(), n);
     }
 
     FakeBus bus;

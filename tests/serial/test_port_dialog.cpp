@@ -36,7 +36,7 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
     dialog.Button1Click();
 
     EXPECT_TRUE(com(3).isOpen);
-    EXPECT_EQ(link.PortNumber, 3);
+    EXPECT_EQ(link.PortNumber(), 3);
     EXPECT_EQ(link.BaudIndex(), 2);
     EXPECT_EQ(link.ParityIndex(), 1);
     EXPECT_EQ(link.ReplyTimeoutBase(), 7);
@@ -47,6 +47,32 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_FALSE(shownUp());
     EXPECT_TRUE(host.shown.empty());
+}
+
+// OK with values: the same port, settings and panels, and the lists follow the choice.
+TEST_F(PortDialogTest, OpenWithValuesDoesWhatOkDoes) {
+    com(3).settings.stopBits = 2;
+
+    EXPECT_FALSE(dialog.open(3, 2, 1).failed());  // COM3, 4800, odd
+
+    EXPECT_TRUE(com(3).isOpen);
+    EXPECT_EQ(link.PortNumber(), 3);
+    EXPECT_EQ(link.BaudIndex(), 2);
+    EXPECT_EQ(link.ParityIndex(), 1);
+    EXPECT_EQ(com(3).settings, (LineSettings{4800, true, Parity::Odd, 8, 1}));
+    EXPECT_EQ(host.index(Comb_ComNo), 2);
+    EXPECT_EQ(host.index(ComboBaudRate), 2);
+    EXPECT_EQ(host.index(ComboParity), 1);
+    EXPECT_EQ(panel(1), "COM3");
+    EXPECT_EQ(panel(2), "4800-O-1");
+    EXPECT_EQ(panel(3), "Connect...");
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.shown.empty());
+
+    EXPECT_FALSE(dialog.open(1, 255, 255).failed());  // no rate or parity row
+    EXPECT_EQ(host.index(ComboBaudRate), -1);
+    EXPECT_EQ(host.index(ComboParity), -1);
+    EXPECT_EQ(com(1).settings, (LineSettings{9600, false, Parity::None, 8, 1}));
 }
 
 TEST_F(PortDialogTest, OkWithoutRateOrParityRowProgramsTheDefaults) {
@@ -70,7 +96,7 @@ TEST_F(PortDialogTest, OkOnAnotherPortPurgesAndClosesTheOpenOneFirst) {
     EXPECT_FALSE(com(5).isOpen);
     EXPECT_EQ(com(5).purgeLog, (std::vector<PurgeFlags>{kPurgeBoth, kPurgeAll}));
     EXPECT_TRUE(com(7).isOpen);
-    EXPECT_EQ(link.PortNumber, 7);
+    EXPECT_EQ(link.PortNumber(), 7);
     EXPECT_EQ(com(7).settings.baud, 57600u);
     EXPECT_EQ(closeEvents, 1);
 }
@@ -87,7 +113,23 @@ struct FailedOpenCase {
 };
 
 class DialogFailedOpenTest : public PortDialogTest,
-                             public ::testing::WithParamInterface<FailedOpenCase> {};
+                             public ::testing::WithParamInterface<FailedOpenCase> {
+protected:
+    // The case's message, once, with why the device was refused under it.
+    void expectTold() {
+        const FailedOpenCase& c = GetParam();
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].id, c.message);
+        EXPECT_EQ(host.shown[0].arg, c.arg);
+        // The message's own text is unchanged; why the device was refused goes under it.
+        if (*c.detail) {
+            ASSERT_EQ(host.shown[0].detail.size(), 1u);
+            EXPECT_EQ(host.shown[0].detail[0].rfind(c.detail, 0), 0u) << host.shown[0].detail[0];
+        } else {
+            EXPECT_TRUE(host.shown[0].detail.empty()) << "no device, nothing to say of it";
+        }
+    }
+};
 
 TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     const FailedOpenCase& c = GetParam();
@@ -104,25 +146,36 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
 
     dialog.Button1Click();
 
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0].id, c.message);
-    EXPECT_EQ(host.shown[0].arg, c.arg);
-    // The message's own text is unchanged; why the device was refused goes under it.
-    if (*c.detail) {
-        ASSERT_EQ(host.shown[0].detail.size(), 1u);
-        EXPECT_EQ(host.shown[0].detail[0].rfind(c.detail, 0), 0u) << host.shown[0].detail[0];
-    } else {
-        EXPECT_TRUE(host.shown[0].detail.empty()) << "no device, nothing to say of it";
-    }
+    expectTold();
     EXPECT_FALSE(com(5).isOpen);
     EXPECT_EQ(com(5).purgeLog.back(), kPurgeAll);
     EXPECT_FALSE(link.PortHandleValid());
-    EXPECT_EQ(link.PortNumber, c.portNumber);
+    EXPECT_EQ(link.PortNumber(), c.portNumber);
     EXPECT_TRUE(shownUp());
     // The old port closed: panel 3 says so at once, not when the dialog goes.
     EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+}
+
+// The same refusals through OK with values: a value, and told only when asked.
+TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsIt) {
+    const FailedOpenCase& c = GetParam();
+    ASSERT_FALSE(dialog.open(5, 1, 0).failed());
+    if (c.row >= 0 && c.row < 8) {
+        com(c.row + 1).heldElsewhere = c.inUse;
+        com(c.row + 1).permissionDenied = c.denied;
+    }
+
+    const PortError e = dialog.open(c.row + 1, 2, 1);
+
+    EXPECT_TRUE(e.failed());
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_FALSE(link.PortHandleValid());
+    EXPECT_EQ(link.PortNumber(), c.portNumber);
+    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+    dialog.showOpenFailure(e, c.row + 1);
+    expectTold();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +199,7 @@ TEST_F(PortDialogTest, OkWithAnEmptySlotOpensNothing) {
     smallDialog.Button1Click();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortOpenError});
     EXPECT_FALSE(small.PortHandleValid());
-    EXPECT_EQ(small.PortNumber, 3);
+    EXPECT_EQ(small.PortNumber(), 3);
 }
 
 TEST_F(PortDialogTest, OkWhoseProgrammingFailsClosesThePortAndTheDialog) {
@@ -159,7 +212,7 @@ TEST_F(PortDialogTest, OkWhoseProgrammingFailsClosesThePortAndTheDialog) {
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortSetError});
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_FALSE(com(2).isOpen);
-    EXPECT_EQ(link.PortNumber, 0);
+    EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(panel(2), "2400-E-1");
     EXPECT_EQ(link.ReplyTimeoutBase(), 8);
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
@@ -176,7 +229,7 @@ TEST_F(PortDialogTest, CancelOnlyHides) {
 
     EXPECT_FALSE(shownUp());
     EXPECT_TRUE(com(2).isOpen);
-    EXPECT_EQ(link.PortNumber, 2);
+    EXPECT_EQ(link.PortNumber(), 2);
     EXPECT_EQ(link.BaudIndex(), 2);
     EXPECT_EQ(link.ParityIndex(), 1);
     EXPECT_EQ(host.index(Comb_ComNo), 6) << "the selections stay for the next showing";

@@ -60,12 +60,12 @@ TEST_P(OpenFirstFreePortTest, OpensTheFirstFreePortInOrder) {
     EXPECT_EQ(link.PortHandleValid(), c.opened != 0);
     if (c.opened) {
         EXPECT_TRUE(com(c.opened).isOpen);
-        EXPECT_EQ(link.PortNumber, c.opened);
+        EXPECT_EQ(link.PortNumber(), c.opened);
         EXPECT_EQ(link.BaudIndex(), 1);
         EXPECT_EQ(link.ParityIndex(), 0);
         EXPECT_TRUE(com(c.opened).settingsLog.empty()) << "the scan does not program the port";
     } else {
-        EXPECT_EQ(link.PortNumber, 0);
+        EXPECT_EQ(link.PortNumber(), 0);
         EXPECT_EQ(link.BaudIndex(), 6);
         EXPECT_EQ(link.ParityIndex(), 2);
     }
@@ -98,21 +98,34 @@ TEST_F(PortLinkTest, ScanWithEmptySlotsOpensNothingElse) {
     PortLink empty(host, port, none);
     empty.OpenFirstFreePort();
     EXPECT_FALSE(empty.PortHandleValid());
-    EXPECT_EQ(empty.PortNumber, 0);
+    EXPECT_EQ(empty.PortNumber(), 0);
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(com(n).opens, 0);
 }
 
 TEST_F(PortLinkTest, ScanClosesAPortLeftOpenUnderNumberNine) {
+    // A port the dialog opened is closed (purged first) before the scan opens one.
     ASSERT_EQ(link.OpenPortNumber(3), PortErrorKind::None);
-    link.PortNumber = 9;  // as the dialog's ninth row would record it
 
     link.OpenFirstFreePort();
 
     EXPECT_FALSE(com(3).isOpen);
     EXPECT_EQ(com(3).purgeLog, std::vector<PurgeFlags>{kPurgeAll});
-    EXPECT_EQ(link.PortNumber, 1);
+    EXPECT_EQ(link.PortNumber(), 1);
     EXPECT_TRUE(com(1).isOpen);
     EXPECT_EQ(closeEvents, 1);
+
+    // The dialog's empty ninth row: the open port is released, number 9 is recorded with
+    // nothing open, and the scan starts from there.
+    EXPECT_TRUE(link.OpenPortNumber(9).failed());
+    EXPECT_FALSE(com(1).isOpen);
+    EXPECT_EQ(link.PortNumber(), 9);
+    EXPECT_EQ(closeEvents, 2);
+
+    link.OpenFirstFreePort();
+
+    EXPECT_EQ(link.PortNumber(), 1);
+    EXPECT_TRUE(com(1).isOpen);
+    EXPECT_EQ(closeEvents, 2);
 }
 
 // --- ClosePort ---
@@ -120,12 +133,28 @@ TEST_F(PortLinkTest, ScanClosesAPortLeftOpenUnderNumberNine) {
 TEST_F(PortLinkTest, ClosePortWithNoPortOpenChangesNothing) {
     host.setText(ctl::form1::StatusPanel(3), "Connect...");
     host.setTimer(TimerId::Timer_RecData, true);
-    link.PortNumber = 4;  // recorded by a failed open in the dialog
+    com(4).present = false;
+    ASSERT_TRUE(link.OpenPortNumber(4).failed());  // a failed open in the dialog records 4
     link.ClosePort();
     link.Speed_CClick();
     EXPECT_EQ(panel(3), "Connect...");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_EQ(link.PortNumber, 4);
+    EXPECT_EQ(link.PortNumber(), 4);
+    EXPECT_EQ(closeEvents, 0);
+}
+
+TEST_F(PortLinkTest, ForgetPortNumberClearsOnlyAFailedOpensNumber) {
+    com(4).present = false;
+    ASSERT_TRUE(link.OpenPortNumber(4).failed());
+    EXPECT_EQ(link.PortNumber(), 4);
+    link.ForgetPortNumber();
+    EXPECT_EQ(link.PortNumber(), 0);
+    EXPECT_FALSE(link.PortHandleValid());
+
+    ASSERT_EQ(link.OpenPortNumber(2), PortErrorKind::None);
+    link.ForgetPortNumber();  // a port is open: its number stays
+    EXPECT_EQ(link.PortNumber(), 2);
+    EXPECT_TRUE(com(2).isOpen);
     EXPECT_EQ(closeEvents, 0);
 }
 
@@ -141,7 +170,7 @@ TEST_F(PortLinkTest, ClosePortStopsOnlyTheReceiveTimer) {
 
         EXPECT_FALSE(link.PortHandleValid());
         EXPECT_FALSE(com(2).isOpen);
-        EXPECT_EQ(link.PortNumber, 0);
+        EXPECT_EQ(link.PortNumber(), 0);
         EXPECT_EQ(panel(3), english ? "Disconnect" : "已断开");
         EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
         EXPECT_TRUE(host.timerOn(TimerId::Timer_SdCmd));
@@ -203,7 +232,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortSetError});
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_FALSE(com(2).isOpen);
-    EXPECT_EQ(link.PortNumber, 0);
+    EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(closeEvents, 1);
     // The panels keep the requested settings, panel 3 says the port is closed; no timer
     // changes.
@@ -320,13 +349,22 @@ TEST_F(PortLinkTest, ProbeThePortRefusesIsNotReportedButStillPurges) {
 // --- Port calls and a vanishing device ---
 
 TEST_F(PortLinkTest, CallsOnAClosedPortFailWithoutEffect) {
-    link.LastCommErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY;
-    link.InQueueCount = 9;
+    // What the last poll of the open port reported is forgotten by the first poll after
+    // the close.
+    openCom(1);
+    com(1).deliver(std::vector<std::uint8_t>(9, 0x55));
+    com(1).pendingErrors = CE_RXOVER | CE_OVERRUN | CE_RXPARITY;
+    link.Poll();
+    ASSERT_EQ(link.LastCommErrors(), CE_RXOVER | CE_OVERRUN | CE_RXPARITY);
+    ASSERT_EQ(link.InQueueCount(), 9u);
+    link.ClosePort();
+    host.shown.clear();
+    for (int n = 1; n <= 8; ++n) com(n).written.clear();
     std::uint8_t buf[4] = {};
     const std::uint8_t out[2] = {1, 2};
     EXPECT_EQ(link.Poll().inQueue, 0u);
-    EXPECT_EQ(link.LastCommErrors, LineErrors::None);
-    EXPECT_EQ(link.InQueueCount, 0u);
+    EXPECT_EQ(link.LastCommErrors(), LineErrors::None);
+    EXPECT_EQ(link.InQueueCount(), 0u);
     EXPECT_EQ(link.Read(buf, sizeof buf), 0u);
     EXPECT_FALSE(link.Write(out, sizeof out));
     link.Purge(kPurgeBoth);
@@ -340,14 +378,14 @@ TEST_F(PortLinkTest, PollReportsWaitingBytesAndErrorFlags) {
     com(1).pendingErrors = CE_RXPARITY;
     const CommStatus st = link.Poll();
     EXPECT_EQ(st.inQueue, 3u);
-    EXPECT_EQ(link.InQueueCount, 3u);
-    EXPECT_EQ(link.LastCommErrors, CE_RXPARITY);
+    EXPECT_EQ(link.InQueueCount(), 3u);
+    EXPECT_EQ(link.LastCommErrors(), CE_RXPARITY);
     std::uint8_t buf[3] = {};
     EXPECT_EQ(link.Read(buf, 3), 3u);
     EXPECT_EQ(buf[2], 0x03);
     link.Poll();
-    EXPECT_EQ(link.LastCommErrors, LineErrors::None);
-    EXPECT_EQ(link.InQueueCount, 0u);
+    EXPECT_EQ(link.LastCommErrors(), LineErrors::None);
+    EXPECT_EQ(link.InQueueCount(), 0u);
 }
 
 enum class Call { Poll, Read, Write, Purge };
@@ -393,11 +431,11 @@ TEST_P(PortLostTest, ClosesThePortAndSaysSoOnce) {
     EXPECT_FALSE(com(5).isOpen);
     EXPECT_EQ(com(5).closes, 1);
     EXPECT_EQ(closeEvents, 1);
-    EXPECT_EQ(link.PortNumber, 0);
+    EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecCmd));
-    EXPECT_EQ(link.InQueueCount, 0u);
+    EXPECT_EQ(link.InQueueCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, PortLostTest,
@@ -423,7 +461,7 @@ TEST_F(PortLinkTest, APortCanBeOpenedAgainAfterItWasLost) {
     link.Poll();
     link.OpenFirstFreePort();
     EXPECT_TRUE(link.PortHandleValid());
-    EXPECT_EQ(link.PortNumber, 1);
+    EXPECT_EQ(link.PortNumber(), 1);
     com(1).deliver({0x42});
     EXPECT_EQ(link.Poll().inQueue, 1u);
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortLost});

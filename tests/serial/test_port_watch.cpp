@@ -250,7 +250,7 @@ TEST_F(PortWatchTest, LostAdapterComesBackUnderAnotherNodeWithItsLineSettings) {
     ASSERT_TRUE(link2.PortHandleValid());
     EXPECT_EQ(reconnects, 1);
     EXPECT_FALSE(watch.waiting());
-    EXPECT_EQ(table2.device(link2.PortNumber), "/dev/ttyUSB3");
+    EXPECT_EQ(table2.device(link2.PortNumber()), "/dev/ttyUSB3");
     EXPECT_EQ(bus.find("/dev/ttyUSB3")->settings.baud, 115200u);
     EXPECT_EQ(bus.find("/dev/ttyUSB3")->settings.parity, Parity::Even);
     EXPECT_EQ(panel(2), "115200-E-1");
@@ -276,7 +276,7 @@ TEST_F(PortWatchTest, NoReconnectWhenSwitchedOffOrAnotherPortWasOpened) {
         devices.unplug(kFtdiB.node);
         devices.plug(kFtdiB);
         deliver();
-        EXPECT_EQ(link2.PortHandleValid() ? table2.device(link2.PortNumber) : "",
+        EXPECT_EQ(link2.PortHandleValid() ? table2.device(link2.PortNumber()) : "",
                   userOpened ? kAcm.node : "");
         EXPECT_FALSE(watch.waiting());
         link2.ClosePort();

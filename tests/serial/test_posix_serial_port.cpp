@@ -366,7 +366,7 @@ TEST(PosixPort, ALostDeviceIsClosedOnceAndToldOnce) {
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].id, Msg::PortLost);
     EXPECT_FALSE(link.PortHandleValid());
-    EXPECT_EQ(link.PortNumber, 0);
+    EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
     EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));

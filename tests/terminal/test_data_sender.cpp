@@ -63,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"hex_no_pair", true, "hello", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A program's send: the same bytes as the memo, and no control read or written but the
+// TX count.
+TEST_P(SendMemoTable, AProgramsValuesSendWhatTheSameMemoSends) {
+    const SendCase& c = GetParam();
+    EXPECT_EQ(snd().send(SendPayload::Of(c.memo, c.hex)), SendRefusal::None);
+    EXPECT_EQ(s.written(), c.bytes);
+    EXPECT_EQ(snd().TxByteCount, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(s.panel(4), "TX : " + std::to_string(c.bytes.size()));
+    EXPECT_TRUE(s.host.shown.empty());
+    EXPECT_EQ(s.text(f::Memo_Trtt), "");
+    EXPECT_FALSE(s.host.checked(f::Check_TrttHex));
+}
+
 TEST_F(DataSenderTest, HexSendIsNotCutAt1024Bytes) {
     std::string memo;
     for (int line = 0; line < 30; ++line) {
@@ -131,6 +144,47 @@ TEST_F(DataSenderTest, AutoSendStartsOnlyWithAnOpenPortAndText) {
     EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedAuto}));
 }
 
+struct RefusalCase {
+    const char* name;
+    bool portOpen;
+    std::string text;
+    SendRefusal refusal;
+    Msg manual;     // what Manual Send tells
+    Msg automatic;  // what Auto Send tells
+};
+
+class RefusalTable : public DataSenderTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A program learns why nothing was sent as a value; the window tells it as before.
+TEST_P(RefusalTable, AProgramsSendAndAutoSendAreRefusedAsValues) {
+    const RefusalCase& c = GetParam();
+    if (!c.portOpen) s.link.ClosePort();
+    EXPECT_EQ(snd().send(SendPayload::Of(c.text, false)), c.refusal);
+    EXPECT_EQ(snd().startAuto({.text = c.text, .period = "0"}), c.refusal);
+    EXPECT_FALSE(snd().autoSending());
+    EXPECT_TRUE(s.dev.written.empty());
+    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_TRUE(s.host.shown.empty()) << "a program's refusal is its own to tell";
+    EXPECT_EQ(DataSender::refusalMessage(c.refusal, false), c.manual);
+    EXPECT_EQ(DataSender::refusalMessage(c.refusal, true), c.automatic);
+
+    s.host.setText(f::Memo_Trtt, c.text);
+    s.term.Button_ManulTrttClick();
+    s.host.click(f::Check_AutoTrtt);
+    EXPECT_EQ(s.messages(), (std::vector<Msg>{c.manual, c.automatic}));
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTable,
+    ::testing::Values(RefusalCase{"PortClosed", false, "x", SendRefusal::PortClosed,
+                                  Msg::PortNotOpenedManual, Msg::PortNotOpenedAuto},
+                      RefusalCase{"NothingToSend", true, "", SendRefusal::NothingToSend,
+                                  Msg::StringEmpty, Msg::StringEmpty},
+                      RefusalCase{"PortClosedComesFirst", false, "", SendRefusal::PortClosed,
+                                  Msg::PortNotOpenedManual, Msg::PortNotOpenedAuto}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 struct PeriodCase {
     const char* period;
     int startTicks;
@@ -138,19 +192,25 @@ struct PeriodCase {
     int thenEvery;
 };
 
-class PeriodTable : public DataSenderTest, public ::testing::WithParamInterface<PeriodCase> {};
+class PeriodTable : public DataSenderTest, public ::testing::WithParamInterface<PeriodCase> {
+protected:
+    // From the case's tick count on: the first send and the two after it, nothing told.
+    void expectTheCasesSends() {
+        const PeriodCase& c = GetParam();
+        snd().AutoSendTicks = c.startTicks;
+        EXPECT_EQ(ticksToSend(2000), c.firstSend);
+        if (c.thenEvery > 0) {
+            EXPECT_EQ(ticksToSend(), c.thenEvery);
+            EXPECT_EQ(ticksToSend(), c.thenEvery);
+        }
+        EXPECT_TRUE(s.host.shown.empty());
+    }
+};
 
 TEST_P(PeriodTable, SendsEveryPeriodDiv15PlusOneTicks) {
-    const PeriodCase& c = GetParam();
     autoSendOn("p");
-    s.host.setText(f::Edit_TrttPerio, c.period);
-    snd().AutoSendTicks = c.startTicks;
-    EXPECT_EQ(ticksToSend(2000), c.firstSend);
-    if (c.thenEvery > 0) {
-        EXPECT_EQ(ticksToSend(), c.thenEvery);
-        EXPECT_EQ(ticksToSend(), c.thenEvery);
-    }
-    EXPECT_TRUE(s.host.shown.empty());
+    s.host.setText(f::Edit_TrttPerio, GetParam().period);
+    expectTheCasesSends();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +220,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"0", 0, 1, 1}, PeriodCase{"-300", 0, 1, 1},
                       PeriodCase{" $1E", 0, 3, 3}, PeriodCase{"15014", 1000, 1, 1001},
                       PeriodCase{"15015", 1000, 2, 1002}, PeriodCase{"15029", 999, 3, 1002}));
+
+// A program's period counts the same ticks; the period field and Auto Send stay as they
+// were.
+TEST_P(PeriodTable, AProgramsPeriodSendsAtTheSameTicks) {
+    ASSERT_EQ(snd().startAuto({.text = "p", .period = GetParam().period}), SendRefusal::None);
+    ASSERT_TRUE(snd().autoSending());
+    expectTheCasesSends();
+    EXPECT_EQ(s.text(f::Edit_TrttPerio), "1000");
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    snd().stopAuto();
+    EXPECT_FALSE(snd().autoSending());
+}
+
+// What a program gave is what every tick sends, whatever the window's controls hold,
+// until the user acts in the window: from then on the controls count again.
+TEST_F(DataSenderTest, AProgramsValuesHoldUntilAClickInTheWindow) {
+    s.host.setText(f::Memo_Trtt, "41 42");
+    s.host.setChecked(f::Check_TrttHex, true);
+    s.host.setText(f::Edit_TrttPerio, "abc");
+    ASSERT_EQ(snd().startAuto({.text = "prog", .period = "0"}), SendRefusal::None);
+    EXPECT_EQ(ticksToSend(5), 1);
+    EXPECT_EQ(ticksToSend(5), 1);
+    EXPECT_EQ(s.written(), "progprog");
+    EXPECT_TRUE(s.host.shown.empty()) << "the period field is not read";
+
+    snd().stopAuto();
+    s.dev.written.clear();
+    s.term.Button_ManulTrttClick();
+    EXPECT_EQ(s.written(), "AB");
+    s.host.setText(f::Edit_TrttPerio, "0");
+    s.host.click(f::Check_AutoTrtt);
+    ASSERT_TRUE(snd().autoSending());
+    EXPECT_EQ(ticksToSend(5), 1);
+    EXPECT_EQ(s.written(), "ABAB");
+}
+
+// An invalid period from a program is told once, as the window's field would be.
+TEST_F(DataSenderTest, AProgramsInvalidPeriodIsReportedOnceAndNothingIsSent) {
+    ASSERT_EQ(snd().startAuto({.text = "p", .period = "1 000"}), SendRefusal::None);
+    for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
+    ASSERT_EQ(s.host.shown.size(), 1u);
+    EXPECT_EQ(s.host.shown[0].id, Msg::InvalidPeriod);
+    EXPECT_EQ(s.host.shown[0].arg, "1 000");
+    EXPECT_TRUE(s.dev.written.empty());
+}
 
 TEST_F(DataSenderTest, InvalidPeriodIsReportedOnceAndSendingResumesWhenValid) {
     autoSendOn("p");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,87 @@ TEST_F(TwoStations, EchoedPacketsAllMatchAndEachReplyTriggersTheNextSend) {
     EXPECT_EQ(echo.term.test().TestSentCount, 0);
     EXPECT_TRUE(rec.host.shown.empty());
     EXPECT_TRUE(echo.host.shown.empty());
+}
+
+// A program runs the test with values: nothing is read from the send memo, RECORD or the
+// period field, and Auto Send's box is not used; the strip still shows the score.
+TEST_F(TwoStations, AProgramsValuesRunTheTestWithoutTheControls) {
+    for (TerminalStation* st : {&rec, &echo}) st->host.setText(f::Memo_Trtt, "");
+    rec.host.setChecked(f::CheckTrtt, false);
+    std::vector<BerScore> scores;
+    const Subscription sub =
+        recTest().scored.connect([&](const BerScore& b) { scores.push_back(b); });
+    ASSERT_TRUE(echo.term.test().start({.packet = std::string(kPacket), .record = false}));
+    ASSERT_TRUE(recTest().start({.packet = std::string(kPacket), .record = true}));
+    EXPECT_TRUE(recTest().running());
+    EXPECT_TRUE(echo.term.test().running());
+    EXPECT_TRUE(rec.term.sender().autoSending());
+    EXPECT_FALSE(echo.term.sender().autoSending());
+    EXPECT_TRUE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_EQ(rec.text(f::Edit3), "0.0000");
+    EXPECT_EQ(echo.text(f::Edit3), "");
+
+    ASSERT_TRUE(runUntilSent(5, 1340 * 5 - 10));
+    EXPECT_EQ(rec.text(f::Edit1), "4");
+    EXPECT_EQ(rec.text(f::Edit2), "4");
+    EXPECT_EQ(rec.text(f::Edit3), "100.0000");
+    ASSERT_EQ(scores.size(), 4u);
+    EXPECT_EQ(scores.back().rxCount, 4);
+    EXPECT_EQ(scores.back().success, "100.0000");
+    for (TerminalStation* st : {&rec, &echo}) {
+        EXPECT_TRUE(st->host.shown.empty());
+        EXPECT_EQ(st->text(f::Memo_Trtt), "");
+        EXPECT_EQ(st->text(f::Edit_TrttPerio), "1000");
+        EXPECT_FALSE(st->host.checked(f::Check_AutoTrtt));
+    }
+
+    recTest().stop();
+    echo.term.test().stop();
+    EXPECT_FALSE(recTest().running());
+    EXPECT_FALSE(rec.term.sender().autoSending());
+    EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_TRUE(rec.host.enabled(f::Check_AutoTrtt));
+    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(echo.term.test().ErrTestActive);
+}
+
+struct BerPeriodCase {
+    const char* name;
+    std::optional<std::string> period;  // none: the test's own
+    int firstSendTick;                  // when no reply comes
+};
+
+class BerPeriods : public TwoStations, public ::testing::WithParamInterface<BerPeriodCase> {};
+
+// The recording station sends at the period the program gave (2000 when it gave none).
+TEST_P(BerPeriods, AProgramsPeriodPacesTheRecordingStation) {
+    const BerPeriodCase& c = GetParam();
+    BerStart start{.packet = std::string(kPacket), .record = true};
+    if (c.period) start.period = *c.period;
+    ASSERT_TRUE(recTest().start(start));
+    const int before = (c.firstSendTick - 1) * 10;
+    if (before > 0) {
+        EXPECT_FALSE(runUntilSent(1, before));
+    }
+    EXPECT_TRUE(runUntilSent(1, 20));
+    EXPECT_EQ(rec.term.sender().TxByteCount, static_cast<std::int64_t>(kPacket.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, BerPeriods,
+                         ::testing::Values(BerPeriodCase{"Default", std::nullopt, 134},
+                                           BerPeriodCase{"P500", "500", 34},
+                                           BerPeriodCase{"P0", "0", 1}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// An empty packet starts nothing; the program is told by the result, not by a message.
+TEST_F(TwoStations, AProgramsEmptyPacketStartsNothing) {
+    EXPECT_FALSE(recTest().start({.packet = "", .record = true}));
+    EXPECT_FALSE(recTest().running());
+    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(rec.term.sender().autoSending());
+    EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_TRUE(rec.host.shown.empty());
+    EXPECT_EQ(rec.text(f::Edit1), "0");
 }
 
 struct FaultCase {
