@@ -130,6 +130,10 @@ QtHost::QtHost(Windows& windows, bool english) : windows_(windows), english_(eng
         });
         timers_[i] = t;
     }
+    memoRefresh_ = new QTimer(this);
+    memoRefresh_->setSingleShot(true);
+    memoRefresh_->setInterval(kMemoRefreshMs);
+    connect(memoRefresh_, &QTimer::timeout, this, [this] { flushMemos(); });
 }
 
 QObject* QtHost::find(Control c) const {
@@ -175,8 +179,10 @@ std::string QtHost::text(Control c) const {
     if (auto* a = qobject_cast<QAction*>(o)) return ss(a->text());
     if (auto* cb = qobject_cast<QComboBox*>(o)) return ss(cb->currentText());
     if (auto* e = qobject_cast<QLineEdit*>(o)) return ss(e->text());
-    if (auto* m = qobject_cast<QPlainTextEdit*>(o))
+    if (auto* m = qobject_cast<QPlainTextEdit*>(o)) {
+        flushMemo(c);
         return ss(m->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    }
     if (auto* g = qobject_cast<QGroupBox*>(o)) return ss(g->title());
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return ss(b->text());
     if (auto* l = qobject_cast<QLabel*>(o)) return ss(l->text());
@@ -215,7 +221,7 @@ void QtHost::setText(Control c, std::string_view t) {
         const bool history = pm->isUndoRedoEnabled();
         pm->setPlainText(plain);
         pm->setUndoRedoEnabled(history);
-        tails_.erase(c);
+        feeds_.erase(c);
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
         g->setTitle(q);
     } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
@@ -376,6 +382,7 @@ std::vector<std::string> QtHost::lines(Control memo) const {
     std::vector<std::string> out;
     auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
     if (!m) return out;
+    flushMemo(memo);
     for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next())
         out.push_back(ss(b.text()));
     // A final break opens no line of its own.
@@ -384,34 +391,80 @@ std::vector<std::string> QtHost::lines(Control memo) const {
 }
 
 void QtHost::appendText(Control memo, std::string_view t) {
-    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
-    if (!m) return;
-    MemoTail& tail = tails_[memo];
-    const QString add = decodeReceived(t, tail.partial, tail.lastWasCr);
-    if (!add.isEmpty()) {
-        QTextCursor cur(m->document());
-        cur.movePosition(QTextCursor::End);
-        cur.insertText(add);
-    }
-    QScrollBar* bar = m->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    if (!qobject_cast<QPlainTextEdit*>(find(memo))) return;
+    MemoFeed& feed = feeds_[memo];
+    const QString add = decodeReceived(t, feed.partial, feed.lastWasCr);
+    feed.waiting += add;
+    feed.waitingBreaks += static_cast<int>(add.count(u'\n'));
+    if (!memoRefresh_->isActive()) memoRefresh_->start();
 }
 
 int QtHost::lineCount(Control memo) const {
     auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
     if (!m) return 0;
+    // Counted as if the waiting text and trimming were in the document already.
     const QTextDocument* d = m->document();
-    return d->blockCount() - (d->lastBlock().text().isEmpty() ? 1 : 0);
+    int breaks = d->blockCount() - 1;
+    bool endsOpen = d->lastBlock().length() > 1;  // the length counts the block's break
+    if (auto it = feeds_.find(memo); it != feeds_.end()) {
+        const MemoFeed& feed = it->second;
+        breaks += feed.waitingBreaks - feed.linesToRemove;
+        if (!feed.waiting.isEmpty()) endsOpen = feed.waiting.back() != u'\n';
+    }
+    return breaks + (endsOpen ? 1 : 0);
 }
 
 void QtHost::removeFirstLines(Control memo, int n) {
     auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
     if (!m || n <= 0) return;
+    MemoFeed& feed = feeds_[memo];
+    // Whole lines the document holds and keeps so far go at the next refresh.
+    if (n <= m->document()->blockCount() - 1 - feed.linesToRemove) {
+        feed.linesToRemove += n;
+        if (!memoRefresh_->isActive()) memoRefresh_->start();
+        return;
+    }
+    flushMemo(memo);
     QTextCursor cur(m->document());
-    cur.movePosition(QTextCursor::Start);
+    cur.beginEditBlock();
     if (!cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, n))
         cur.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cur.removeSelectedText();
+    cur.endEditBlock();
+}
+
+void QtHost::flushMemos() {
+    memoRefresh_->stop();
+    for (auto& [memo, feed] : feeds_) flushMemo(memo);
+}
+
+void QtHost::flushMemo(Control memo) const {
+    auto it = feeds_.find(memo);
+    if (it == feeds_.end() || (it->second.waiting.isEmpty() && it->second.linesToRemove == 0))
+        return;
+    auto* m = qobject_cast<QPlainTextEdit*>(find(memo));
+    if (!m) return;
+    MemoFeed& feed = it->second;
+    // Edit blocks: the cursor works out no screen position for each step.
+    QTextCursor cur(m->document());
+    if (feed.linesToRemove > 0) {
+        cur.beginEditBlock();
+        cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, feed.linesToRemove);
+        cur.removeSelectedText();
+        cur.endEditBlock();
+        feed.linesToRemove = 0;
+    }
+    if (!feed.waiting.isEmpty()) {
+        cur.beginEditBlock();
+        cur.movePosition(QTextCursor::End);
+        cur.insertText(feed.waiting);
+        cur.endEditBlock();
+        feed.waiting.clear();
+        feed.waitingBreaks = 0;
+    }
+    // The end stays in view.
+    QScrollBar* bar = m->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void QtHost::showWindow(Win w) {

@@ -64,19 +64,37 @@ public:
                                 const std::vector<std::string>& detail) override;
     void after(int ms, std::function<void()> fn) override;
 
+    // Longest time appended text waits before the memo's document takes it. The receive
+    // poll appends every 50 ms; each change of the document lays out its whole last line
+    // and repaints the memo, so what arrives is put in at most once per refresh.
+    static constexpr int kMemoRefreshMs = 100;
+    // Put every memo's waiting text and trimming into its document now (the refresh does
+    // it by itself; reads of a memo through this host do it first).
+    void flushMemos();
+
 private:
-    // Bytes received but not shown yet: the start of a UTF-8 sequence cut by a poll,
-    // and whether the last piece ended with CR (a following LF belongs to it).
-    struct MemoTail {
+    // What a memo has been given but its document does not show yet: the start of a UTF-8
+    // sequence cut by a poll, whether the last piece ended with CR (a following LF
+    // belongs to it), the text waiting for the refresh with its line breaks, and how
+    // many whole lines of the document are to go from its top.
+    struct MemoFeed {
         std::string partial;
         bool lastWasCr = false;
+        QString waiting;
+        int waitingBreaks = 0;
+        int linesToRemove = 0;
     };
+
+    // Applies a memo's waiting trimming and text to its document.
+    void flushMemo(Control memo) const;
 
     Windows& windows_;
     bool english_;
     std::array<QTimer*, static_cast<std::size_t>(TimerId::Count_)> timers_{};
     mutable std::map<Control, QPointer<QObject>> found_;
-    std::map<Control, MemoTail> tails_;
+    // Reads flush, so the feeds change in const members too.
+    mutable std::map<Control, MemoFeed> feeds_;
+    QTimer* memoRefresh_ = nullptr;
 };
 
 // Received bytes as display text: UTF-8 where valid, each invalid byte as its Latin-1

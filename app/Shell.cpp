@@ -439,6 +439,7 @@ void Shell::receiveMenu(const QPoint& at) {
     auto* memo = windows_->Form1->ui().Memo_Rec;
     const bool en = host_->englishMode();
     auto q = [en](Txt id) { return qtText(id, en); };
+    host_->flushMemos();  // Copy and Select All take everything received so far
     std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
     menu->addSeparator();
     ReceiveView view = station_->terminal.monitor().view();

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 
 #include "ui_AboutBox.h"
@@ -55,6 +56,9 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     // The receive memo is fed for as long as a port is open: an edit history would keep
     // every byte ever shown (the layout's own text setting switched it back on).
     ui_->Memo_Rec->setUndoRedoEnabled(false);
+    // Its scroll bar changes with every refresh of a stream; it paints all of its area, so
+    // the group box under it need not be painted again each time.
+    ui_->Memo_Rec->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     // The menu bar's height depends on its texts' font (Chinese is taller): the window
     // follows it.
     menuBar()->installEventFilter(this);

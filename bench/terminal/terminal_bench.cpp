@@ -5,7 +5,9 @@
 // start and the end of the stream and its peak. With --cutecom (needs an X display, e.g.
 // Xvfb, and xdotool) CuteCom takes the same stream in hex on a pty of its own, driven
 // through its window, and its CPU and memory are printed beside srdo's; both then paint
-// on that display. Also the throughput of the hex conversions.
+// on that display. Also the throughput of the hex conversions. --only RUN streams into
+// one of srdo's runs alone (a long memory run); runs of a minute or more print the
+// resident memory once a minute.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -82,8 +84,8 @@ void print(const char* name, const StreamResult& r) {
     std::fflush(stdout);
 }
 
-StreamResult streamInto(Shell& shell, int master, bool hex, const ReceiveView& view,
-                        double seconds) {
+StreamResult streamInto(Shell& shell, int master, const char* name, bool hex,
+                        const ReceiveView& view, double seconds) {
     QtHost& host = shell.host();
     DataTerminal& term = shell.station().terminal;
     host.setChecked(ctl::form1::Check_RecHex, hex);
@@ -96,8 +98,16 @@ StreamResult streamInto(Shell& shell, int master, bool hex, const ReceiveView& v
     r.rssStartMb = bench::residentMb();
     double peak = r.rssStartMb;
     QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout,
-                     [&] { peak = std::max(peak, bench::residentMb()); });
+    int sampled = 0;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const double rss = bench::residentMb();
+        peak = std::max(peak, rss);
+        // A long run shows its memory once a minute.
+        if (++sampled % 60 == 0) {
+            std::printf("%s_rss_at_%ds: %.1f MB\n", name, sampled, rss);
+            std::fflush(stdout);
+        }
+    });
     sample.start(1000);
     const double cpu0 = bench::cpuSeconds();
     const pid_t writer = bench::startPacedWriter(master, data, bench::kBytesPerSecond115200);
@@ -266,14 +276,20 @@ void benchHexConversions() {
 int main(int argc, char** argv) {
     double seconds = 60.0;
     bool cutecom = false;
+    const char* only = nullptr;  // one run of srdo's by its name, e.g. monitor_hex
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cutecom") == 0)
             cutecom = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else if (std::strcmp(argv[i], "--only") == 0)
+            usage = true;
         else
             seconds = std::atof(argv[i]);
     }
-    if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: bench_terminal [seconds] [--cutecom]\n");
+    if (usage || !(seconds > 0)) {
+        std::fprintf(stderr, "usage: bench_terminal [seconds] [--cutecom] [--only RUN]\n");
         return 2;
     }
     benchHexConversions();
@@ -313,7 +329,8 @@ int main(int argc, char** argv) {
                         {"monitor_text", false, {}}};
     StreamResult srdoHex;
     for (const Run& r : runs) {
-        const StreamResult res = streamInto(shell, master, r.hex, r.view, seconds);
+        if (only && std::strcmp(only, r.name) != 0) continue;
+        const StreamResult res = streamInto(shell, master, r.name, r.hex, r.view, seconds);
         if (r.view == ReceiveView{} && r.hex) srdoHex = res;
         print(r.name, res);
     }
@@ -331,7 +348,7 @@ int main(int argc, char** argv) {
     }
     const StreamResult cute = streamIntoCuteCom(seconds);
     print("cutecom_hex", cute);
-    if (cute.cpuPerSecond > 0)
+    if (cute.cpuPerSecond > 0 && srdoHex.cpuPerSecond > 0)
         std::printf("srdo_to_cutecom_cpu: %.2f (goal at most 0.50)\n",
                     srdoHex.cpuPerSecond / cute.cpuPerSecond);
     return 0;

@@ -96,8 +96,10 @@ TEST_F(QtHostTest, AppendKeepsTheEndInView) {
     std::string many;
     for (int i = 0; i < 200; ++i) many += "line " + std::to_string(i) + "\r\n";
     host().appendText(f1::Memo_Rec, many);
+    host().flushMemos();
     QCoreApplication::processEvents();
     host().appendText(f1::Memo_Rec, "last");
+    host().flushMemos();  // the refresh
     EXPECT_GT(memo->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
 }
