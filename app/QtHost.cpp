@@ -127,12 +127,17 @@ QtHost::QtHost(Windows& windows, bool english) : windows_(windows), english_(eng
         t->setInterval(timerInterval(id));
         connect(t, &QTimer::timeout, this, [this, id] {
             if (onTick) onTick(id);
+            // A refresh due before half of this timer's interval has passed is done in
+            // this wake-up, with the tick's own repaint.
+            if (memoRefresh_->isActive() && memoRefresh_->remainingTime() < timerInterval(id) / 2)
+                flushMemos();
         });
         timers_[i] = t;
     }
     memoRefresh_ = new QTimer(this);
     memoRefresh_->setSingleShot(true);
     memoRefresh_->setInterval(kMemoRefreshMs);
+    memoRefresh_->setTimerType(Qt::PreciseTimer);
     connect(memoRefresh_, &QTimer::timeout, this, [this] { flushMemos(); });
 }
 
@@ -227,6 +232,13 @@ void QtHost::setText(Control c, std::string_view t) {
     } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
         b->setText(q);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        // While a stream is coming (the memo's refresh is pending) a status panel takes its
+        // new text at once but is painted with the refresh, not at every poll.
+        if (memoRefresh_->isActive() && c.win == Win::Form1 &&
+            c.name == ctl::form1::StatusPanel(0).name && l->updatesEnabled()) {
+            l->setUpdatesEnabled(false);
+            heldPanels_.emplace_back(l);
+        }
         l->setText(q);
         if (l->property("autoSize").toBool()) l->adjustSize();  // sized to its text
         // A panel of the window's own status bar (the capture file) shows only with text.
@@ -436,6 +448,9 @@ void QtHost::removeFirstLines(Control memo, int n) {
 void QtHost::flushMemos() {
     memoRefresh_->stop();
     for (auto& [memo, feed] : feeds_) flushMemo(memo);
+    for (const QPointer<QLabel>& panel : heldPanels_)
+        if (panel) panel->setUpdatesEnabled(true);  // repaints it
+    heldPanels_.clear();
 }
 
 void QtHost::flushMemo(Control memo) const {

@@ -3,6 +3,7 @@
 // timers keep ticking.
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/Windows.h"
 #include "core/Host.h"
@@ -68,8 +70,9 @@ public:
     // poll appends every 50 ms; each change of the document lays out its whole last line
     // and repaints the memo, so what arrives is put in at most once per refresh.
     static constexpr int kMemoRefreshMs = 100;
-    // Put every memo's waiting text and trimming into its document now (the refresh does
-    // it by itself; reads of a memo through this host do it first).
+    // Put every memo's waiting text and trimming into its document and paint the status
+    // panels set meanwhile, now (the refresh does it by itself; reads of a memo through
+    // this host put its own text in first).
     void flushMemos();
 
 private:
@@ -95,6 +98,7 @@ private:
     // Reads flush, so the feeds change in const members too.
     mutable std::map<Control, MemoFeed> feeds_;
     QTimer* memoRefresh_ = nullptr;
+    std::vector<QPointer<QLabel>> heldPanels_;  // painted at the next refresh
 };
 
 // Received bytes as display text: UTF-8 where valid, each invalid byte as its Latin-1

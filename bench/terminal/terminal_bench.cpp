@@ -55,14 +55,15 @@ std::vector<char> streamText(std::size_t n) {
     return s;
 }
 
-// Runs the event loop until done() (checked every 20 ms) or limitMs.
+// Runs the event loop until done() (checked every 250 ms, so that the check adds few
+// wake-ups to the window's own) or limitMs.
 void runEvents(const std::function<bool()>& done, int limitMs) {
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
         if (done()) loop.quit();
     });
-    check.start(20);
+    check.start(250);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     if (!done()) loop.exec();
 }

@@ -2,6 +2,7 @@
 // append; whatever reads the memo through the host sees every append and every trim at
 // once, as the host of plain values does.
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <variant>
@@ -140,6 +141,28 @@ TEST_F(ReceiveMemoRefresh, AutoClsCutsAtTheSamePlaceAsOnThePlainHost) {
         EXPECT_EQ(host().text(f1::Memo_Rec), plain.text(f1::Memo_Rec));
         EXPECT_EQ(host().text(f1::StatusPanel(5)), plain.text(f1::StatusPanel(5)));
     }
+}
+
+// While a stream comes, the byte counter's panel holds its new text at once and is
+// painted with the memo's refresh.
+TEST_F(ReceiveMemoRefresh, TheCounterPanelIsPaintedWithTheRefresh) {
+    Station& st = shell().station();
+    host().setIndex(ctl::serial_form::Comb_ComNo, 0);
+    st.dialog.Button1Click();
+    ASSERT_TRUE(st.link.PortHandleValid());
+    auto* panel = windows().Form1->findChild<QLabel*>(QStringLiteral("StatusBar1_5"));
+    ASSERT_NE(panel, nullptr);
+    host().setText(f1::StatusPanel(5), "RX : 0");
+    EXPECT_TRUE(panel->updatesEnabled()) << "no stream: painted at once";
+    for (int poll = 1; poll <= 3; ++poll) {
+        bus.find("/dev/fake0")->deliver({'a', 'b'});
+        st.onTimer(TimerId::Timer_RecData);
+        EXPECT_EQ(panel->text().toStdString(), "RX : " + std::to_string(2 * poll));
+        EXPECT_FALSE(panel->updatesEnabled()) << "painted at the refresh";
+    }
+    host().flushMemos();  // the refresh
+    EXPECT_TRUE(panel->updatesEnabled());
+    EXPECT_EQ(host().text(f1::Memo_Rec), "ababab");
 }
 
 // The memo's scroll bar is marked as painting all of its area, so what lies under it is
