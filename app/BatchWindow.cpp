@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/QtHost.h"
+#include "serial/UdevDevices.h"
 
 namespace srdo {
 
@@ -132,6 +133,8 @@ bool BatchWindow::startClick() {
     config.reportPath = report_->text().toStdString();
     config.ports = ports ? ports() : std::vector<ScanPort>{};
     config.english = english_;
+    if (!devices_) devices_ = std::make_unique<UdevDevices>();
+    config.devices = devices_.get();
     if (config.ports.empty()) {
         if (say) say(Msg::NoIdlePort, {});
         return false;
@@ -175,7 +178,7 @@ void BatchWindow::showStates() {
         if (!lines.isEmpty()) lines += QLatin1Char('\n');
         lines += QStringLiteral("COM%1 %2: %3")
                      .arg(ports[i].row)
-                     .arg(q(ports[i].device), q(batchStateText(run_->state(i), english_)));
+                     .arg(q(run_->device(i)), q(batchStateText(run_->state(i), english_)));
     }
     states_->setText(lines);
     nextId_->setText(q(idText(run_->nextId())));

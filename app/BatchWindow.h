@@ -51,6 +51,7 @@ private:
     QLabel* summary_;
     QTableWidget* table_;
     QTimer ticks_;
+    std::unique_ptr<DeviceSource> devices_;  // adapters coming and going, for the runs
     std::unique_ptr<BatchRun> run_;
     std::vector<Subscription> subs_;
 };

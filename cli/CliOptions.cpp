@@ -301,9 +301,11 @@ struct Line {
             "program radio after radio on every port at once (the --port ones when given, else "
             "the system's serial devices): wait for a radio to answer, write the profile with "
             "the next ID, read it back, append a line to the report, then wait for that radio "
-            "to go (port gone or no answer). An ID is never handed out twice: a report that "
-            "holds lines continues after its highest ID. SIGINT/SIGTERM finish the radio in "
-            "progress, then stop. One line per radio on stdout.");
+            "to go (port gone or no answer). A port whose adapter is unplugged is opened again "
+            "when the same adapter comes back (same serial number, under whatever node; one "
+            "without a serial number at the same path). An ID is never handed out twice: a "
+            "report that holds lines continues after its highest ID. SIGINT/SIGTERM finish "
+            "the radio in progress, then stop. One line per radio on stdout.");
         pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
         valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
                     [&o](const std::string& v) {

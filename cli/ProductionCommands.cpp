@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "production/Batch.h"
 #include "production/Scan.h"
+#include "serial/UdevDevices.h"
 
 namespace srdo {
 
@@ -98,14 +99,15 @@ int commandBatch(Session& s) {
     config.reportPath = s.options.reportPath;
     config.ports = portsOf(s);
     config.english = english;
+    UdevDevices devices;  // a lost adapter is followed wherever it comes back
+    config.devices = &devices;
     if (config.ports.empty()) {
         std::fprintf(stderr, "%s\n", messageText(Msg::NoIdlePort, english).c_str());
         return kExitFailed;
     }
     BatchRun batch(config);
     const Subscription states = batch.stateChanged.connect([&](std::size_t i, BatchPortState st) {
-        const ScanPort& p = config.ports[i];
-        std::fprintf(stderr, "COM%d %s: %s\n", p.row, p.device.c_str(),
+        std::fprintf(stderr, "COM%d %s: %s\n", config.ports[i].row, batch.device(i).c_str(),
                      std::string(batchStateText(st, english)).c_str());
         std::fflush(stderr);
     });

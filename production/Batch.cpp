@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "serial/PathWatch.h"
+#include "serial/PortTable.h"
+
 namespace srdo {
 
 namespace {
 
-// A port that would not open is tried again after this many ticks.
+// A port that would not open is tried again after this many ticks (sooner when its
+// adapter or path comes back).
 constexpr int kReopenTicks = 100;
 // Between two looks whether the programmed radio is still there.
 constexpr int kPresenceTicks = 50;
@@ -16,6 +20,13 @@ constexpr int kMissesGone = 2;
 
 std::string idOf(const std::array<std::uint8_t, 3>& id) {
     return IdIsDecimal(id) ? IdDigits(id) : IdHex(id);
+}
+
+// What names the adapter behind path: its identity, else the path itself.
+std::string keyOf(const std::string& path, const std::vector<SerialDevice>& devices) {
+    const PortTable t({path}, devices);
+    const PortEntry* e = t.entry(1);
+    return e ? e->key() : path;
 }
 
 std::array<std::uint8_t, 3> bcdOf(long id) {
@@ -69,9 +80,16 @@ std::string idText(long id) {
 }
 
 struct BatchRun::Worker {
-    Worker(std::size_t i, const ScanPort& p, bool english)
-        : index(i), unit(p.device, p.row, english), job(unit.host, unit.link, unit.api) {}
+    Worker(std::size_t i, const ScanPort& p, const BatchConfig& c)
+        : index(i),
+          given(p.device),
+          key(p.device),
+          unit(p.device, p.row, c.english, c.makePort ? c.makePort() : nullptr),
+          job(unit.host, unit.link, unit.api) {}
     std::size_t index;
+    std::string given;                  // the path the port was given as
+    std::string key;                    // its adapter's identity, else that path
+    std::unique_ptr<PathWatch> appear;  // while a path that would not open is awaited
     RadioUnit unit;
     WriteJob job;
     BatchPortState state = BatchPortState::Opening;
@@ -86,7 +104,7 @@ struct BatchRun::Worker {
 
 BatchRun::BatchRun(BatchConfig config) : config_(std::move(config)), nextId_(config_.idFrom) {
     for (std::size_t i = 0; i < config_.ports.size(); ++i)
-        workers_.push_back(std::make_unique<Worker>(i, config_.ports[i], config_.english));
+        workers_.push_back(std::make_unique<Worker>(i, config_.ports[i], config_));
 }
 
 BatchRun::~BatchRun() = default;
@@ -98,6 +116,11 @@ bool BatchRun::start() {
             return false;
         }
         if (report_.highestId()) nextId_ = std::max(nextId_, *report_.highestId() + 1);
+    }
+    if (config_.devices) {
+        (void)config_.devices->monitorFd();  // events from here on
+        devices_ = config_.devices->devices();
+        for (auto& w : workers_) w->key = keyOf(w->given, devices_);
     }
     for (auto& w : workers_) {
         Worker* wp = w.get();
@@ -134,6 +157,11 @@ BatchPortState BatchRun::state(std::size_t port) const {
     return port < workers_.size() ? workers_[port]->state : BatchPortState::Stopped;
 }
 
+const std::string& BatchRun::device(std::size_t port) const {
+    static const std::string none;
+    return port < workers_.size() ? workers_[port]->unit.device() : none;
+}
+
 bool BatchRun::done() const {
     return std::all_of(workers_.begin(), workers_.end(),
                        [](const auto& w) { return w->state == BatchPortState::Stopped; });
@@ -157,7 +185,50 @@ void BatchRun::fail(const std::string& why) {
 }
 
 void BatchRun::tick() {
+    watchDevices();
     for (auto& w : workers_) tickWorker(*w);
+}
+
+void BatchRun::watchDevices() {
+    const std::vector<DeviceEvent> events =
+        config_.devices ? config_.devices->takeEvents() : std::vector<DeviceEvent>{};
+    applyEvents(devices_, events);
+    for (auto& w : workers_) {
+        bool back = w->appear && w->appear->takeEvents();
+        for (const DeviceEvent& ev : events)
+            if (ev.action == DeviceAction::Added &&
+                (ev.device.key() == w->key || ev.device.node == w->given))
+                back = true;
+        // Waiting for it: try at once.
+        if (back && w->state == BatchPortState::Opening) w->wait = 0;
+    }
+}
+
+std::string BatchRun::whereNow(const Worker& w) const {
+    if (w.key == w.given) return w.given;  // known by its path
+    // The given path while it leads to this adapter (its node, or a stable link to it).
+    if (keyOf(w.given, devices_) == w.key) return w.given;
+    for (const SerialDevice& d : devices_)
+        if (d.identity() == w.key) return d.node;
+    return {};
+}
+
+void BatchRun::reopen(Worker& w) {
+    // A source that tells no changes is asked again on every try.
+    if (config_.devices && config_.devices->monitorFd() < 0) devices_ = config_.devices->devices();
+    const std::string at = whereNow(w);
+    if (at.empty() || !w.unit.openAt(at)) {
+        w.wait = kReopenTicks;
+        // A path with no adapter events behind it (a pty's link) says when it is made.
+        if (w.key == w.given && !w.appear) {
+            w.appear = std::make_unique<PathWatch>();
+            w.appear->watch(w.given);
+        }
+        return;
+    }
+    w.appear.reset();
+    setState(w, BatchPortState::Waiting);
+    probe(w);
 }
 
 void BatchRun::tickWorker(Worker& w) {
@@ -165,7 +236,7 @@ void BatchRun::tickWorker(Worker& w) {
     w.unit.tick();
     if (w.state == BatchPortState::Stopped) return;
     if (w.state != BatchPortState::Programming && !w.unit.isOpen() && !w.unit.api.running()) {
-        // Gone (unplugged) or never there: try again now and then.
+        // Gone (unplugged) or never there: wait for it to come (back).
         w.checking = false;
         w.found.reset();
         setState(w, BatchPortState::Opening);
@@ -176,12 +247,7 @@ void BatchRun::tickWorker(Worker& w) {
                 --w.wait;
                 return;
             }
-            if (!w.unit.open()) {
-                w.wait = kReopenTicks;
-                return;
-            }
-            setState(w, BatchPortState::Waiting);
-            probe(w);
+            reopen(w);
             return;
         case BatchPortState::Waiting:
             if (w.found)

@@ -6,9 +6,16 @@
 // its report line is on disk before the next is handed out; a report that holds lines
 // already continues after the highest ID it holds. Stopping lets the radio in progress
 // finish. Plain C++, ticked every 10 ms by srdo-cli or the batch window alike.
+//
+// A port's adapter that is unplugged is waited for and opened again when it comes back:
+// the same adapter (same identity), wherever the machine puts it, or, for a device
+// without an identity, the same path. The device source's events (and, for a path, the
+// path appearing) say when; a port that would not open for another reason (in use) is
+// tried again now and then.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +27,7 @@
 #include "production/RadioUnit.h"
 #include "production/Scan.h"
 #include "production/WriteJob.h"
+#include "serial/SerialDevice.h"
 
 namespace srdo {
 
@@ -33,6 +41,11 @@ struct BatchConfig {
     std::string reportPath;    // empty: no report (the sequence then starts at idFrom)
     std::vector<ScanPort> ports;
     bool english = true;
+    // Where adapters come and go (libudev on the machine); none: a lost port is opened
+    // again by its path only.
+    DeviceSource* devices = nullptr;
+    // Makes the serial port each batch port opens its device with; none: the system's.
+    std::function<std::unique_ptr<SerialPort>()> makePort;
 };
 
 enum class BatchPortState { Opening, Waiting, Programming, Leaving, Stopped };
@@ -67,6 +80,8 @@ public:
     const std::string& error() const { return error_; }
     const BatchConfig& config() const { return config_; }
     BatchPortState state(std::size_t port) const;
+    // The device a port works on now: the one given, or where its adapter came back.
+    const std::string& device(std::size_t port) const;
 
     // A line was appended to the report (shown: the result in the language in force).
     Signal<const BatchRecord&, const std::string&> recorded;
@@ -76,6 +91,11 @@ private:
     struct Worker;
     void setState(Worker& w, BatchPortState s);
     void tickWorker(Worker& w);
+    // Takes what the device source and the path watches tell (without waiting).
+    void watchDevices();
+    // Where the port's adapter is now; empty while it is not on the machine.
+    std::string whereNow(const Worker& w) const;
+    void reopen(Worker& w);
     void probe(Worker& w);
     void onRead(Worker& w, const RadioOutcome& o);
     void claim(Worker& w);
@@ -88,6 +108,7 @@ private:
     BatchConfig config_;
     BatchReport report_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<SerialDevice> devices_;  // on the machine now, as the source tells
     long nextId_ = 0;
     bool inFlight_ = false;
     bool stopping_ = false;

@@ -2,9 +2,10 @@
 
 namespace srdo {
 
-RadioUnit::RadioUnit(std::string device, int row, bool english)
-    : table({device}, false),
-      link(host, port, table),
+RadioUnit::RadioUnit(std::string device, int row, bool english, std::unique_ptr<SerialPort> serial)
+    : port(serial ? std::move(serial) : std::make_unique<PosixSerialPort>()),
+      table({device}, false),
+      link(host, *port, table),
       codec(host, link),
       api(host, link, codec),
       device_(std::move(device)),
@@ -15,6 +16,14 @@ RadioUnit::RadioUnit(std::string device, int row, bool english)
 bool RadioUnit::open() {
     if (!link.PortHandleValid()) link.OpenFirstFreePort();
     return link.PortHandleValid();
+}
+
+bool RadioUnit::openAt(const std::string& device) {
+    if (device != device_ && !link.PortHandleValid()) {
+        device_ = device;
+        table = PortTable({device}, false);
+    }
+    return open();
 }
 
 void RadioUnit::tick() {

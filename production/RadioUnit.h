@@ -3,6 +3,7 @@
 // ticked by its caller every 10 ms.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "protocol/RadioApi.h"
@@ -19,12 +20,16 @@ public:
     static constexpr int kTickMs = 10;
 
     // row: the port's row in the caller's port table (COMn), for what is reported.
-    RadioUnit(std::string device, int row, bool english);
+    // serial: the port to open the device with (none: the system's serial port).
+    RadioUnit(std::string device, int row, bool english, std::unique_ptr<SerialPort> serial = {});
     RadioUnit(const RadioUnit&) = delete;
     RadioUnit& operator=(const RadioUnit&) = delete;
 
     // Open the device (9600-N-1, where probing starts); false when it would not open.
     bool open();
+    // The adapter is found at another device now (unplugged, back under another node):
+    // that device is this unit's from here on, and is opened as open() does.
+    bool openAt(const std::string& device);
     bool isOpen() const { return link.PortHandleValid(); }
     // One tick of the API's two timers and kTickMs of the host's deferred calls.
     void tick();
@@ -37,7 +42,7 @@ public:
     RadioReading named(RadioReading r) const;
 
     MemoryHost host;
-    PosixSerialPort port;
+    std::unique_ptr<SerialPort> port;
     PortTable table;
     PortLink link;
     RadioCodec codec;

@@ -39,10 +39,7 @@ void PortWatch::portLost() {
 
 void PortWatch::apply(const std::vector<DeviceEvent>& events) {
     if (events.empty()) return;
-    for (const DeviceEvent& ev : events) {
-        std::erase_if(devices_, [&](const SerialDevice& d) { return d.node == ev.device.node; });
-        if (ev.action == DeviceAction::Added) devices_.push_back(ev.device);
-    }
+    applyEvents(devices_, events);
     follow(link_.PortHandleValid() ? link_.PortNumber() : 0);
     tryReopen();
 }

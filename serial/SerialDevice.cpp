@@ -33,6 +33,13 @@ bool nodeBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+void applyEvents(std::vector<SerialDevice>& devices, const std::vector<DeviceEvent>& events) {
+    for (const DeviceEvent& ev : events) {
+        std::erase_if(devices, [&](const SerialDevice& d) { return d.node == ev.device.node; });
+        if (ev.action == DeviceAction::Added) devices.push_back(ev.device);
+    }
+}
+
 void orderDevices(std::vector<SerialDevice>& devices) {
     std::stable_sort(devices.begin(), devices.end(),
                      [](const SerialDevice& a, const SerialDevice& b) {

@@ -49,6 +49,10 @@ public:
     virtual std::vector<DeviceEvent> takeEvents() = 0;
 };
 
+// The devices after these events: a removed one leaves, an added one replaces what
+// had its node.
+void applyEvents(std::vector<SerialDevice>& devices, const std::vector<DeviceEvent>& events);
+
 // The port table's order: USB adapters first, by identity (by node when they have
 // none), then the other devices by node (ttyS2 before ttyS10).
 void orderDevices(std::vector<SerialDevice>& devices);

@@ -345,6 +345,37 @@ TEST_F(CliBatch, StoppingFinishesTheRadioInProgressAndAVanishedOneKeepsItsId) {
     EXPECT_EQ(readJson(next.device()).at("id"), "000502");
 }
 
+// The radio's line goes away under the batch (radio-sim ends) and comes back at the
+// same path (radio-sim started again): the port is opened again and the radio there
+// is the next one, with the next ID.
+TEST_F(CliBatch, ALineBackAtItsPathIsOpenedAgainForTheNextRadio) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = file("report.csv");
+    const std::string link = file("radio");
+    auto sim =
+        std::make_unique<RadioSim>(std::vector<std::string>{"--link", link, "--id", "900001"});
+    ASSERT_EQ(sim->device(), link);
+    Child batch(kCli, {"--port", link, "batch", "--profile", profile, "--id-from", "000100",
+                       "--count", "2", "--report", report});
+    ASSERT_TRUE(
+        batch.waitFor([&] { return batch.out().find("-> 000100") != std::string::npos; }, 30000))
+        << batch.err();
+    EXPECT_EQ(sim->finish(SIGTERM, 10000), 0);
+    ASSERT_TRUE(batch.waitForErr("COM1 " + link + ": cannot open", 10000)) << batch.err();
+    sim = std::make_unique<RadioSim>(std::vector<std::string>{"--link", link, "--id", "900002"});
+    EXPECT_EQ(batch.finish(0, 30000), 0) << batch.err();
+    const auto rows = reportRows(contents(report));
+    ASSERT_EQ(rows.size(), 2u) << batch.err();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].at("device"), link);
+        EXPECT_EQ(rows[i].at("old_id"), i == 0 ? "900001" : "900002");
+        EXPECT_EQ(rows[i].at("new_id"), i == 0 ? "000100" : "000101");
+        EXPECT_EQ(rows[i].at("result"), "ok");
+    }
+    EXPECT_EQ(readJson(link).at("id"), "000101");
+}
+
 TEST_F(CliBatch, ARadioOfAnotherModelGetsNoId) {
     const std::string profile = write(
         "m3.json",
