@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -537,6 +539,13 @@ MsgResult QtHost::messageWithDetail(Msg id, std::string_view arg,
     for (const std::string& line : detail) lines << qs(line);
     if (!lines.isEmpty()) box.setInformativeText(lines.join('\n'));
     box.setWindowModality(Qt::ApplicationModal);
+    // Ctrl+C copies what the box says, the lines under it included, for a report or a
+    // search; the box itself offers that on one platform only.
+    const QShortcut copy(QKeySequence::Copy, &box, [&box] {
+        QString said = box.text();
+        if (!box.informativeText().isEmpty()) said += '\n' + box.informativeText();
+        QApplication::clipboard()->setText(said);
+    });
     if (form.buttons == Buttons::RetryCancel) {
         box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Retry);

@@ -4,7 +4,8 @@
 // dialog opened it, a failed OK in the port dialog, the Chinese window's captions, and
 // a device another program holds.
 // The fields' texts are read as a user would copy them (Ctrl+A, Ctrl+C); a message box
-// is told by its title and width; the radio's side is read with srdo-cli.
+// is told by its title and width, or read by Ctrl+C; the radio's side is read with
+// srdo-cli.
 #include <map>
 
 #include "tests/e2e/test_user_session.h"
@@ -329,8 +330,16 @@ TEST_F(UserFaults, ARefusedOpenNamesTheProcessHoldingTheDevice) {
     const QString box = waitForWindow(*srdo, "^CommError$");
     ASSERT_FALSE(box.isEmpty()) << "no Port open error!";
     screenshot("held-by-flock");
-    // The box is taller than one of a single line: the cause stands under the text (the
-    // screenshot shows "<device>: in use by process <pid> (flock)").
+    // What the box says, copied from it as a user would (Ctrl+C): the text, and under it
+    // the process that holds the device, by pid and name.
+    clearClipboard();
+    keys(box, {"ctrl+c"});
+    QString copied;
+    EXPECT_TRUE(waitUntil([&] { return !(copied = clipboard()).isEmpty(); }))
+        << "Ctrl+C copied nothing";
+    const QString expected = "Port open error!\n" + held + ": in use by process " +
+                             QString::number(holder.processId()) + " (flock)";
+    EXPECT_EQ(copied.toStdString(), expected.toStdString());
     EXPECT_GT(size(box).y, 80) << "no line under Port open error!";
     keys(box, {"Return"});
     EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
