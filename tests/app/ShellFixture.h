@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
@@ -50,6 +51,20 @@ protected:
 
 private:
     std::unique_ptr<Shell> shell_;
+};
+
+// The windows with their remembered settings in a file of a temporary folder, not in the
+// user's configuration.
+class ShellWithSettings : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        shell().useSettingsFile(settingsFile());
+    }
+    QString settingsFile() const { return dir.filePath(QStringLiteral("srdo.conf")); }
+
+    QTemporaryDir dir;
 };
 
 }  // namespace srdo

@@ -19,17 +19,10 @@ namespace {
 
 namespace f = ctl::form1;
 
-class CaptureWindow : public ShellFixture {
+class CaptureWindow : public ShellWithSettings {
 protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        shell().useSettingsFile(dir.filePath(QStringLiteral("srdo.conf")));
-    }
     QMenu* fileMenu() { return windows().Form1->ui().FIle_M; }
     QStatusBar* bar() { return windows().Form1->statusBar(); }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(CaptureWindow, FileMenuOffersCaptureBeforeExit) {
@@ -72,7 +65,7 @@ TEST_F(CaptureWindow, ReceiveOptionsAreOffAtFirstAndKeptForTheNextRun) {
     FakeSerialPort port2{bus2};
     Shell next(true, port2, table);
     next.exitProcess = [](int) {};
-    next.useSettingsFile(dir.filePath(QStringLiteral("srdo.conf")));
+    next.useSettingsFile(settingsFile());
     EXPECT_EQ(
         next.station().terminal.monitor().view(),
         (ReceiveView{.timestamps = true, .packets = true, .gap = std::chrono::milliseconds(35)}));

@@ -11,20 +11,14 @@ namespace {
 
 namespace f = ctl::form1;
 
-class ProductionWindow : public ShellFixture {
+class ProductionWindow : public ShellWithSettings {
 protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        shell().useSettingsFile(dir.filePath(QStringLiteral("srdo.conf")));
-    }
     QString write(const QString& name, const QByteArray& body) {
         QFile file(dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(body);
         return file.fileName();
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(ProductionWindow, ALoadedProfileFillsTheListsAndSavesAgainAsItWas) {
@@ -74,7 +68,7 @@ TEST_F(ProductionWindow, VerifyAfterWriteIsOffAtFirstAndKeptBetweenRuns) {
     FakeSerialPort port2{bus2};
     Shell next(true, port2, table);
     next.exitProcess = [](int) {};
-    next.useSettingsFile(dir.filePath(QStringLiteral("srdo.conf")));
+    next.useSettingsFile(settingsFile());
     EXPECT_TRUE(next.verifyAfterWrite());
     for (const char* name : {"FileSaveProfile", "FileLoadProfile", "EditBatch"})
         EXPECT_NE(next.windows().Form1->findChild<QAction*>(QString::fromLatin1(name)), nullptr)
