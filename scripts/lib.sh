@@ -15,6 +15,8 @@ SRDO_PACKAGES+=(xclip)
 SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 # The end-to-end tests print the stacks of a srdo that started without a window.
 SRDO_PACKAGES+=(gdb)
+# The port table names USB adapters by their identity through libudev.
+SRDO_PACKAGES+=(libudev-dev)
 
 ensure_packages() {
   local missing=()
@@ -40,7 +42,11 @@ configure_only() {
     export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+  # One configuration for scripts/run, scripts/test and CI, so running one after the
+  # other builds once. Warnings are errors: the toolchain is Debian 12's, fixed.
+  # Configure's own messages stay visible, so a missing package is named.
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSRDO_WERROR=ON \
+    "${launcher[@]}" "$@" | { grep -vE '^-- (Configuring done|Generating done|Build files have been written)' || true; }
 }
 
 # configure_and_build BUILD_DIR [cmake options...]
