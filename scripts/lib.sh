@@ -17,6 +17,9 @@ SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 SRDO_PACKAGES+=(gdb)
 # The port table names USB adapters by their identity through libudev.
 SRDO_PACKAGES+=(libudev-dev)
+# Qt's CMake files look for EGL and GLU beside OpenGL; with them named, configure finds the
+# same things on every machine.
+SRDO_PACKAGES+=(libegl-dev libglu1-mesa-dev)
 
 ensure_packages() {
   local missing=()
