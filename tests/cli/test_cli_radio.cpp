@@ -193,13 +193,15 @@ TEST(CliJson, WriteGivesTheValuesWrittenAndTheNewLine) {
     EXPECT_EQ(f.out, "");
 }
 
-// At a rate other than the default. A register exchange waits 50 ms a baud row plus 20
-// for the reply: at 19200 baud that left radio-sim, a process of its own, 12 ms beyond
-// the 8 ms the exchange takes on the line, which a loaded machine does not always give
-// it; at 4800 baud it has 120 ms for 31 ms.
+// A register exchange waits a fixed time for the reply (50 ms a baud row plus 20; all
+// registers: 50 ms a row plus 100), as a radio answers in hardware time. radio-sim is a
+// process of its own, and a loaded machine may not schedule it within a small margin.
+// Row 7 (115200 baud) gives the most: 370 ms for an exchange of about 2 ms on the line.
+constexpr const char* kRoomyBaud = "115200";
+
 TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
-    RadioSim sim({"--baud", "4800"});
-    const std::vector<std::string> pc{"--baud", "4800"};
+    RadioSim sim({"--baud", kRoomyBaud});
+    const std::vector<std::string> pc{"--baud", kRoomyBaud};
     auto reg = [&](std::vector<std::string> args) {
         args.insert(args.begin(), pc.begin(), pc.end());
         return cliOn(sim, args);
@@ -222,9 +224,9 @@ TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
 }
 
 TEST(CliRegister, TransmitterTestStepsAreAcknowledged) {
-    RadioSim sim({});
+    RadioSim sim({"--baud", kRoomyBaud});
     for (const char* step : {"start", "freq", "end"}) {
-        const CliRun r = cliOn(sim, {"txtest", step});
+        const CliRun r = cliOn(sim, {"--baud", kRoomyBaud, "txtest", step});
         EXPECT_EQ(r.status, 0) << step << r.err;
         EXPECT_EQ(r.out, "55 AA 02 20 00 22\n") << step;
     }

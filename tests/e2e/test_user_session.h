@@ -86,6 +86,9 @@ protected:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("DISPLAY", display_);
         e.insert("QT_QPA_PLATFORM", "xcb");
+        // Window titles are UTF-8 (the Chinese ones too); xdotool converts them through the
+        // locale, and with none set (a bare root shell, a container) it cannot read them.
+        e.insert("LC_ALL", "C.UTF-8");
         e.remove("SRDO_TEST_EXIT");
         // srdo's remembered display options live here, not in the user's configuration.
         e.insert("XDG_CONFIG_HOME", tmp_.filePath("config"));
