@@ -54,14 +54,35 @@ if(SRDO_HELP2MAN AND SRDO_GZIP)
     set(include ${srdo_generated}/man/${program}.h2m)
     configure_file(${srdo_packaging}/man/${program}.h2m ${include} @ONLY)
     set(page ${srdo_generated}/man/${program}.1)
+    set(source $<TARGET_FILE:${program}>)
+    set(more_includes)
+    set(more_depends)
+    if(program STREQUAL "srdo-cli")
+      # Global options under OPTIONS, then each command with its own options under
+      # COMMANDS: help2man reads the help without the commands through a wrapper.
+      set(script ${srdo_packaging}/man/cli-man.sh)
+      set(source ${srdo_generated}/man/wrapper/srdo-cli)
+      file(GENERATE OUTPUT ${source}
+           CONTENT "#!/bin/sh\nexec /bin/sh '${script}' \"$1\" '$<TARGET_FILE:srdo-cli>'\n"
+           FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                            WORLD_READ WORLD_EXECUTE)
+      set(commands ${srdo_generated}/man/srdo-cli-commands.h2m)
+      add_custom_command(
+        OUTPUT ${commands}
+        COMMAND /bin/sh ${script} commands $<TARGET_FILE:srdo-cli> > ${commands}
+        DEPENDS srdo-cli ${script}
+        COMMENT "Commands of srdo-cli(1)")
+      set(more_includes --include=${commands})
+      set(more_depends ${commands} ${script})
+    endif()
     add_custom_command(
       OUTPUT ${page}.gz
-      COMMAND ${SRDO_HELP2MAN} --no-info --section=1 --include=${include} --output=${page}
-              $<TARGET_FILE:${program}>
+      COMMAND ${SRDO_HELP2MAN} --no-info --section=1 --include=${include} ${more_includes}
+              --output=${page} ${source}
       # An "Exit status:" block of --help becomes the page's EXIT STATUS section.
       COMMAND sed -i "s/^\\.SS \"Exit status:\"$/.SH \"EXIT STATUS\"/" ${page}
       COMMAND ${SRDO_GZIP} -9nf ${page}
-      DEPENDS ${program} ${include}
+      DEPENDS ${program} ${include} ${more_depends}
       COMMENT "Man page ${program}(1)"
       VERBATIM)
     list(APPEND man_pages ${page}.gz)

@@ -21,4 +21,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # fonts for the Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6 (>= 6.4)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+
+# The licence in Debian's form and the changelog, where Debian expects them.
+set(srdo_doc_out ${CMAKE_BINARY_DIR}/packaging/doc)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/debian/copyright.in ${srdo_doc_out}/copyright @ONLY)
+add_custom_command(
+  OUTPUT ${srdo_doc_out}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
+          ${srdo_doc_out}/changelog
+  COMMAND ${SRDO_GZIP} -9nf ${srdo_doc_out}/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
+  COMMENT "Changelog of the package"
+  VERBATIM)
+add_custom_target(srdo_changelog ALL DEPENDS ${srdo_doc_out}/changelog.gz)
+install(FILES ${srdo_doc_out}/copyright ${srdo_doc_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/srdo)
 include(CPack)

@@ -116,6 +116,8 @@ TEST_F(Installed, EachFileInItsPlaceAndNothingElse) {
         {kData + "/metainfo/" + kAppId + ".metainfo.xml", false},
         {kData + "/icons/hicolor/scalable/apps/" + kAppId + ".svg", false},
         {kData + "/bash-completion/completions/srdo-cli", false},
+        {kData + "/doc/srdo/copyright", false},
+        {kData + "/doc/srdo/changelog.gz", false},
     };
     if (SRDO_MAN_PAGES)
         for (const char* page : {"srdo", "srdo-cli", "radio-sim"})
@@ -217,6 +219,21 @@ TEST_F(Installed, SrdoSimulateFindsTheInstalledRadioSim) {
     fs::remove_all(root_ / "alone");
 }
 
+// Debian's place for the licence and the changelog: the copyright file in the
+// machine-readable form, the changelog compressed and naming this version.
+TEST_F(Installed, LicenceAndChangelogWhereDebianLooks) {
+    const std::string copyright = readFile(at(kData + "/doc/srdo/copyright"));
+    for (const char* line :
+         {"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          "Upstream-Name: srdo", "License: Apache-2.0", "/usr/share/common-licenses/Apache-2.0"})
+        EXPECT_NE(copyright.find(line), std::string::npos) << line;
+    EXPECT_EQ(copyright.find('@'), copyright.find("@users.noreply")) << "every @VAR@ filled in";
+    const Ran changelog = run("/bin/gzip", {"-dc", at(kData + "/doc/srdo/changelog.gz").string()});
+    ASSERT_EQ(changelog.status, 0) << changelog.err;
+    EXPECT_EQ(changelog.out.rfind(std::string("srdo (") + SRDO_VERSION + ")", 0), 0u)
+        << changelog.out;
+}
+
 // The page as text: roff's escaped dashes and font changes taken out.
 std::string manText(const fs::path& page) {
     const Ran r = run("/bin/gzip", {"-dc", page.string()});
@@ -239,6 +256,39 @@ TEST_F(Installed, ManPagesNameEveryOptionOfHelpWithExamplesAndExitStatus) {
         for (const char* section :
              {".SH NAME", ".SH EXAMPLES", ".SH \"EXIT STATUS\"", ".SH \"SEE ALSO\"", SRDO_VERSION})
             EXPECT_NE(page.find(section), std::string::npos) << section;
+    }
+}
+
+// srdo-cli's page: the global options under OPTIONS, then each command with its own
+// options under COMMANDS, then the exit status; no command option among the global ones.
+TEST_F(Installed, CliManPageListsEachCommandWithItsOwnOptions) {
+    if (!SRDO_MAN_PAGES) GTEST_SKIP() << "built without help2man: no man pages";
+    const std::string page = manText(at(kMan + "/srdo-cli.1.gz"));
+    const auto options = page.find(".SH OPTIONS");
+    const auto commands = page.find(".SH COMMANDS");
+    const auto exitStatus = page.find(".SH \"EXIT STATUS\"");
+    ASSERT_NE(options, std::string::npos);
+    ASSERT_NE(commands, std::string::npos);
+    ASSERT_NE(exitStatus, std::string::npos);
+    EXPECT_LT(options, commands);
+    EXPECT_LT(commands, exitStatus);
+    const std::string global = page.substr(options, commands - options);
+    EXPECT_NE(global.find("--port PATH"), std::string::npos);
+    EXPECT_NE(global.find("--language"), std::string::npos);
+    for (const char* own : {"--json", "--id-from", "--reconnect", "--packets"})
+        EXPECT_EQ(global.find(own), std::string::npos) << own;
+    struct Own {
+        const char* command;
+        const char* option;
+    };
+    for (const Own& o : {Own{"read", "--save-profile FILE"}, Own{"write", "--radio-parity N|O|E"},
+                         Own{"monitor", "--reconnect"}, Own{"send", "--count N"},
+                         Own{"ber", "--csv FILE"}, Own{"batch", "--id-from NNNNNN"}}) {
+        SCOPED_TRACE(o.command);
+        const auto at = page.find(std::string(".SS ") + o.command + "\n", commands);
+        ASSERT_NE(at, std::string::npos);
+        const auto next = page.find("\n.S", at + 1);
+        EXPECT_NE(page.substr(at, next - at).find(o.option), std::string::npos) << o.option;
     }
 }
 
