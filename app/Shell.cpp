@@ -65,7 +65,7 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
     lastPortKept_ = station_->link.closed.connect([this] {
         const PortLink& link = station_->link;
         const PortEntry* e = link.table().entry(link.PortNumber());
-        if (!e || e->path.empty()) return;
+        if (!e || e->path.empty() || e->path == forgotten_) return;
         lastPort_.portKey = e->key();
         lastPort_.baudIndex = link.BaudIndex();
         lastPort_.parityIndex = link.ParityIndex();

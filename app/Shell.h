@@ -40,6 +40,9 @@ public:
     // dialog's choice and the probe's first row, display and send options, window
     // places), and every exit stores them again.
     void useSettingsFile(const QString& file);
+    // A device never to be remembered as the last port: the simulated radio's
+    // pseudo-terminal, which is gone with the run.
+    void neverRemember(const std::string& path) { forgotten_ = path; }
     // Devices coming and going: the port list follows them through a socket notifier
     // on each of the watch's descriptors, and a lost port is opened again when it
     // comes back. table must be the one the station was made with.
@@ -130,6 +133,7 @@ private:
     bool remembering_ = false;   // the values are stored at exit
     Remembered lastPort_;        // portKey, baudIndex, parityIndex of the last open port
     Subscription lastPortKept_;
+    std::string forgotten_;
     std::unique_ptr<PortWatch> watch_;
     std::unique_ptr<LinkChart> chart_;
     std::unique_ptr<WriteJob> verify_;

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         srdo::PortTable table(ports, devices.devices());
         srdo::Shell shell(english, port, table);
         shell.useSettingsFile(QString());
+        if (sim) shell.neverRemember(sim->devicePath());
         shell.watchDevices(table, devices);
         shell.start();
         scheduleTestExit(shell);

@@ -181,5 +181,38 @@ TEST_F(RememberedTest, PortListFollowsDevicesThroughTheNotifierInAWideEnoughDial
     EXPECT_GE(s.windows().Serial_Form->width(), 189);
 }
 
+// The simulated radio's pseudo-terminal is gone with the run: it is never the port the
+// next run starts from, and the port remembered before it stays.
+TEST_F(RememberedTest, SimulatedRadiosPortIsNeverRemembered) {
+    struct Case {
+        const char* name;
+        bool adapterFirst;  // the adapter was opened (and closed) before the simulated radio
+        std::string expected;
+    };
+    for (const Case& c : {Case{"only the simulated radio", false, ""},
+                          Case{"after the adapter", true, kAdapter.identity()}}) {
+        QTemporaryDir fresh;
+        const QString f = fresh.filePath(QStringLiteral("srdo.conf"));
+        {
+            Shell s(true, port, table2);
+            s.exitProcess = [](int) {};
+            s.useSettingsFile(f);
+            s.neverRemember("/dev/fake0");
+            QtHost& h = s.host();
+            if (c.adapterFirst) {
+                h.setIndex(sf::Comb_ComNo, 1);
+                s.station().dialog.Button1Click();
+                ASSERT_TRUE(s.station().link.PortHandleValid()) << c.name;
+                s.station().link.ClosePort();
+            }
+            h.setIndex(sf::Comb_ComNo, 0);
+            s.station().dialog.Button1Click();
+            ASSERT_EQ(s.station().link.PortNumber(), 1) << c.name;
+            s.ExitSequence();
+        }
+        EXPECT_EQ(loadRemembered(f).portKey, c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace srdo
