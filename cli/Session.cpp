@@ -5,8 +5,19 @@
 namespace srdo {
 
 Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem)
+    : Session(opts, stop, std::make_unique<PosixSerialPort>(), nullptr,
+              PortTable(opts.ports, scanSystem && opts.ports.empty())) {}
+
+Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, SerialPort& given,
+                 const std::vector<std::string>& devices)
+    : Session(opts, stop, nullptr, &given, PortTable(devices, false)) {}
+
+Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
+                 std::unique_ptr<PosixSerialPort> own, SerialPort* given, PortTable rows)
     : options(opts),
-      table(opts.ports, scanSystem && opts.ports.empty()),
+      ownPort_(std::move(own)),
+      port(given ? *given : *ownPort_),
+      table(std::move(rows)),
       station(host, port, table),
       watch(host, station.link, table, devices),
       stop_(stop),
@@ -47,12 +58,12 @@ bool Session::openPort() {
         return false;
     }
     if (!options.anyBaud) return true;
-    if (port.setRate(*options.anyBaud)) {
+    if (ownPort_ && ownPort_->setRate(*options.anyBaud)) {
         link.LineSettings.baud = *options.anyBaud;
         return true;
     }
     for (const std::string& line :
-         settingsErrorLines(port.device(), port.lastError(), *options.anyBaud, english))
+         settingsErrorLines(table.device(1), port.lastError(), *options.anyBaud, english))
         host.explain(line);
     link.ClosePort();
     return false;

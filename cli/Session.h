@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleHost.h"
@@ -23,6 +26,11 @@ public:
     // machine's serial devices are the ports when no --port is given. Given ports are the
     // only ones: a script that names a device never gets another one.
     Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem = true);
+    // The same over a port of the caller's whose rows are the given devices (the tests'
+    // in-process radio, which answers however busy the machine is). Rates beyond the
+    // baud table are refused on it.
+    Session(const CliOptions& opts, const std::atomic<bool>& stop, SerialPort& port,
+            const std::vector<std::string>& devices);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session();
@@ -40,7 +48,12 @@ public:
 
     const CliOptions& options;
     ConsoleHost host;
-    PosixSerialPort port;
+
+private:
+    std::unique_ptr<PosixSerialPort> ownPort_;  // the termios port, unless one was given
+
+public:
+    SerialPort& port;
     PortTable table;
     Station station;
     UdevDevices devices;
@@ -50,6 +63,9 @@ public:
     std::function<void(TimerId)> afterTick;
 
 private:
+    Session(const CliOptions& opts, const std::atomic<bool>& stop,
+            std::unique_ptr<PosixSerialPort> own, SerialPort* given, PortTable rows);
+
     const std::atomic<bool>& stop_;
     TickLoop loop_;
 };

@@ -1,12 +1,19 @@
 // srdo-cli read, write, reg and txtest against radio-sim on a pty.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "CliChild.h"
+#include "cli/CliOptions.h"
+#include "cli/Commands.h"
+#include "cli/Session.h"
 #include "serial/PortTable.h"
+#include "sim/FakeSerialPort.h"
+#include "sim/RadioPeer.h"
 
 namespace srdo {
 namespace {
@@ -193,18 +200,64 @@ TEST(CliJson, WriteGivesTheValuesWrittenAndTheNewLine) {
     EXPECT_EQ(f.out, "");
 }
 
-// A register exchange waits a fixed time for the reply (50 ms a baud row plus 20; all
-// registers: 50 ms a row plus 100), as a radio answers in hardware time. radio-sim is a
-// process of its own, and a loaded machine may not schedule it within a small margin.
-// Row 7 (115200 baud) gives the most: 370 ms for an exchange of about 2 ms on the line.
-constexpr const char* kRoomyBaud = "115200";
+// The register commands against the in-process radio. A register exchange waits a fixed
+// time for the reply (50 ms a baud row plus 20), as a radio answers in hardware time;
+// radio-sim, a process of its own, is not always scheduled within it on a loaded
+// machine. This radio answers the moment a request is written, so the commands' output
+// is tested the same however busy the machine is; the no-answer cases below still run
+// radio-sim.
+class AnswersAtOnce : public RadioPeer {
+public:
+    using RadioPeer::RadioPeer;
+    void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
+        RadioPeer::onWrite(dev, data, n);
+        advance(dev, 1000);  // every reply falls due at once
+    }
+};
 
+class InProcessCli {
+public:
+    explicit InProcessCli(RadioOptions radio = {}) : radio_(radio) {
+        radio_.attach(bus_.add(kDevice));
+    }
+    CliRun run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", kDevice});
+        const ParseResult parsed = parseCliOptions(args);
+        CliRun r;
+        if (!parsed.error.empty()) {
+            r.err = parsed.error;
+            return r;
+        }
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        {
+            const std::atomic<bool> stop{false};
+            Session session(parsed.options, stop, port_, {kDevice});
+            r.status = runCommand(session);
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        r.out = ::testing::internal::GetCapturedStdout();
+        r.err = ::testing::internal::GetCapturedStderr();
+        return r;
+    }
+
+private:
+    static constexpr const char* kDevice = "/dev/fake0";
+    FakeBus bus_;
+    FakeSerialPort port_{bus_};
+    AnswersAtOnce radio_;
+};
+
+// At a rate other than the default.
 TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
-    RadioSim sim({"--baud", kRoomyBaud});
-    const std::vector<std::string> pc{"--baud", kRoomyBaud};
+    RadioOptions at4800;
+    at4800.baudIndex = 2;
+    InProcessCli cli(at4800);
+    const std::vector<std::string> pc{"--baud", "4800"};
     auto reg = [&](std::vector<std::string> args) {
         args.insert(args.begin(), pc.begin(), pc.end());
-        return cliOn(sim, args);
+        return cli.run(args);
     };
     const CliRun w = reg({"reg", "write", "1a", "7F"});
     ASSERT_EQ(w.status, 0) << w.err;
@@ -224,9 +277,9 @@ TEST(CliRegister, WriteThenReadThenDumpShowTheValue) {
 }
 
 TEST(CliRegister, TransmitterTestStepsAreAcknowledged) {
-    RadioSim sim({"--baud", kRoomyBaud});
+    InProcessCli cli;
     for (const char* step : {"start", "freq", "end"}) {
-        const CliRun r = cliOn(sim, {"--baud", kRoomyBaud, "txtest", step});
+        const CliRun r = cli.run({"txtest", step});
         EXPECT_EQ(r.status, 0) << step << r.err;
         EXPECT_EQ(r.out, "55 AA 02 20 00 22\n") << step;
     }
