@@ -17,14 +17,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A pseudo-terminal's far end. Every devpts instance (a container's, a chroot's) numbers
+// its terminals from 0 with the same device numbers, so /dev/pts/0 of another instance
+// is another terminal.
+bool isPtySlave(const struct stat& s) {
+    constexpr unsigned kFirstPtySlaveMajor = 136, kPtySlaveMajors = 8;
+    return S_ISCHR(s.st_mode) && major(s.st_rdev) >= kFirstPtySlaveMajor &&
+           major(s.st_rdev) < kFirstPtySlaveMajor + kPtySlaveMajors;
+}
+
 // The same file: the same device number for device nodes (a device may have several
-// nodes: /dev/ttyUSB0, its by-id link's target), else the same inode.
+// nodes: /dev/ttyUSB0, its by-id link's target), in the same devpts instance for
+// pseudo-terminals; else the same inode.
 bool sameFile(const struct stat& a, const struct stat& b) {
     const bool devA = S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode);
     const bool devB = S_ISCHR(b.st_mode) || S_ISBLK(b.st_mode);
     if (devA || devB)
         return devA && devB && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) &&
-               a.st_rdev == b.st_rdev;
+               a.st_rdev == b.st_rdev && (!isPtySlave(a) || a.st_dev == b.st_dev);
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
