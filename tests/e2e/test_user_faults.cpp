@@ -6,6 +6,8 @@
 // The fields' texts are read as a user would copy them (Ctrl+A, Ctrl+C); a message box
 // is told by its title and width, or read by Ctrl+C; the radio's side is read with
 // srdo-cli.
+#include <QDir>
+#include <QFile>
 #include <map>
 
 #include "tests/e2e/test_user_session.h"
@@ -137,8 +139,16 @@ TEST_F(UserFaults, AWriteAfterAFailedReadAsksForARead) {
 // closes the register window; every register is read, Read is refused with a word, the
 // receive memo stays empty.
 TEST_F(UserFaults, ReadAllKeepsThePortWhileTheUserWorksInTheMainWindow) {
-    const QString device = startRadio({"--delay", "5"});
+    // Each register waits 50 ms a baud row plus 100 for its reply: at 1200 Bd (row 4) a
+    // loaded machine still schedules radio-sim in time. The dialog preselects the
+    // remembered port's row.
+    const QString device = startRadio({"--delay", "5", "--baud", "1200"});
     ASSERT_FALSE(device.isEmpty());
+    QDir().mkpath(path("config/srdo"));
+    QFile ini(path("config/srdo/srdo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[port]\ndevice=" + device.toUtf8() + "\nbaudRow=4\n");
+    ini.close();
     QProcess* srdo = nullptr;
     const QString main = startSrdo(srdo, {"--port", device});
     ASSERT_FALSE(main.isEmpty());
