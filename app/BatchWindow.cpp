@@ -1,12 +1,20 @@
 #include "app/BatchWindow.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 #include <variant>
 
+#include "app/BatchPresenter.h"
 #include "app/QtHost.h"
 #include "serial/UdevDevices.h"
 
@@ -25,18 +33,23 @@ BatchWindow::BatchWindow(bool english)
       profile_(new QLineEdit),
       nextId_(new QLineEdit),
       report_(new QLineEdit),
+      profileBrowse_(new QPushButton(qtText(Txt::BatchBrowse, english))),
+      reportBrowse_(new QPushButton(qtText(Txt::BatchBrowse, english))),
       start_(new QPushButton(qtText(Txt::BatchStart, english))),
       stop_(new QPushButton(qtText(Txt::BatchStop, english))),
       states_(new QLabel),
       summary_(new QLabel),
-      table_(new QTableWidget(0, 6)) {
+      table_(new QTableWidget(0, static_cast<int>(batchColumns(english).size()))) {
     setObjectName(QStringLiteral("BatchWindow"));
     setWindowTitle(qtText(Txt::BatchTitle, english));
     profile_->setObjectName(QStringLiteral("BatchProfile"));
+    profileBrowse_->setObjectName(QStringLiteral("BatchProfileBrowse"));
     nextId_->setObjectName(QStringLiteral("BatchNextId"));
-    nextId_->setMaxLength(6);
-    nextId_->setInputMask(QStringLiteral("999999;_"));
+    // Six digits as typed; "none left" only as the window writes it.
+    nextId_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), nextId_));
     report_->setObjectName(QStringLiteral("BatchReport"));
+    reportBrowse_->setObjectName(QStringLiteral("BatchReportBrowse"));
     start_->setObjectName(QStringLiteral("BatchStart"));
     stop_->setObjectName(QStringLiteral("BatchStop"));
     stop_->setEnabled(false);
@@ -45,9 +58,8 @@ BatchWindow::BatchWindow(bool english)
     table_->setObjectName(QStringLiteral("BatchTable"));
 
     std::vector<QWidget*> order;  // the focus moves as a user reads the window
-    auto withBrowse = [this, english, &order](QLineEdit* field, bool save) {
+    auto withBrowse = [this, &order](QLineEdit* field, QPushButton* browse, bool save) {
         auto* row = new QHBoxLayout;
-        auto* browse = new QPushButton(qtText(Txt::BatchBrowse, english));
         order.push_back(field);
         order.push_back(browse);
         row->addWidget(field, 1);
@@ -57,10 +69,10 @@ BatchWindow::BatchWindow(bool english)
         return row;
     };
     auto* form = new QFormLayout;
-    form->addRow(qtText(Txt::BatchProfile, english), withBrowse(profile_, false));
+    form->addRow(qtText(Txt::BatchProfile, english), withBrowse(profile_, profileBrowse_, false));
     order.push_back(nextId_);
     form->addRow(qtText(Txt::BatchNextId, english), nextId_);
-    form->addRow(qtText(Txt::BatchReport, english), withBrowse(report_, true));
+    form->addRow(qtText(Txt::BatchReport, english), withBrowse(report_, reportBrowse_, true));
     order.insert(order.end(), {start_, stop_, table_});
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
@@ -69,10 +81,10 @@ BatchWindow::BatchWindow(bool english)
     buttons->addWidget(summary_);
 
     QStringList heads;
-    for (Txt t : {Txt::BatchColTime, Txt::BatchColPort, Txt::BatchColDevice, Txt::BatchColOldId,
-                  Txt::BatchColNewId, Txt::BatchColResult})
-        heads << qtText(t, english);
+    for (const std::string& h : batchColumns(english)) heads << q(h);
     table_->setHorizontalHeaderLabels(heads);
+    // Every column as wide as what it holds; the result takes the rest.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,19 +94,24 @@ BatchWindow::BatchWindow(bool english)
     layout->addLayout(buttons);
     layout->addWidget(states_);
     layout->addWidget(table_, 1);
-    resize(760, 420);
+    resize(960, 440);
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
     profile_->setFocus();
 
+    // Ctrl+W closes the window as its title bar does (with the question while a run goes on).
+    auto* closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     connect(start_, &QPushButton::clicked, this, [this] { startClick(); });
     connect(stop_, &QPushButton::clicked, this, [this] { stopClick(); });
     ticks_.setTimerType(Qt::PreciseTimer);
     ticks_.setInterval(RadioUnit::kTickMs);
-    connect(&ticks_, &QTimer::timeout, this, [this] {
-        if (!run_) return;
-        run_->tick();
-        if (run_ && run_->done()) finish();
-    });
+    connect(&ticks_, &QTimer::timeout, this, [this] { tick(); });
+}
+
+void BatchWindow::tick() {
+    if (!run_) return;
+    run_->tick();
+    if (run_ && run_->done()) finish();
 }
 
 BatchWindow::~BatchWindow() {
@@ -113,52 +130,77 @@ void BatchWindow::browse(QLineEdit* field, bool save) {
     if (!path.isEmpty()) field->setText(path);
 }
 
+void BatchWindow::refuse(Msg id, const std::string& arg, const std::vector<std::string>& detail) {
+    if (say) say(id, arg, detail);
+}
+
 bool BatchWindow::startClick() {
     if (run_) return false;
     const std::string path = profile_->text().toStdString();
     auto loaded = loadProfile(path);
     if (auto* e = std::get_if<ProfileError>(&loaded)) {
-        if (say) say(Msg::ProfileProblem, profileErrorArg(*e, english_));
+        refuse(Msg::ProfileProblem, profileErrorArg(*e, english_));
         return false;
     }
-    const std::string id = nextId_->text().toStdString();
-    if (!ParseId(id)) {
-        if (say) say(Msg::BatchProblem, std::string(text(Txt::BatchBadId, english_)));
+    const NextIdChoice next = readNextIdField(nextId_->text().toStdString(), english_);
+    if (next.noneLeft) {
+        refuse(Msg::BatchProblem, fillText(text(Txt::BatchNoIdsLeft, english_), {idText(kLastId)}));
+        return false;
+    }
+    if (!next.id) {
+        refuse(Msg::BatchProblem, std::string(text(Txt::BatchBadId, english_)));
         return false;
     }
     BatchConfig config;
     config.profile = std::get<Profile>(loaded);
     config.profilePath = path;
-    config.idFrom = std::stol(id);
+    config.idFrom = *next.id;
     config.reportPath = report_->text().toStdString();
     config.ports = ports ? ports() : std::vector<ScanPort>{};
     config.english = english_;
-    if (!devices_) devices_ = std::make_unique<UdevDevices>();
-    config.devices = devices_.get();
+    config.makePort = makePort;
+    const std::optional<ScanPort> held = heldByMain ? heldByMain() : std::nullopt;
     if (config.ports.empty()) {
-        if (say) say(Msg::NoIdlePort, {});
+        // Not a word about a port left out: the one the main window holds is named.
+        std::vector<std::string> why;
+        if (held) why.push_back(heldByMainLine(*held, english_));
+        refuse(Msg::NoIdlePort, {}, why);
         return false;
     }
+    if (!devices_) devices_ = std::make_unique<UdevDevices>();
+    config.devices = devices_.get();
     run_ = std::make_unique<BatchRun>(config);
+    held_ = held;
     subs_.push_back(
         run_->stateChanged.connect([this](std::size_t, BatchPortState) { showStates(); }));
+    refused_.assign(config.ports.size(), {});
+    subs_.push_back(run_->refused.connect([this](std::size_t i, const PortRefusal& r) {
+        refused_[i] = refusedPortLine(run_->config().ports[i].row, r, english_);
+        showStates();
+    }));
     subs_.push_back(run_->recorded.connect([this](const BatchRecord& r, const std::string& shown) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const std::string cells[] = {r.time, r.port, r.device, r.oldId, r.newId, shown};
-        for (int c = 0; c < 6; ++c) table_->setItem(row, c, new QTableWidgetItem(q(cells[c])));
+        const std::vector<std::string> cells = batchRowCells(r, shown);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(q(cells[c]));
+            if (c == 0) item->setToolTip(q(timeHint(r.time)));
+            table_->setItem(row, static_cast<int>(c), item);
+        }
         table_->scrollToBottom();
         showStates();
     }));
     if (!run_->start()) {
         const std::string why = run_->error();
+        // Shown as the report left it: a report at the last ID leaves none.
+        nextId_->setText(q(nextIdText(run_->nextId(), english_)));
         subs_.clear();
         run_.reset();
-        if (say) say(Msg::BatchProblem, why);
+        held_.reset();
+        refuse(Msg::BatchProblem, why);
         return false;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{profile_, nextId_, report_, start_})
-        w->setEnabled(false);
+    setEditable(false);
     stop_->setEnabled(true);
     showStates();
     ticks_.start();
@@ -170,33 +212,86 @@ void BatchWindow::stopClick() {
     stop_->setEnabled(false);
 }
 
+BatchWindow::StopAnswer BatchWindow::askStop() {
+    if (ask) return ask();
+    QMessageBox box(isVisible() ? this : nullptr);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setText(qtText(Txt::BatchStopQuestion, english_));
+    QPushButton* stop = box.addButton(qtText(Txt::BatchAskStop, english_), QMessageBox::AcceptRole);
+    QPushButton* keep =
+        box.addButton(qtText(Txt::BatchKeepRunning, english_), QMessageBox::RejectRole);
+    // Enter and Escape leave the line working.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();  // the run goes on ticking meanwhile
+    return box.clickedButton() == stop ? StopAnswer::Stop : StopAnswer::KeepRunning;
+}
+
+void BatchWindow::closeEvent(QCloseEvent* e) {
+    if (running() && !stopping() && askStop() == StopAnswer::Stop) stopClick();
+    // Hidden either way: a run that goes on stays reachable with its state.
+    QWidget::closeEvent(e);
+}
+
+void BatchWindow::setEditable(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{profile_, profileBrowse_, nextId_, report_,
+                                                      reportBrowse_, start_})
+        w->setEnabled(on);
+}
+
 void BatchWindow::showStates() {
     if (!run_) return;
-    QString lines;
+    std::vector<std::pair<int, std::string>> lines;
     const auto& ports = run_->config().ports;
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        if (!lines.isEmpty()) lines += QLatin1Char('\n');
-        lines += QStringLiteral("COM%1 %2: %3")
-                     .arg(ports[i].row)
-                     .arg(q(run_->device(i)), q(batchStateText(run_->state(i), english_)));
+        const BatchPortState state = run_->state(i);
+        // A port that would not open says why.
+        if (state == BatchPortState::Opening && run_->refusal(i) && !refused_[i].empty())
+            lines.emplace_back(ports[i].row, refused_[i]);
+        else
+            lines.emplace_back(ports[i].row, portLine(ports[i].row, run_->device(i),
+                                                      batchStateText(state, english_)));
     }
-    states_->setText(lines);
-    nextId_->setText(q(idText(run_->nextId())));
-    summary_->setText(q(fillText(text(Txt::BatchSummary, english_),
-                                 {std::to_string(run_->programmed()), idText(run_->nextId())})));
+    if (held_) lines.emplace_back(held_->row, heldByMainLine(*held_, english_));
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList shown;
+    for (const auto& line : lines) shown << q(line.second);
+    states_->setText(shown.join(QLatin1Char('\n')));
+    nextId_->setText(q(nextIdText(run_->nextId(), english_)));
+    summary_->setText(
+        q(batchSummary(run_->programmed(), run_->failed(), run_->nextId(), english_)));
 }
 
 void BatchWindow::finish() {
     ticks_.stop();
     showStates();
     const std::string why = run_->error();
-    nextId_->setText(q(idText(run_->nextId())));
     subs_.clear();
     run_.reset();
-    for (QWidget* w : std::initializer_list<QWidget*>{profile_, nextId_, report_, start_})
-        w->setEnabled(true);
+    held_.reset();
+    setEditable(true);
     stop_->setEnabled(false);
-    if (!why.empty() && say) say(Msg::BatchProblem, why);
+    if (!why.empty()) refuse(Msg::BatchProblem, why);
+    if (ended) ended();
+}
+
+BatchWindow::Fields BatchWindow::fields() const {
+    Fields f{profile_->text().toStdString(), nextId_->text().toStdString(),
+             report_->text().toStdString()};
+    if (readNextIdField(f.nextId, english_).noneLeft) f.nextId = kNoIdsLeft;
+    return f;
+}
+
+void BatchWindow::setFields(const Fields& f) {
+    profile_->setText(q(f.profile));
+    if (f.nextId == kNoIdsLeft)
+        nextId_->setText(q(nextIdText(kLastId + 1, english_)));
+    else if (f.nextId.empty() || ParseId(f.nextId))
+        nextId_->setText(q(f.nextId));
+    report_->setText(q(f.report));
 }
 
 }  // namespace srdo

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/BatchWindow.h"
+
 namespace srdo {
 
 namespace {
@@ -16,6 +18,14 @@ const QString kAutoClear = QStringLiteral("display/autoClear");
 const QString kSendHex = QStringLiteral("send/hex");
 const QString kPeriod = QStringLiteral("send/periodMs");
 const QString kWindows = QStringLiteral("windows/");
+const QString kBatchProfile = QStringLiteral("batch/profile");
+const QString kBatchNextId = QStringLiteral("batch/nextId");
+const QString kBatchReport = QStringLiteral("batch/report");
+
+std::optional<std::string> textOf(const QSettings& s, const QString& key) {
+    if (!s.contains(key)) return std::nullopt;
+    return s.value(key).toString().toStdString();
+}
 
 std::optional<int> row(const QSettings& s, const QString& key, int last) {
     bool ok = false;
@@ -56,6 +66,14 @@ Remembered loadRemembered(const QString& file) {
     if (!period.isEmpty() && period.size() <= 8 &&
         std::all_of(period.begin(), period.end(), [](QChar c) { return c.isDigit(); }))
         r.period = period.toStdString();
+    r.batchProfile = textOf(*s, kBatchProfile);
+    r.batchReport = textOf(*s, kBatchReport);
+    // Six digits, none left, or nothing typed.
+    const QString next = s->value(kBatchNextId).toString();
+    if (next.isEmpty() || next == QLatin1String(BatchWindow::kNoIdsLeft) ||
+        (next.size() == 6 &&
+         std::all_of(next.begin(), next.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })))
+        r.batchNextId = textOf(*s, kBatchNextId);
     s->beginGroup(QStringLiteral("windows"));
     for (const QString& name : s->childKeys()) {
         const QStringList xy = s->value(name).toString().split(QLatin1Char(','));
@@ -79,6 +97,9 @@ void saveRemembered(const Remembered& r, const QString& file) {
     if (r.autoClear) s->setValue(kAutoClear, *r.autoClear);
     if (r.sendHex) s->setValue(kSendHex, *r.sendHex);
     if (r.period) s->setValue(kPeriod, QString::fromStdString(*r.period));
+    if (r.batchProfile) s->setValue(kBatchProfile, QString::fromStdString(*r.batchProfile));
+    if (r.batchNextId) s->setValue(kBatchNextId, QString::fromStdString(*r.batchNextId));
+    if (r.batchReport) s->setValue(kBatchReport, QString::fromStdString(*r.batchReport));
     for (const auto& [name, at] : r.positions)
         s->setValue(kWindows + QString::fromStdString(name),
                     QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));

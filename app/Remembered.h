@@ -1,8 +1,8 @@
 // What the window remembers between runs, in the user's configuration (QSettings, INI,
 // "srdo/srdo" under XDG_CONFIG_HOME, the same file as the receive display options): the
 // language, the last port by identity with its line settings, the display and send
-// options, the send period and where the windows stood. A value that is missing or
-// damaged is not there: the window keeps its own default, and says nothing.
+// options, the send period, where the windows stood and Batch Programming's fields. A value that is
+// missing or damaged is not there: the window keeps its own default, and says nothing.
 #pragma once
 
 #include <QPoint>
@@ -25,6 +25,11 @@ struct Remembered {
     std::optional<bool> sendHex;              // Check_TrttHex
     std::optional<std::string> period;        // Edit_TrttPerio
     std::map<std::string, QPoint> positions;  // by window name
+    // Batch Programming's fields: the profile, the next ID (six digits, "none" when no
+    // ID is left, empty) and the report.
+    std::optional<std::string> batchProfile;
+    std::optional<std::string> batchNextId;
+    std::optional<std::string> batchReport;
 
     friend bool operator==(const Remembered&, const Remembered&) = default;
 };

@@ -417,7 +417,9 @@ bool Shell::loadProfileFrom(const QString& path) {
 void Shell::EditBatchClick() {
     if (!batch_) {
         batch_ = std::make_unique<BatchWindow>(host_->englishMode());
-        batch_->say = [this](Msg id, const std::string& arg) { host_->message(id, arg); };
+        batch_->say = [this](Msg id, const std::string& arg, const std::vector<std::string>& why) {
+            host_->messageWithDetail(id, arg, why);
+        };
         batch_->ports = [this] {
             // Every row of the port table but the one this window holds open.
             const Station& st = *station_;
@@ -430,6 +432,17 @@ void Shell::EditBatchClick() {
             }
             return ports;
         };
+        batch_->heldByMain = [this]() -> std::optional<ScanPort> {
+            const PortLink& link = station_->link;
+            if (!link.PortHandleValid()) return std::nullopt;
+            const std::string dev = link.table().device(link.PortNumber());
+            if (dev.empty()) return std::nullopt;  // COM9, the dialog's empty row
+            return ScanPort{dev, link.PortNumber()};
+        };
+        batch_->ended = [this] {
+            if (exitAfterBatch_) ExitSequence();
+        };
+        batch_->setFields(batchFields_);
     }
     batch_->show();
     batch_->raise();
@@ -512,6 +525,9 @@ void Shell::applyRemembered(const Remembered& r) {
         const auto at = r.positions.find(w->objectName().toStdString());
         if (at != r.positions.end() && QGuiApplication::screenAt(at->second)) w->move(at->second);
     }
+    batchFields_ = {r.batchProfile.value_or(""), r.batchNextId.value_or(""),
+                    r.batchReport.value_or("")};
+    if (batch_) batch_->setFields(batchFields_);
 }
 
 Remembered Shell::remembered() const {
@@ -526,6 +542,10 @@ Remembered Shell::remembered() const {
                              static_cast<const QWidget*>(windows_->Serial_Form.get()),
                              static_cast<const QWidget*>(windows_->FormTest.get())})
         r.positions[w->objectName().toStdString()] = w->pos();
+    const BatchWindow::Fields batch = batch_ ? batch_->fields() : batchFields_;
+    r.batchProfile = batch.profile;
+    r.batchNextId = batch.nextId;
+    r.batchReport = batch.report;
     return r;
 }
 
@@ -640,6 +660,22 @@ void Shell::Test_MClick() {
 }
 
 void Shell::ExitSequence() {
+    // Never with an ID in flight: a batch that runs is stopped first and the program ends
+    // once its radio in progress is finished and recorded, or it keeps running and the
+    // program with it.
+    if (batch_ && batch_->running()) {
+        batch_->show();
+        batch_->raise();
+        if (!batch_->stopping() && batch_->askStop() == BatchWindow::StopAnswer::KeepRunning)
+            return;
+        // The run may have ended by itself while the question was open.
+        if (batch_->running()) {
+            exitAfterBatch_ = true;
+            batch_->stopClick();
+            return;  // the run's end comes back here
+        }
+    }
+    exitAfterBatch_ = false;
     station_->ExitSequence();
     if (remembering_) saveRemembered(remembered(), settingsFile_);
     exitProcess(1);

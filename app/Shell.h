@@ -78,7 +78,9 @@ public:
     void SpeedButton1Click() {}
     void FormActivate();
     // Speed_EClick, FileExitClick and FormClose: close an open port, then end the
-    // process with status 1, without a prompt.
+    // process with status 1, without a prompt; while a batch runs, first the batch
+    // window's question: stop it (the process ends when its last radio is recorded) or
+    // keep it running (and the process with it).
     void ExitSequence();
 
     // Runs a handler as the windows do: an exception that escapes it is shown in an
@@ -140,6 +142,8 @@ private:
     Subscription verifyDone_, verifyBegun_, verifyProgress_;
     QAction* verifyItem_ = nullptr;
     std::unique_ptr<BatchWindow> batch_;
+    BatchWindow::Fields batchFields_;  // remembered, for the batch window when it is made
+    bool exitAfterBatch_ = false;      // the program ends when the stopped batch ends
     QPointer<QSocketNotifier> portNotifier_;
     // No look at the port before this runs out: after a partial reply, the rest is on
     // the wire; after an arrival read, the next read of a stream is kArrivalPoll away.

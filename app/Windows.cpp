@@ -128,9 +128,12 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    if (onClose)
-        onClose();  // the exit sequence; it does not come back
-    else
+    if (onClose) {
+        // The exit sequence; it comes back only when the program goes on (a batch that
+        // keeps running), and the window then stays.
+        e->ignore();
+        onClose();
+    } else
         QMainWindow::closeEvent(e);
 }
 

@@ -305,7 +305,8 @@ struct Line {
             "when the same adapter comes back (same serial number, under whatever node; one "
             "without a serial number at the same path). An ID is never handed out twice: a "
             "report that holds lines continues after its highest ID. SIGINT/SIGTERM finish "
-            "the radio in progress, then stop. One line per radio on stdout.");
+            "the radio in progress, then stop. One line per radio on stdout; on stderr each "
+            "port's state, and why a port will not open (once for each cause).");
         pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
         valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
                     [&o](const std::string& v) {

@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "production/Batch.h"
 #include "production/Scan.h"
+#include "serial/PortErrorText.h"
 #include "serial/UdevDevices.h"
 
 namespace srdo {
@@ -111,21 +112,31 @@ int commandBatch(Session& s) {
                      std::string(batchStateText(st, english)).c_str());
         std::fflush(stderr);
     });
+    // A port that will not open says why, once for each cause, not only "cannot open".
+    const Subscription refusals = batch.refused.connect([&](std::size_t i, const PortRefusal& r) {
+        for (const std::string& line : openErrorLines(r.device, r.error, english))
+            std::fprintf(stderr, "COM%d %s\n", config.ports[i].row, line.c_str());
+        std::fflush(stderr);
+    });
     const Subscription lines =
         batch.recorded.connect([&](const BatchRecord& r, const std::string& shown) {
             std::printf("%s %s %s -> %s %s\n", r.port.c_str(), r.device.c_str(), r.oldId.c_str(),
                         r.newId.empty() ? "-" : r.newId.c_str(), shown.c_str());
             std::fflush(stdout);
         });
+    const auto printSummary = [&] {
+        std::fprintf(stderr, "%s\n",
+                     fillText(text(Txt::BatchSummary, english),
+                              {std::to_string(batch.programmed()), std::to_string(batch.failed()),
+                               nextIdText(batch.nextId(), english)})
+                         .c_str());
+    };
     if (!batch.start()) {
         std::fprintf(stderr, "%s\n",
                      messageText(Msg::BatchProblem, english, batch.error()).c_str());
         return kExitFailed;
     }
-    std::fprintf(stderr, "%s\n",
-                 fillText(text(Txt::BatchSummary, english),
-                          {std::to_string(batch.programmed()), idText(batch.nextId())})
-                     .c_str());
+    printSummary();
     bool interrupted = false;
     tickLoop(
         s, [&] { batch.tick(); }, [&] { return batch.done(); },
@@ -133,10 +144,7 @@ int commandBatch(Session& s) {
             interrupted = true;
             batch.stop();
         });
-    std::fprintf(stderr, "%s\n",
-                 fillText(text(Txt::BatchSummary, english),
-                          {std::to_string(batch.programmed()), idText(batch.nextId())})
-                     .c_str());
+    printSummary();
     if (!batch.error().empty()) {
         std::fprintf(stderr, "%s\n",
                      messageText(Msg::BatchProblem, english, batch.error()).c_str());

@@ -92,8 +92,17 @@ enum class Txt {
     BatchPortProgramming,
     BatchPortLeaving,
     BatchPortStopped,
-    BatchSummary,  // %1: radios programmed, %2: the next ID
-    BatchBadId,    // the next ID field is not six digits
+    BatchSummary,       // %1: radios programmed, %2: radios failed, %3: the next ID
+    BatchBadId,         // the next ID field is not six digits
+    BatchNoneLeft,      // the next ID after the last one (999999)
+    BatchNoIdsLeft,     // %1: the last ID
+    BatchStopQuestion,  // closing the window or leaving the program while a batch runs
+    BatchAskStop,       // the question's buttons, with their keys
+    BatchKeepRunning,
+    BatchHeldByMain,  // the state of a port the main window has open
+    BatchColChannel,
+    BatchColAirRate,
+    BatchColSerial,
     ResultOk,
     ResultVerifyFailed,  // %1: the fields
     Reconnected,         // status panel 3 after a lost port was opened again

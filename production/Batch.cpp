@@ -79,6 +79,10 @@ std::string idText(long id) {
     return buf;
 }
 
+std::string nextIdText(long id, bool english) {
+    return id > kLastId ? std::string(text(Txt::BatchNoneLeft, english)) : idText(id);
+}
+
 struct BatchRun::Worker {
     Worker(std::size_t i, const ScanPort& p, const BatchConfig& c)
         : index(i),
@@ -99,6 +103,7 @@ struct BatchRun::Worker {
     bool checking = false;              // a presence look runs
     bool answered = false;              // ... and the radio answered it
     int misses = 0;
+    std::optional<PortRefusal> refusal;  // the cause last told, while the port is not open
     Subscription finished, identified, progress, written;
 };
 
@@ -143,8 +148,16 @@ bool BatchRun::start() {
         });
         wp->written = wp->job.done.connect([this, wp](const WriteResult& r) { onWritten(*wp, r); });
     }
-    if (nextId_ > kLastId) fail("no IDs left after " + idText(kLastId));
+    if (nextId_ > kLastId) {
+        // A run that could program nothing does not start.
+        error_ = noIdsLeft();
+        return false;
+    }
     return true;
+}
+
+std::string BatchRun::noIdsLeft() const {
+    return fillText(text(Txt::BatchNoIdsLeft, config_.english), {idText(kLastId)});
 }
 
 void BatchRun::setState(Worker& w, BatchPortState s) {
@@ -218,6 +231,7 @@ void BatchRun::reopen(Worker& w) {
     if (config_.devices && config_.devices->monitorFd() < 0) devices_ = config_.devices->devices();
     const std::string at = whereNow(w);
     if (at.empty() || !w.unit.openAt(at)) {
+        if (!at.empty()) tellRefusal(w);
         w.wait = kReopenTicks;
         // A path with no adapter events behind it (a pty's link) says when it is made.
         if (w.key == w.given && !w.appear) {
@@ -227,8 +241,25 @@ void BatchRun::reopen(Worker& w) {
         return;
     }
     w.appear.reset();
+    w.refusal.reset();
     setState(w, BatchPortState::Waiting);
     probe(w);
+}
+
+void BatchRun::tellRefusal(Worker& w) {
+    const std::vector<PortRefusal>& all = w.unit.link.refusals();
+    if (all.empty()) return;
+    const PortRefusal& r = all.front();
+    const bool told = w.refusal && w.refusal->device == r.device &&
+                      w.refusal->error.kind == r.error.kind &&
+                      w.refusal->error.code == r.error.code;
+    w.refusal = r;
+    if (!told) refused.notify(w.index, r);
+}
+
+const PortRefusal* BatchRun::refusal(std::size_t port) const {
+    if (port >= workers_.size() || !workers_[port]->refusal) return nullptr;
+    return &*workers_[port]->refusal;
 }
 
 void BatchRun::tickWorker(Worker& w) {
@@ -297,7 +328,7 @@ void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
 void BatchRun::claim(Worker& w) {
     if (inFlight_ || stopping_) return;
     if (nextId_ > kLastId) {
-        fail("no IDs left after " + idText(kLastId));
+        fail(noIdsLeft());
         return;
     }
     inFlight_ = true;
@@ -316,10 +347,13 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
         rec.airRate = std::to_string(after.airRate);
         rec.serial = SerialText(after.serialBaud, after.serialParity);
     } else {
-        const RadioWriteSet v = writeSetOf(config_.profile, {});
-        rec.channel = std::to_string(v.channel);
-        rec.airRate = std::to_string(v.airRate);
-        rec.serial = SerialText(v.serialBaud, v.serialParity);
+        // What reached the radio: the steps it acknowledged over what it held, never the
+        // profile's values it did not take.
+        const RadioReading now = reachedRadio(
+            *w.found, writeSetOf(config_.profile, bcdOf(std::stol(w.newId))), r.acknowledged);
+        rec.channel = std::to_string(now.channel);
+        rec.airRate = std::to_string(now.airRate);
+        rec.serial = SerialText(now.serialBaud, now.serialParity);
     }
     rec.ok = r.ok();
     std::string shown;

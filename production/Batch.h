@@ -54,6 +54,8 @@ enum class BatchPortState { Opening, Waiting, Programming, Leaving, Stopped };
 std::string_view batchStateText(BatchPortState s, bool english);
 // An ID as six digits.
 std::string idText(long id);
+// The next ID as it is shown: six digits, or "none left" after the last ID.
+std::string nextIdText(long id, bool english);
 
 class BatchRun {
 public:
@@ -63,7 +65,7 @@ public:
     BatchRun& operator=(const BatchRun&) = delete;
 
     // Opens the report (the sequence goes on after its highest ID) and starts every
-    // port; false when the report cannot be used (error() says why).
+    // port; false when the report cannot be used or no ID is left (error() says why).
     bool start();
     // Every 10 ms.
     void tick();
@@ -86,6 +88,12 @@ public:
     // A line was appended to the report (shown: the result in the language in force).
     Signal<const BatchRecord&, const std::string&> recorded;
     Signal<std::size_t, BatchPortState> stateChanged;
+    // A port would not open, for a cause other than the last one told for it (the device,
+    // the kind of refusal and the system's error): told once per cause, again after the
+    // port has opened.
+    Signal<std::size_t, const PortRefusal&> refused;
+    // Why the port would not open last, while it waits to open.
+    const PortRefusal* refusal(std::size_t port) const;
 
 private:
     struct Worker;
@@ -96,6 +104,7 @@ private:
     // Where the port's adapter is now; empty while it is not on the machine.
     std::string whereNow(const Worker& w) const;
     void reopen(Worker& w);
+    void tellRefusal(Worker& w);
     void probe(Worker& w);
     void onRead(Worker& w, const RadioOutcome& o);
     void claim(Worker& w);
@@ -104,6 +113,7 @@ private:
     void onPresence(Worker& w, const RadioOutcome& o);
     void record(Worker& w, BatchRecord rec, const std::string& shown);
     void fail(const std::string& why);
+    std::string noIdsLeft() const;
 
     BatchConfig config_;
     BatchReport report_;

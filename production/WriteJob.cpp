@@ -59,6 +59,23 @@ const char* fieldKey(WriteField f) {
     return "serial";
 }
 
+RadioReading reachedRadio(const RadioReading& before, const RadioWriteSet& written,
+                          int acknowledged) {
+    RadioReading r = before;
+    // The order of the write steps: air rate, ID, channel, serial settings.
+    if (acknowledged > 0) r.airRate = written.airRate;
+    if (acknowledged > 1) {
+        r.id = written.id;
+        r.idDecimal = IdIsDecimal(written.id);
+    }
+    if (acknowledged > 2) r.channel = written.channel;
+    if (acknowledged > 3) {
+        r.serialBaud = written.serialBaud;
+        r.serialParity = written.serialParity;
+    }
+    return r;
+}
+
 std::string mismatchText(const std::vector<FieldMismatch>& m, bool english) {
     std::string out;
     for (const FieldMismatch& f : m) {
@@ -152,6 +169,7 @@ void WriteJob::onFinished(const RadioOutcome& o) {
             [[fallthrough]];
         case Stage::Writing:
             result_.write = o;
+            if (o.ok()) result_.acknowledged = WriteStepCount;
             if (!o.ok() || !verify_) {
                 end();
                 return;
@@ -207,6 +225,9 @@ void WriteJob::onFinished(const RadioOutcome& o) {
 }
 
 void WriteJob::onProgress(const RadioProgress& p) {
+    // A write step's position counts the steps acknowledged before it.
+    if ((stage_ == Stage::Writing || stage_ == Stage::Armed) && p.phase == RadioPhase::Writing)
+        result_.acknowledged = p.begun ? 0 : p.position;
     // At an extra row the probe would go on to the five rates already tried: each row
     // gets its three parities only.
     if (stage_ == Stage::Elsewhere && p.phase == RadioPhase::Connecting && !p.begun &&

@@ -33,6 +33,10 @@ struct FieldMismatch {
 // Every field that the reading holds otherwise than the set written, in the order
 // channel, ID, air rate, serial settings.
 std::vector<FieldMismatch> compareWritten(const RadioWriteSet& written, const RadioReading& read);
+// What the radio holds after a write that it acknowledged the first `acknowledged`
+// steps of: those values written, the others as before.
+RadioReading reachedRadio(const RadioReading& before, const RadioWriteSet& written,
+                          int acknowledged);
 // The field's name in the language in force, and as a report names it ("channel", "id",
 // "air_rate", "serial").
 std::string fieldName(WriteField f, bool english);
@@ -41,7 +45,10 @@ const char* fieldKey(WriteField f);
 std::string mismatchText(const std::vector<FieldMismatch>& m, bool english);
 
 struct WriteResult {
-    RadioOutcome write;                    // how the write ended
+    RadioOutcome write;  // how the write ended
+    // The write steps the radio acknowledged, in the order they go out: air rate, ID,
+    // channel, serial settings (all four when the write ended well).
+    int acknowledged = 0;
     std::optional<RadioOutcome> readBack;  // the read-back, when one ran
     std::vector<FieldMismatch> mismatches;
     // The radio answered the read-back at other serial settings than those written.

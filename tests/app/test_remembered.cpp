@@ -53,6 +53,9 @@ TEST_F(RememberedTest, ValuesRoundTripThroughTheFile) {
     r.sendHex = true;
     r.period = "250";
     r.positions = {{"Form1", QPoint(40, 50)}, {"Serial_Form", QPoint(300, 20)}};
+    r.batchProfile = "/srv/fleet.json";
+    r.batchNextId = "000123";
+    r.batchReport = "/srv/fleet.csv";
     saveRemembered(r, file());
     EXPECT_EQ(loadRemembered(file()), r);
     EXPECT_EQ(loadRemembered(file("none.conf")), Remembered{}) << "no file: nothing remembered";
@@ -64,6 +67,8 @@ TEST_F(RememberedTest, DamagedFileGivesTheDefaults) {
         "[general]\nlanguage=fr\n[port]\nbaudRow=9\nparityRow=-1\n[display]\nhex=maybe\n"
         "[send]\nperiodMs=12a\n[windows]\nForm1=a,b\nSerial_Form=1,2,3\n",
         "[send]\nperiodMs=123456789\n[windows]\nForm1=999999,5\n",
+        "[batch]\nnextId=12345x\n",
+        "[batch]\nnextId=1000000\n",
     };
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
@@ -75,6 +80,7 @@ TEST_F(RememberedTest, DamagedFileGivesTheDefaults) {
         EXPECT_FALSE(r.receiveHex);
         EXPECT_FALSE(r.period);
         EXPECT_TRUE(r.positions.empty());
+        EXPECT_FALSE(r.batchNextId);
     }
     // The window starts as laid out, and says nothing.
     std::ofstream(file("bad.conf").toStdString(), std::ios::trunc) << damaged[1];

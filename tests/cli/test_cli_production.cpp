@@ -1,5 +1,7 @@
 // Profiles, the read-back after a write, scan and batch, against radio-sim on ptys.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -374,6 +376,38 @@ TEST_F(CliBatch, ALineBackAtItsPathIsOpenedAgainForTheNextRadio) {
         EXPECT_EQ(rows[i].at("result"), "ok");
     }
     EXPECT_EQ(readJson(link).at("id"), "000101");
+}
+
+// Ports that can never open (a folder) or are held by another process say why, once for
+// each cause, while the batch waits for them; a freed one is opened at a later try, by
+// which time every port has been tried again.
+TEST_F(CliBatch, APortThatWillNotOpenSaysWhyOncePerCause) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string folder = file("a-folder");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    PtyPair busy;
+    ASSERT_TRUE(busy.ok());
+    ASSERT_EQ(flock(busy.slave(), LOCK_EX | LOCK_NB), 0);
+    Child batch(kCli, {"--port", folder, "--port", busy.path(), "batch", "--profile", profile,
+                       "--id-from", "000100"});
+    const std::string notSerial = "COM1 " + folder + ": not a serial device";
+    const std::string inUse =
+        "COM2 " + busy.path() + ": in use by process " + std::to_string(getpid()) + " (";
+    const auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = batch.err().find(line); at != std::string::npos;
+             at = batch.err().find(line, at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(batch.waitFor([&] { return count(notSerial) > 0 && count(inUse) > 0; }, 30000))
+        << batch.err();
+    ASSERT_EQ(flock(busy.slave(), LOCK_UN), 0);
+    ASSERT_TRUE(batch.waitForErr("COM2 " + busy.path() + ": waiting for a radio", 30000))
+        << batch.err();
+    EXPECT_EQ(batch.finish(SIGINT, 30000), 0) << batch.err();
+    EXPECT_EQ(count(notSerial), 1u) << batch.err();
+    EXPECT_EQ(count(inUse), 1u) << batch.err();
 }
 
 TEST_F(CliBatch, ARadioOfAnotherModelGetsNoId) {

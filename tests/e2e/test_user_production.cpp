@@ -29,6 +29,52 @@ protected:
         keys(dialog, {"Return"});
         return waitGone(srdo, "^" + title + "$");
     }
+    // Edit > Batch Programming..., the profile, the next ID and the report typed, Start;
+    // gives the batch window, empty when it did not come.
+    QString startBatch(QProcess& srdo, const QString& main, const QString& profile,
+                       const QString& next, const QString& report) {
+        keys(main, {"alt+e", "b"});
+        const QString batch = waitForWindow(srdo, "^Batch Programming$");
+        if (batch.isEmpty()) return {};
+        screenshot("batch-window");
+        // Profile, Browse, next ID, report, Browse, Start.
+        focus(batch);
+        type(batch, profile);
+        keys(batch, {"Tab", "Tab", "Home"});
+        type(batch, next);
+        keys(batch, {"Tab"});
+        type(batch, report);
+        keys(batch, {"Tab", "Tab", "space"});
+        return batch;
+    }
+    // The question asked while a batch runs, answered with key (alt+s: Stop, alt+k: Keep
+    // running); gives whether it came.
+    bool answerStopQuestion(QProcess& srdo, const QString& key, const QString& step) {
+        const QString box = waitForWindow(srdo, "^srdo$", 15000);
+        if (box.isEmpty()) return false;
+        screenshot(step);
+        keys(box, {key});
+        return waitGone(srdo, "^srdo$");
+    }
+    // File > Exit while a batch runs: Stop, then srdo ends with status 1.
+    void exitStoppingBatch(QProcess& srdo, const QString& main) {
+        keys(main, {"alt+f", "x"});
+        EXPECT_TRUE(answerStopQuestion(srdo, "alt+s", "exit-question"));
+        EXPECT_TRUE(srdo.waitForFinished(60000));
+        EXPECT_EQ(srdo.exitCode(), 1);
+    }
+    // The ID a radio holds now, read with srdo-cli at the fleet's serial settings.
+    std::pair<int, QString> idOf(const QString& device) {
+        const auto [code, out] = cli({"--port", device, "--baud", "4800", "--parity", "O", "read"});
+        return {code, QRegularExpression("id: (\\d{6})").match(out).captured(1)};
+    }
+    QString fleetProfile() {
+        const QString fleet = path("fleet.json");
+        writeFile(fleet, R"({"format": "srdo-profile", "version": 1, "channel": 5, "air_rate": 2, )"
+                         R"("serial_baud": 4800, "parity": "O"})");
+        return fleet;
+    }
+    static int lineCount(const QString& file) { return readFile(file).count('\n'); }
 };
 
 TEST_F(UserProduction, VerifyAfterWriteNamesTheFieldsTheRadioDidNotTake) {
@@ -126,24 +172,14 @@ TEST_F(UserProduction, TheBatchWindowProgramsThreeRadios) {
     const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
     ASSERT_FALSE(main.isEmpty());
 
-    keys(main, {"alt+e", "b"});
-    const QString batch = waitForWindow(srdo, "^Batch Programming$");
+    const QString batch = startBatch(srdo, main, fleet, "000300", report);
     ASSERT_FALSE(batch.isEmpty());
-    screenshot("batch-window");
-    // Profile, Browse, next ID, report, Browse, Start.
-    focus(batch);
-    type(batch, fleet);
-    keys(batch, {"Tab", "Tab", "Home"});
-    type(batch, "000300");
-    keys(batch, {"Tab"});
-    type(batch, report);
-    keys(batch, {"Tab", "Tab", "space"});
     const auto lines = [&] { return readFile(report).count('\n'); };
     ASSERT_TRUE(waitUntil([&] { return lines() >= 2; }, 60000)) << readFile(report).toStdString();
     screenshot("batch-running");
     ASSERT_TRUE(waitUntil([&] { return lines() >= 4; }, 60000)) << readFile(report).toStdString();
     screenshot("batch-done");
-    exitByMenu(srdo, main);
+    exitStoppingBatch(srdo, main);
 
     const QString csv = readFile(report);
     EXPECT_EQ(csv.count(",ok\n"), 3) << csv.toStdString();
@@ -156,6 +192,151 @@ TEST_F(UserProduction, TheBatchWindowProgramsThreeRadios) {
     }
     ids.sort();
     EXPECT_EQ(ids, QStringList({"000300", "000301", "000302"}));
+}
+
+// Closing Batch Programming while it runs asks. Keep running: the window goes, the run
+// goes on out of sight (a radio that comes meanwhile is programmed) and Edit > Batch
+// Programming... shows it again; Stop: the run ends, and File > Exit then asks nothing.
+TEST_F(UserProduction, ClosingTheBatchWindowWhileItRunsAsksWhetherToStop) {
+    const QString first = startRadio({"--id", "900001"});
+    ASSERT_FALSE(first.isEmpty());
+    const QString later = path("later");  // a radio that comes once the window is closed
+    const QString report = path("report.csv");
+    QProcess& srdo = start("srdo", {"--port", first, "--port", later});
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
+    ASSERT_FALSE(main.isEmpty());
+    const QString batch = startBatch(srdo, main, fleetProfile(), "000300", report);
+    ASSERT_FALSE(batch.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return lineCount(report) >= 2; }, 60000))
+        << readFile(report).toStdString();
+
+    keys(batch, {"ctrl+w"});
+    ASSERT_TRUE(answerStopQuestion(srdo, "alt+k", "close-question"));
+    EXPECT_TRUE(waitGone(srdo, "^Batch Programming$"));
+    screenshot("kept-running");
+    ASSERT_EQ(startRadio({"--link", later, "--id", "900002"}), later);
+    ASSERT_TRUE(waitUntil([&] { return lineCount(report) >= 3; }, 60000))
+        << "the run did not go on: " << readFile(report).toStdString();
+
+    keys(main, {"alt+e", "b"});
+    const QString again = waitForWindow(srdo, "^Batch Programming$");
+    ASSERT_FALSE(again.isEmpty());
+    screenshot("shown-again");
+    keys(again, {"ctrl+w"});
+    ASSERT_TRUE(answerStopQuestion(srdo, "alt+s", "stopped"));
+    EXPECT_TRUE(waitGone(srdo, "^Batch Programming$"));
+    exitByMenu(srdo, main);  // no question: nothing runs
+
+    const QString csv = readFile(report);
+    EXPECT_EQ(csv.count(",ok\n"), 2) << csv.toStdString();
+    EXPECT_EQ(idOf(first).second, "000300");
+    EXPECT_EQ(idOf(later).second, "000301");
+}
+
+// File > Exit while a batch runs asks the same. Keep running: srdo stays, with the run in
+// sight. Stop, as the next radio is being programmed: srdo ends only once that radio is
+// done, so every radio that holds a new ID has its line.
+TEST_F(UserProduction, FileExitWhileABatchRunsAsksAndLeavesNoIdInFlight) {
+    const QString first = startRadio({"--id", "900001"});
+    ASSERT_FALSE(first.isEmpty());
+    const QString later = path("later");
+    const QString report = path("report.csv");
+    QProcess& srdo = start("srdo", {"--port", first, "--port", later});
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_FALSE(startBatch(srdo, main, fleetProfile(), "000400", report).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return lineCount(report) >= 2; }, 60000))
+        << readFile(report).toStdString();
+
+    keys(main, {"alt+f", "x"});
+    ASSERT_TRUE(answerStopQuestion(srdo, "alt+k", "exit-kept"));
+    EXPECT_FALSE(waitForWindow(srdo, "^Batch Programming$").isEmpty()) << "the run is in sight";
+    EXPECT_EQ(srdo.state(), QProcess::Running);
+
+    // A slow radio comes; File > Exit while it is read and written.
+    ASSERT_EQ(startRadio({"--link", later, "--id", "900002", "--delay", "150"}), later);
+    exitStoppingBatch(srdo, main);
+
+    const QString csv = readFile(report);
+    int given = 0;
+    for (const QString& device : {first, later}) {
+        const auto [code, id] = idOf(device);
+        EXPECT_EQ(code, 0) << device.toStdString();
+        if (!id.startsWith("0004")) continue;
+        ++given;
+        EXPECT_TRUE(QRegularExpression("," + id + ",.*,ok\n").match(csv).hasMatch())
+            << id.toStdString() << " has no line:\n"
+            << csv.toStdString();
+    }
+    EXPECT_EQ(csv.count(",ok\n"), given) << csv.toStdString();
+    EXPECT_EQ(idOf(first).second, "000400");
+}
+
+// After the last ID the Next ID field and the summary say "none left"; the next run of
+// srdo remembers it, and Start is refused in words.
+TEST_F(UserProduction, AfterTheLastIdTheBatchWindowShowsNoneLeftAndStartsNoMore) {
+    const QString device = startRadio({"--id", "900001"});
+    ASSERT_FALSE(device.isEmpty());
+    const QString report = path("report.csv");
+    QProcess& srdo = start("srdo", {"--port", device});
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_FALSE(startBatch(srdo, main, fleetProfile(), "999999", report).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return lineCount(report) >= 2; }, 60000))
+        << readFile(report).toStdString();
+    screenshot("none-left");
+    exitStoppingBatch(srdo, main);
+    EXPECT_EQ(idOf(device).second, "999999");
+    EXPECT_TRUE(readFile(path("config/srdo/srdo.ini")).contains("nextId=none"));
+
+    QProcess& next = start("srdo", {"--port", device});
+    const QString main2 = waitForWindow(next, "^" + kMainCaption + "$", kStartMs);
+    ASSERT_FALSE(main2.isEmpty());
+    keys(main2, {"alt+e", "b"});
+    const QString batch = waitForWindow(next, "^Batch Programming$");
+    ASSERT_FALSE(batch.isEmpty());
+    screenshot("none-left-remembered");
+    // The fields are as they were left: Start is the sixth stop from the profile.
+    focus(batch);
+    keys(batch, {"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    const QString box = waitForWindow(next, "^srdo$", 15000);
+    ASSERT_FALSE(box.isEmpty());
+    screenshot("none-left-refused");
+    clearClipboard();
+    keys(box, {"ctrl+c"});
+    EXPECT_EQ(clipboard().trimmed(), "Batch stopped: no IDs left after 999999");
+    keys(box, {"Return"});
+    EXPECT_TRUE(waitGone(next, "^srdo$"));
+    exitByMenu(next, main2);
+    EXPECT_EQ(lineCount(report), 2) << "nothing more was handed out";
+}
+
+// The port the main window has open is left to it: the batch programs the other radio,
+// and the main window reads its own as before.
+TEST_F(UserProduction, TheMainWindowsPortIsLeftToIt) {
+    const QString mine = startRadio({"--id", "900001"});
+    const QString other = startRadio({"--id", "900002"});
+    ASSERT_FALSE(mine.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    const QString report = path("report.csv");
+    QProcess& srdo = start("srdo", {"--port", mine, "--port", other});
+    const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(openPortWithDialog(srdo, main));  // COM1
+    ASSERT_FALSE(startBatch(srdo, main, fleetProfile(), "000500", report).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return lineCount(report) >= 2; }, 60000))
+        << readFile(report).toStdString();
+    screenshot("main-port-in-use");
+    keys(main, {"alt+f", "r"});
+    EXPECT_TRUE(acknowledgeBox(srdo)) << "no result box after Read";
+    exitStoppingBatch(srdo, main);
+
+    const QString csv = readFile(report);
+    EXPECT_EQ(csv.count('\n'), 2) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(",000500,")) << csv.toStdString();
+    const auto [code, out] = cli({"--port", mine, "read"});
+    EXPECT_TRUE(out.contains("id: 900001")) << out.toStdString();
+    EXPECT_EQ(idOf(other).second, "000500");
 }
 
 }  // namespace

@@ -168,6 +168,25 @@ TEST_F(WriteJobRig, AFailedWriteIsNotReadBack) {
     EXPECT_EQ(said[0].id, Msg::ConnectError);
 }
 
+// A radio that falls silent after some write steps: the result counts the steps it
+// acknowledged (what reached it), all four after a write that ended well.
+TEST_F(WriteJobRig, TheStepsTheRadioAcknowledgedAreCounted) {
+    for (const int silentAfter : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(silentAfter);
+        radioOptions().fault = RadioFault::None;
+        // The write's first steps reach the radio at its own settings.
+        radioOptions().baudIndex = 1;
+        radioOptions().parity = Parity::None;
+        const Subscription quiet = api.progress.connect([&](const RadioProgress& p) {
+            if (p.phase == RadioPhase::Writing && p.position == silentAfter)
+                radioOptions().fault = RadioFault::Silent;
+        });
+        const WriteResult r = run(fleet(), false);
+        EXPECT_EQ(r.acknowledged, silentAfter);
+        EXPECT_EQ(r.write.ok(), silentAfter == 4);
+    }
+}
+
 // The window's way: the write is someone else's; the job reads it back after it ended.
 TEST_F(WriteJobRig, TheNextWriteOfAnotherCallerIsReadBackOnlyWhenItWentWell) {
     std::optional<WriteResult> result;
