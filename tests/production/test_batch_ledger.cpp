@@ -158,6 +158,10 @@ struct StopCase {
 
 struct Crash {};
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LedgerStop : public Ledger, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(LedgerStop, ANewRunNeverReusesAnIdInFlight) {
@@ -326,6 +330,10 @@ struct SwapCase {
     RadioOptions next;  // the radio put behind the open port
     int records;        // lines with an outcome after the time given
 };
+
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LedgerSwap : public Ledger, public ::testing::WithParamInterface<SwapCase> {};
 
