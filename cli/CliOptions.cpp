@@ -300,13 +300,17 @@ struct Line {
             "batch",
             "program radio after radio on every port at once (the --port ones when given, else "
             "the system's serial devices): wait for a radio to answer, write the profile with "
-            "the next ID, read it back, append a line to the report, then wait for that radio "
-            "to go (port gone or no answer). A port whose adapter is unplugged is opened again "
-            "when the same adapter comes back (same serial number, under whatever node; one "
-            "without a serial number at the same path). An ID is never handed out twice: a "
-            "report that holds lines continues after its highest ID. SIGINT/SIGTERM finish "
-            "the radio in progress, then stop. One line per radio on stdout; on stderr each "
-            "port's state, and why a port will not open (once for each cause).");
+            "the next ID, read it back, record the outcome in the report, then wait for that "
+            "radio to go (port gone, no answer, or another radio answering with another ID). "
+            "A port whose adapter is unplugged is opened again when the same adapter comes "
+            "back (same serial number, under whatever node; one without a serial number at "
+            "the same path). An ID is never handed out twice: it is reserved in the report, on "
+            "disk, before it goes to the radio, and a report that holds lines continues after "
+            "its highest ID, reserved ones included (those an interrupted run left reserved "
+            "are named). One run per report: a second is refused, naming the process that "
+            "holds it. SIGINT/SIGTERM finish the radio in progress, then stop. One line per "
+            "radio on stdout; on stderr each port's state, and why a port will not open (once "
+            "for each cause).");
         pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
         valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
                     [&o](const std::string& v) {
@@ -319,9 +323,10 @@ struct Line {
                         if (!o.batchCount) refuse("--count", v, "a count of 1 or more");
                     });
         pathOption(*batch, "--report",
-                   "append one CSV line per radio to FILE (time, port, device, model, version, "
-                   "old_id, new_id, channel, air_rate, serial, result), each on disk before the "
-                   "next ID is handed out",
+                   "the CSV report FILE, a plain file (time, port, device, model, version, "
+                   "old_id, new_id, channel, air_rate, serial, result, state): a line with state "
+                   "reserved before an ID goes to a radio, then one with its outcome (ok, "
+                   "failed, verify failed); each on disk before the run goes on",
                    o.reportPath);
     }
 

@@ -136,6 +136,15 @@ int commandBatch(Session& s) {
                      messageText(Msg::BatchProblem, english, batch.error()).c_str());
         return kExitFailed;
     }
+    if (!batch.leftReserved().empty()) {
+        std::string ids;
+        for (const BatchRecord& r : batch.leftReserved()) {
+            if (!ids.empty()) ids += ", ";
+            ids += r.newId + " (" + r.port + " " + r.device + ")";
+        }
+        std::fprintf(stderr, "%s\n",
+                     fillText(text(Txt::BatchLeftReserved, english), {ids}).c_str());
+    }
     printSummary();
     bool interrupted = false;
     tickLoop(

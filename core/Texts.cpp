@@ -130,6 +130,28 @@ std::string_view text(Txt id, bool english) {
         {"ok", "成功"},
         {"verify failed: %1", "校验失败: %1"},
         {"Reconnected", "已重新连接"},
+        {"%1: a report must be a plain file, not a folder, a device or a fifo",
+         "%1: 报告必须是普通文件, 不能是文件夹、设备或管道"},
+        {"%1: another batch run uses this report: process %2 (%3)",
+         "%1: 另一个批量写参数正在使用此报告: 进程 %2 (%3)"},
+        {"%1: another batch run uses this report", "%1: 另一个批量写参数正在使用此报告"},
+        {"%1: cannot lock: %2", "%1: 无法加锁: %2"},
+        {"%1: line 1 is not the report's header (%2)", "%1: 第 1 行不是报告的表头 (%2)"},
+        {"%1: line %2: %3", "%1: 第 %2 行: %3"},
+        {"no line end, and the line is not whole (cut short?): %1",
+         "没有行尾, 且该行不完整 (被截断?): %1"},
+        {"a quoted field is not closed", "带引号的字段未闭合"},
+        {"a quote inside a field that is not quoted, or text after a closing quote",
+         "未加引号的字段中有引号, 或闭合引号后还有文字"},
+        {"a line break inside a field", "字段中有换行符"},
+        {"%1 fields where a report line has %2", "有 %1 个字段, 报告的行应有 %2 个"},
+        {"new_id '%1' is not six digits", "new_id '%1' 不是六位数字"},
+        {"state '%1' is none of %2", "state '%1' 不是 %2 之一"},
+        {"state '%1' without a new_id", "state 为 '%1' 却没有 new_id"},
+        {"longer than any report line (over %1 bytes)", "比任何报告行都长 (超过 %1 字节)"},
+        {"Left reserved by an interrupted run, not known whether the radio got it (check "
+         "those radios): %1",
+         "上次运行被中断, 以下ID已预留但不知电台是否已写入 (请检查这些电台): %1"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -106,6 +106,23 @@ enum class Txt {
     ResultOk,
     ResultVerifyFailed,  // %1: the fields
     Reconnected,         // status panel 3 after a lost port was opened again
+    // Why a batch report is refused, and what a restart finds in it.
+    ReportNotPlainFile,  // %1: the path
+    ReportInUseBy,       // %1: the path, %2: the process id, %3: its name
+    ReportInUse,         // %1: the path (the process holding it could not be found)
+    ReportCannotLock,    // %1: the path, %2: the system's text
+    ReportNotHeader,     // %1: the path, %2: the header
+    ReportLine,          // %1: the path, %2: the line's number, %3: what is wrong
+    ReportUnended,       // %1: what is wrong with the last line, which has no line end
+    ReportOpenQuote,
+    ReportStrayQuote,
+    ReportLineBreak,
+    ReportFieldCount,   // %1: the fields found, %2: the fields of a report line
+    ReportBadId,        // %1: the new_id field
+    ReportBadState,     // %1: the state field, %2: the states
+    ReportNoId,         // %1: the state
+    ReportTooLong,      // %1: the longest line read
+    BatchLeftReserved,  // %1: the IDs, each with its port and device
     Count_
 };
 

@@ -43,6 +43,13 @@ std::string problemText(const WriteResult& r, bool english) {
     return out;
 }
 
+// The values of a write set as a report line gives them.
+void fillValues(BatchRecord& rec, const RadioWriteSet& v) {
+    rec.channel = std::to_string(v.channel);
+    rec.airRate = std::to_string(v.airRate);
+    rec.serial = SerialText(v.serialBaud, v.serialParity);
+}
+
 // A report line's first fields: when, where, and the radio as it was found.
 BatchRecord recordOf(const RadioUnit& unit, const RadioReading& before) {
     BatchRecord rec;
@@ -101,10 +108,12 @@ struct BatchRun::Worker {
     std::optional<RadioReading> found;  // a radio answered and waits for its ID
     std::string newId;                  // the ID it is being given
     bool checking = false;              // a presence look runs
-    bool answered = false;              // ... and the radio answered it
     int misses = 0;
     std::optional<PortRefusal> refusal;  // the cause last told, while the port is not open
-    Subscription finished, identified, progress, written;
+    // The radio left on the port after programming: its model and the IDs it may hold.
+    std::uint8_t sameModel = 0;
+    std::vector<std::string> sameIds;
+    Subscription finished, progress, written;
 };
 
 BatchRun::BatchRun(BatchConfig config) : config_(std::move(config)), nextId_(config_.idFrom) {
@@ -116,8 +125,10 @@ BatchRun::~BatchRun() = default;
 
 bool BatchRun::start() {
     if (!config_.reportPath.empty()) {
-        if (!report_.open(config_.reportPath)) {
+        if (!report_.open(config_.reportPath, config_.english)) {
             error_ = report_.error();
+            // A run refused opens no port and has nothing to tell of them.
+            for (auto& w : workers_) w->state = BatchPortState::Stopped;
             return false;
         }
         if (report_.highestId()) nextId_ = std::max(nextId_, *report_.highestId() + 1);
@@ -136,13 +147,9 @@ bool BatchRun::start() {
             else if (wp->state == BatchPortState::Waiting)
                 onRead(*wp, o);
         });
-        wp->identified = wp->unit.api.identified.connect([wp](const RadioReading&) {
-            if (!wp->checking) return;
-            wp->answered = true;
-            wp->unit.api.cancel();
-        });
         wp->progress = wp->unit.api.progress.connect([wp](const RadioProgress& p) {
-            // One attempt at the radio's own settings is look enough.
+            // One attempt at the radio's own settings is look enough; a radio that
+            // answers is read through, for its ID.
             if (wp->checking && !p.begun && p.phase == RadioPhase::Connecting && p.position >= 1)
                 wp->unit.api.cancel();
         });
@@ -153,6 +160,7 @@ bool BatchRun::start() {
         error_ = noIdsLeft();
         return false;
     }
+    started_ = true;
     return true;
 }
 
@@ -198,6 +206,7 @@ void BatchRun::fail(const std::string& why) {
 }
 
 void BatchRun::tick() {
+    if (!started_) return;
     watchDevices();
     for (auto& w : workers_) tickWorker(*w);
 }
@@ -315,8 +324,11 @@ void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
         rec.airRate = std::to_string(r.airRate);
         rec.serial = SerialText(r.serialBaud, r.serialParity);
         rec.result = profileErrorText(*e, true);
+        rec.state = RecordState::Failed;
         record(w, rec, profileErrorText(*e, config_.english));
         ++failed_;
+        w.sameModel = r.model;
+        w.sameIds = {idOf(r.id)};
         w.misses = 0;
         w.wait = 0;
         setState(w, BatchPortState::Leaving);
@@ -331,10 +343,26 @@ void BatchRun::claim(Worker& w) {
         fail(noIdsLeft());
         return;
     }
-    inFlight_ = true;
+    // Taken: this run hands it out no more, whatever follows.
     w.newId = idText(nextId_++);
+    stepped.notify(BatchStep::IdTaken, w.newId);
+    const RadioWriteSet values = writeSetOf(config_.profile, bcdOf(std::stol(w.newId)));
+    if (!config_.reportPath.empty()) {
+        BatchRecord rec = recordOf(w.unit, *w.found);
+        rec.newId = w.newId;
+        fillValues(rec, values);
+        rec.state = RecordState::Reserved;
+        if (!report_.append(rec)) {
+            // Nothing goes to a radio without its line on disk.
+            w.found.reset();
+            fail(report_.error());
+            return;
+        }
+    }
+    stepped.notify(BatchStep::Reserved, w.newId);
+    inFlight_ = true;
     setState(w, BatchPortState::Programming);
-    w.job.run(writeSetOf(config_.profile, bcdOf(std::stol(w.newId))), true);
+    w.job.run(values, true);
 }
 
 void BatchRun::onWritten(Worker& w, const WriteResult& r) {
@@ -356,8 +384,19 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
         rec.serial = SerialText(now.serialBaud, now.serialParity);
     }
     rec.ok = r.ok();
+    // The radio stays the same one while it answers with the ID it holds now: the one
+    // written, the one read back, or (nothing read back) either of the two.
+    w.sameModel = w.found->model;
+    if (rec.ok)
+        w.sameIds = {w.newId};
+    else if (r.readBack && r.readBack->ok())
+        w.sameIds = {idOf(r.readBack->reading.id)};
+    else
+        w.sameIds = {w.newId, rec.oldId};
     std::string shown;
+    rec.state = RecordState::Failed;
     if (rec.ok) {
+        rec.state = RecordState::Ok;
         rec.result = text(Txt::ResultOk, true);
         shown = text(Txt::ResultOk, config_.english);
     } else if (r.write.ok() && r.readBack && r.readBack->ok()) {
@@ -366,6 +405,7 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
             if (!fields.empty()) fields += ", ";
             fields += fieldKey(m.field);
         }
+        rec.state = RecordState::VerifyFailed;
         rec.result = fillText(text(Txt::ResultVerifyFailed, true), {fields});
         shown = fillText(text(Txt::ResultVerifyFailed, config_.english),
                          {mismatchText(r.mismatches, config_.english)});
@@ -389,23 +429,35 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
 void BatchRun::record(Worker& w, BatchRecord rec, const std::string& shown) {
     (void)w;
     if (!config_.reportPath.empty() && !report_.append(rec)) {
-        // Without the line on disk the ID could be handed out again after a restart.
+        // The reservation is on disk: a restart goes on after it, and names it.
         fail(report_.error());
     }
+    stepped.notify(BatchStep::Recorded, rec.newId);
     recorded.notify(rec, shown);
 }
 
 void BatchRun::checkPresence(Worker& w) {
     w.checking = true;
-    w.answered = false;
     w.unit.api.read();
+}
+
+bool BatchRun::sameRadio(const Worker& w, const RadioReading& r) {
+    return r.model == w.sameModel &&
+           std::find(w.sameIds.begin(), w.sameIds.end(), idOf(r.id)) != w.sameIds.end();
 }
 
 void BatchRun::onPresence(Worker& w, const RadioOutcome& o) {
     w.checking = false;
-    if (w.answered || o.ok()) {
+    if (o.ok() && sameRadio(w, o.reading)) {
         w.misses = 0;
         w.wait = kPresenceTicks;
+        return;
+    }
+    if (o.ok()) {
+        // Another radio answers behind the open port (swapped within a look): a new one.
+        w.misses = 0;
+        setState(w, BatchPortState::Waiting);
+        onRead(w, o);
         return;
     }
     if (++w.misses < kMissesGone) {

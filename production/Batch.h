@@ -1,11 +1,17 @@
 // Batch programming: on every port at once, wait for a radio to answer, write the
-// profile with the next ID, read it back, append a line to the report, then wait for
-// that radio to go (the port gone, or no answer) before taking the next one there.
+// profile with the next ID, read it back, record the outcome, then wait for that radio
+// to go (the port gone, or no answer) before taking the next one there.
 //
 // IDs are never handed out twice: one ID is in flight at a time across all ports, and
-// its report line is on disk before the next is handed out; a report that holds lines
-// already continues after the highest ID it holds. Stopping lets the radio in progress
-// finish. Plain C++, ticked every 10 ms by srdo-cli or the batch window alike.
+// before anything goes to the radio its line is in the report, on disk, as `reserved`;
+// the outcome follows as a line of its own. A report that holds lines already continues
+// after the highest ID in any of them, reserved ones included, and names the IDs whose
+// outcome never came. The report is locked for the whole run. Stopping lets the radio in
+// progress finish. Plain C++, ticked every 10 ms by srdo-cli or the batch window alike.
+//
+// After programming, a port's radio counts as the same radio only while it answers with
+// the ID just written (after a failed write: the ID it had, or the one tried); a radio
+// that answers with another ID behind the open port is a new one, and is programmed.
 //
 // A port's adapter that is unplugged is waited for and opened again when it comes back:
 // the same adapter (same identity), wherever the machine puts it, or, for a device
@@ -50,6 +56,10 @@ struct BatchConfig {
 
 enum class BatchPortState { Opening, Waiting, Programming, Leaving, Stopped };
 
+// What the run has just done with an ID: taken it (no other radio gets it from this
+// run), reserved it on disk (now it may go to the radio), recorded its outcome.
+enum class BatchStep { IdTaken, Reserved, Recorded };
+
 // The state's words in the language in force.
 std::string_view batchStateText(BatchPortState s, bool english);
 // An ID as six digits.
@@ -64,8 +74,9 @@ public:
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
-    // Opens the report (the sequence goes on after its highest ID) and starts every
-    // port; false when the report cannot be used or no ID is left (error() says why).
+    // Opens and locks the report (the sequence goes on after its highest ID) and starts
+    // every port; false when the report cannot be used or no ID is left (error() says
+    // why). No port is opened before this.
     bool start();
     // Every 10 ms.
     void tick();
@@ -82,6 +93,9 @@ public:
     const std::string& error() const { return error_; }
     const BatchConfig& config() const { return config_; }
     BatchPortState state(std::size_t port) const;
+    // The IDs the report holds as `reserved` with no outcome: a run before this one
+    // ended while they were in flight, and their radios may hold them.
+    const std::vector<BatchRecord>& leftReserved() const { return report_.leftReserved(); }
     // The device a port works on now: the one given, or where its adapter came back.
     const std::string& device(std::size_t port) const;
 
@@ -94,6 +108,8 @@ public:
     Signal<std::size_t, const PortRefusal&> refused;
     // Why the port would not open last, while it waits to open.
     const PortRefusal* refusal(std::size_t port) const;
+    // Each step of an ID, as it is done (the ID; empty for a line that spent none).
+    Signal<BatchStep, const std::string&> stepped;
 
 private:
     struct Worker;
@@ -111,6 +127,8 @@ private:
     void onWritten(Worker& w, const WriteResult& r);
     void checkPresence(Worker& w);
     void onPresence(Worker& w, const RadioOutcome& o);
+    // The radio now on the port is the one that was programmed (or refused) there.
+    static bool sameRadio(const Worker& w, const RadioReading& r);
     void record(Worker& w, BatchRecord rec, const std::string& shown);
     void fail(const std::string& why);
     std::string noIdsLeft() const;
@@ -120,6 +138,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<SerialDevice> devices_;  // on the machine now, as the source tells
     long nextId_ = 0;
+    bool started_ = false;
     bool inFlight_ = false;
     bool stopping_ = false;
     int programmed_ = 0;

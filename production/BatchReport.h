@@ -1,14 +1,33 @@
-// The batch report: a CSV file with a header, one line a radio, each line flushed to
-// disk before the batch hands out another ID. A report that already holds lines tells
-// a restart where the ID sequence goes on.
+// The batch report: a ledger of the IDs handed out, as a CSV file an operator opens in a
+// spreadsheet. Before an ID goes to a radio its line is on disk with the state
+// `reserved`; the outcome (`ok`, `failed`, `verify failed`) follows as a line of its own.
+// A restart goes on after the highest ID in any line and names the IDs whose outcome
+// never came (the run was killed, the power went).
+//
+// One run per report: the open report holds an advisory lock (flock) that a crash
+// releases; a second open is refused at once, naming the holder where /proc tells.
+//
+// The reader never guesses: the report is a regular file or absent; every line is read
+// (RFC 4180 quoting, one record a line, a UTF-8 BOM and CRLF line ends taken); a line
+// that cannot be read refuses the report with its number. A last line without its line
+// end is taken when whole (and gets its end before the next line), refused when not.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace srdo {
+
+// What a line says of its ID.
+enum class RecordState { Reserved, Ok, Failed, VerifyFailed };
+
+// The state as the report writes it: "reserved", "ok", "failed", "verify failed".
+std::string_view stateWord(RecordState s);
+std::optional<RecordState> stateOfWord(std::string_view word);
 
 struct BatchRecord {
     std::string time;  // ISO 8601, UTC
@@ -21,18 +40,63 @@ struct BatchRecord {
     std::string channel;
     std::string airRate;
     std::string serial;
-    std::string result;  // "ok", "verify failed: fields" or the error text
+    std::string result;  // "ok", "verify failed: fields" or the error text; empty: reserved
+    RecordState state = RecordState::Failed;
     bool ok = false;
 };
 
 // The header line's fields.
 const std::vector<std::string>& batchReportColumns();
-// One CSV line (without its end), fields quoted where they need it.
+// One CSV line (without its end) as RFC 4180 quotes it; a line break inside a field is
+// written as a space, so that a record is always one line.
 std::string csvLine(const std::vector<std::string>& fields);
-// The fields of one CSV line; nothing for a line that is not one (an open quote).
-std::optional<std::vector<std::string>> csvFields(const std::string& line);
+
+enum class CsvProblem { None, OpenQuote, StrayQuote, LineBreak };
+// The fields of one line (without its end); nothing for a line that RFC 4180 does not
+// read as one record (why says which way).
+std::optional<std::vector<std::string>> csvFields(std::string_view line, CsvProblem* why = nullptr);
 // Now as ISO 8601 in UTC: 2026-12-17T08:15:03Z.
 std::string isoTimeNow();
+
+// Reads a report's bytes, given in pieces of any size, and keeps what a run needs.
+class ReportReader {
+public:
+    // No report line is longer than this.
+    static constexpr std::size_t kMaxLine = 64 * 1024;
+
+    // name: how the report is named in what is wrong (its path).
+    ReportReader(std::string name, bool english);
+
+    // False once the report is refused (problem() says why); then it takes nothing more.
+    bool feed(std::string_view bytes);
+    // The end of the file.
+    bool finish();
+
+    const std::string& problem() const { return problem_; }
+    // Nothing in the file but a BOM at most: the header is still to be written.
+    bool empty() const { return !headerSeen_; }
+    // The last line is whole but has no line end.
+    bool needsLineEnd() const { return needsLineEnd_; }
+    int lines() const { return number_; }
+    std::optional<long> highestId() const { return highest_; }
+    // The lines `reserved` that no outcome line followed, by ID.
+    std::vector<BatchRecord> leftReserved() const;
+
+private:
+    bool take(std::string_view line, bool ended);
+    bool refuse(const std::string& what);
+    bool refuseLine(const std::string& what, bool ended);
+
+    std::string name_;
+    bool english_;
+    std::string partial_;  // the line being read
+    int number_ = 0;       // lines taken
+    bool headerSeen_ = false;
+    bool needsLineEnd_ = false;
+    std::string problem_;
+    std::optional<long> highest_;
+    std::map<long, BatchRecord> reserved_;
+};
 
 class BatchReport {
 public:
@@ -41,21 +105,35 @@ public:
     BatchReport(const BatchReport&) = delete;
     BatchReport& operator=(const BatchReport&) = delete;
 
-    // Open path for appending; a new or empty file gets the header. An existing report
-    // must have the header; its highest new ID is kept (highestId). False, with
-    // error() saying why, when the file cannot be used.
-    bool open(const std::string& path);
-    // Append one line and flush it to disk; false (error() says why) when that failed.
+    // Open path (created when absent) and lock it for this run; a new or empty file gets
+    // the header. An existing report is read through (highestId, leftReserved). False,
+    // with error() saying why in the language in force, when the file cannot be used;
+    // then it is left as it was.
+    bool open(const std::string& path, bool english = true);
+    // Append one line and have it on disk (fsync) before returning; false (error() says
+    // why) when that failed, the file then cut back to where it was.
     bool append(const BatchRecord& r);
+    // Unlock and close (the destructor does the same).
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
     std::optional<long> highestId() const { return highest_; }
+    const std::vector<BatchRecord>& leftReserved() const { return leftReserved_; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    bool refuse(const std::string& why);
+    // Write bytes at the end; on failure cut back to the size before.
+    bool write(const std::string& bytes);
+
+    int fd_ = -1;
     std::string path_;
+    bool english_ = true;
     std::string error_;
+    long long size_ = 0;
     std::optional<long> highest_;
+    std::vector<BatchRecord> leftReserved_;
 };
 
 }  // namespace srdo

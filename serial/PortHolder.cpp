@@ -90,6 +90,18 @@ std::string commandName(int pid) {
 
 }  // namespace
 
+std::optional<PortHolder> findLockHolder(const std::string& path) {
+    struct stat target {};
+    if (path.empty() || ::stat(path.c_str(), &target) != 0) return std::nullopt;
+    for (int pid : lockHolders(target)) {
+        // An OFD lock names no process (-1).
+        if (pid <= 0) continue;
+        PortHolder holder{pid, commandName(pid)};
+        if (!holder.name.empty()) return holder;
+    }
+    return std::nullopt;
+}
+
 std::optional<PortHolder> findPortHolder(const std::string& devicePath) {
     struct stat target {};
     if (devicePath.empty() || ::stat(devicePath.c_str(), &target) != 0) return std::nullopt;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "CliChild.h"
+#include "production/BatchReport.h"
 
 namespace srdo {
 namespace {
@@ -227,23 +230,39 @@ TEST(CliScan, NoRadioAnywhereIsStatus1) {
     EXPECT_NE(r.err.find("No radio found"), std::string::npos) << r.err;
 }
 
-// The report's lines, without the header, as fields.
-std::vector<std::map<std::string, std::string>> reportRows(const std::string& text) {
+// Every line of the report, without the header, as fields.
+std::vector<std::map<std::string, std::string>> reportLines(const std::string& text) {
     std::vector<std::map<std::string, std::string>> rows;
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "time,port,device,model,version,old_id,new_id,channel,air_rate,serial,result");
+    EXPECT_EQ(line,
+              "time,port,device,model,version,old_id,new_id,channel,air_rate,serial,result,state");
     const std::vector<std::string> keys{"time",     "port",   "device", "model",
                                         "version",  "old_id", "new_id", "channel",
-                                        "air_rate", "serial", "result"};
+                                        "air_rate", "serial", "result", "state"};
     while (std::getline(in, line)) {
+        const auto fields = csvFields(line);
+        EXPECT_TRUE(fields && fields->size() == keys.size()) << line;
+        if (!fields || fields->size() != keys.size()) continue;
         std::map<std::string, std::string> row;
-        std::size_t at = 0;
-        for (const std::string& key : keys) {
-            const std::size_t comma = key == "result" ? std::string::npos : line.find(',', at);
-            row[key] = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            at = comma + 1;
+        for (std::size_t i = 0; i < keys.size(); ++i) row[keys[i]] = (*fields)[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The report's outcome lines (one a radio); each ID handed out was reserved before.
+std::vector<std::map<std::string, std::string>> reportRows(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> rows;
+    std::set<std::string> reserved;
+    for (const auto& row : reportLines(text)) {
+        if (row.at("state") == "reserved") {
+            EXPECT_TRUE(reserved.insert(row.at("new_id")).second) << "reserved twice";
+            continue;
+        }
+        if (!row.at("new_id").empty()) {
+            EXPECT_EQ(reserved.count(row.at("new_id")), 1u) << row.at("new_id") << " unreserved";
         }
         rows.push_back(row);
     }
@@ -427,6 +446,138 @@ TEST_F(CliBatch, ARadioOfAnotherModelGetsNoId) {
               std::string::npos);
     EXPECT_EQ(readJson(other.device()).at("id"), "123456");
 }
+
+// Two runs, one report: the second is refused at once, naming the first (pid and name),
+// and its radio is left alone.
+TEST_F(CliBatch, ASecondRunOnTheReportIsRefusedNamingTheFirst) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = file("report.csv");
+    RadioSim a({"--id", "900001"});
+    RadioSim b({"--id", "900002"});
+    Child first(kCli,
+                batchArgs({&a}, {"--profile", profile, "--id-from", "000100", "--report", report}));
+    ASSERT_TRUE(
+        first.waitFor([&] { return first.out().find("-> 000100") != std::string::npos; }, 30000))
+        << first.err();
+    const CliRun second = runCli(batchArgs(
+        {&b}, {"--profile", profile, "--id-from", "000100", "--count", "1", "--report", report}));
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find(report + ": another batch run uses this report: process " +
+                              std::to_string(first.pid()) + " (srdo-cli)"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(readJson(b.device()).at("id"), "900002");
+    EXPECT_EQ(first.finish(SIGINT, 30000), 0) << first.err();
+    // The first run gone, the report is free.
+    const CliRun third = runCli(batchArgs(
+        {&b}, {"--profile", profile, "--id-from", "000100", "--count", "1", "--report", report}));
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(readJson(b.device()).at("id"), "000101");
+}
+
+// Killed (kill -9) while the radio is being programmed: its ID stays reserved, the
+// restart goes on after it and names it.
+TEST_F(CliBatch, AKilledRunLeavesItsIdReservedAndTheRestartNamesIt) {
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = file("report.csv");
+    RadioSim slow({"--delay", "150", "--id", "900001"});
+    Child batch(kCli, batchArgs({&slow},
+                                {"--profile", profile, "--id-from", "000500", "--report", report}));
+    ASSERT_TRUE(batch.waitForErr(": programming", 30000)) << batch.err();
+    EXPECT_EQ(batch.finish(SIGKILL, 30000), 128 + SIGKILL);
+    const auto lines = reportLines(contents(report));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("new_id"), "000500");
+    EXPECT_EQ(lines[0].at("state"), "reserved");
+    EXPECT_EQ(lines[0].at("old_id"), "900001");
+    EXPECT_EQ(lines[0].at("channel"), "5");
+
+    RadioSim next({"--id", "900002"});
+    const CliRun r = runCli(batchArgs({&next}, {"--profile", profile, "--id-from", "000500",
+                                                "--count", "1", "--report", report}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Left reserved by an interrupted run, not known whether the radio got "
+                         "it (check those radios): 000500 (COM1 " +
+                         slow.device() + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readJson(next.device()).at("id"), "000501");
+    const auto rows = reportRows(contents(report));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("new_id"), "000501");
+    EXPECT_EQ(rows[0].at("state"), "ok");
+}
+
+// A report that cannot be used stops srdo-cli at once, before any port is opened.
+struct BadReportCase {
+    const char* name;
+    std::function<std::string(const std::string& dir)> make;  // the report's path
+    const char* says;                                         // after "PATH: "
+};
+
+void PrintTo(const BadReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliBadReport : public CliFiles, public ::testing::WithParamInterface<BadReportCase> {};
+
+TEST_P(CliBadReport, IsRefusedBeforeAnyPortOpens) {
+    const BadReportCase& c = GetParam();
+    const std::string profile = write("fleet.json", kFleet);
+    const std::string report = c.make(dir_.string());
+    const std::string before = std::filesystem::is_regular_file(report) ? contents(report) : "";
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const CliRun r = runCli({"--port", pty.path(), "batch", "--profile", profile, "--id-from",
+                             "000100", "--report", report});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Batch stopped: " + report + ": " + c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("COM1"), std::string::npos) << "a port was opened: " << r.err;
+    EXPECT_TRUE(pty.read(1, 200).empty());
+    if (std::filesystem::is_regular_file(report)) {
+        EXPECT_EQ(contents(report), before);
+    }
+}
+
+std::string madeFile(const std::string& dir, const std::string& body) {
+    const std::string path = dir + "/report.csv";
+    std::ofstream(path, std::ios::binary) << body;
+    return path;
+}
+
+const std::string kReportHeader =
+    "time,port,device,model,version,old_id,new_id,channel,air_rate,serial,result,state\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadReport,
+    ::testing::Values(
+        BadReportCase{"Fifo",
+                      [](const std::string& dir) {
+                          const std::string p = dir + "/fifo.csv";
+                          ::mkfifo(p.c_str(), 0600);
+                          return p;
+                      },
+                      "a report must be a plain file, not a folder, a device or a fifo"},
+        BadReportCase{"Device", [](const std::string&) { return std::string("/dev/zero"); },
+                      "a report must be a plain file, not a folder, a device or a fifo"},
+        BadReportCase{"Folder", [](const std::string& dir) { return dir; },
+                      "a report must be a plain file, not a folder, a device or a fifo"},
+        BadReportCase{"CutInsideQuotes",
+                      [](const std::string& dir) {
+                          return madeFile(
+                              dir, kReportHeader + "t,COM1,d,1,v,123456,000150,5,2,4800-O-1,\"Po");
+                      },
+                      "line 2: no line end, and the line is not whole (cut short?): a quoted "
+                      "field is not closed"},
+        BadReportCase{"UnreadableLine",
+                      [](const std::string& dir) {
+                          return madeFile(dir, kReportHeader +
+                                                   "t,COM1,d,1,v,123456,000150,5,2,4800-O-1,ok,ok\n"
+                                                   "t,COM1,d,1,v,123456,000151,5,2\n");
+                      },
+                      "line 3: 9 fields where a report line has 12"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace srdo

@@ -31,6 +31,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     const std::string& out() const { return text_[0]; }
     const std::string& err() const { return text_[1]; }
 
