@@ -520,6 +520,20 @@ void QtHost::fitWindow(Win w) {
         win->adjustSize();
 }
 
+namespace {
+void fitTitle(QMessageBox& box) {
+    // Room for the title bar's icon and buttons beside the title (a window manager draws
+    // about four of them), so that a box of a few words shows its whole title.
+    constexpr int kTitleBarButtons = 110;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);  // as title bars commonly draw it
+    const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
+    label->setMinimumWidth(title + kTitleBarButtons);
+}
+}  // namespace
+
 MsgResult QtHost::message(Msg id, std::string_view arg) {
     return messageWithDetail(id, arg, {});
 }
@@ -539,6 +553,7 @@ MsgResult QtHost::messageWithDetail(Msg id, std::string_view arg,
     for (const std::string& line : detail) lines << qs(line);
     if (!lines.isEmpty()) box.setInformativeText(lines.join('\n'));
     box.setWindowModality(Qt::ApplicationModal);
+    fitTitle(box);
     // Ctrl+C copies what the box says, the lines under it included, for a report or a
     // search; the box itself offers that on one platform only.
     const QShortcut copy(QKeySequence::Copy, &box, [&box] {
