@@ -144,6 +144,7 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     refuse(c);
     choose(c.row, 2, 1);
     const std::string before = panel(3);
+    const std::uint8_t baudBefore = link.BaudIndex();
 
     dialog.Button1Click();  // no port open
 
@@ -153,7 +154,7 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     EXPECT_TRUE(shownUp());
     EXPECT_EQ(panel(3), before) << "no timer or status panel changes";
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+    EXPECT_EQ(link.BaudIndex(), baudBefore) << "the rate is taken only after a successful open";
 }
 
 // With a port open, the chosen one that fails leaves it open as it was: its number,
@@ -191,6 +192,7 @@ TEST_P(DialogFailedOpenTest, KeepsThePortThatWasOpen) {
 TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsIt) {
     const FailedOpenCase& c = GetParam();
     refuse(c);
+    const std::uint8_t baudBefore = link.BaudIndex();
 
     const PortError e = dialog.open(c.row + 1, 2, 1);
 
@@ -198,7 +200,7 @@ TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsI
     EXPECT_TRUE(host.shown.empty());
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_EQ(link.PortNumber(), c.portNumber);
-    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+    EXPECT_EQ(link.BaudIndex(), baudBefore) << "the rate is taken only after a successful open";
     dialog.showOpenFailure(e, c.row + 1);
     expectTold();
 }
