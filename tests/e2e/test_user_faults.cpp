@@ -281,10 +281,12 @@ protected:
 };
 
 TEST_P(LinkedPtyLost, PortLostShowsWhenTheHolderOfALinkedPtyEnds) {
+    QProcess wm;  // ended with the test
     if (QString(GetParam()) == "openbox") {
-        if (QStandardPaths::findExecutable("openbox").isEmpty())
-            GTEST_SKIP() << "openbox is not installed";
-        start("openbox", {});
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        if (openbox.isEmpty()) GTEST_SKIP() << "openbox is not installed";
+        wm.setProcessEnvironment(env());
+        wm.start(openbox, {});
         ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); })) << "openbox did not start";
     }
     QProcess& holder = start("radio-sim", {});
@@ -310,6 +312,7 @@ TEST_P(LinkedPtyLost, PortLostShowsWhenTheHolderOfALinkedPtyEnds) {
     keys(box, {"Return"});
     EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
     exitByMenu(*srdo, main);
+    stop(wm);
 }
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LinkedPtyLost, ::testing::Values("none", "openbox"));
 
