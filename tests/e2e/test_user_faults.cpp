@@ -523,8 +523,9 @@ TEST_F(UserFaults, ErrTestWithNoPortOpenSaysSoAndStaysRaised) {
         SCOPED_TRACE(record ? "recording" : "echoing");
         if (record) click(main, form1::CheckTrtt, bar);
         click(main, form1::PanelTrttTest, bar);
-        EXPECT_EQ(boxText(*srdo, "srdo").toStdString(), "Port not opened");
-        EXPECT_TRUE(waitForWindow(*srdo, "^srdo$", 500).isEmpty()) << "a second box";
+        // The Auto Send's box, captioned "Write".
+        EXPECT_EQ(boxText(*srdo, "Write").toStdString(), "Port not opened");
+        EXPECT_TRUE(waitForWindow(*srdo, "^Write$", 500).isEmpty()) << "a second box";
         EXPECT_FALSE(changed(main, more::PanelTrttTest, bar, raised)) << "ERR TEST stays pressed";
     }
     screenshot("not-armed");
