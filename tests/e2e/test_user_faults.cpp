@@ -308,7 +308,6 @@ TEST_P(LinkedPtyLost, PortLostShowsWhenTheHolderOfALinkedPtyEnds) {
     EXPECT_TRUE(QFileInfo(link).isSymLink() && !QFileInfo::exists(link)) << "the link is gone";
     const QString box = waitForWindow(*srdo, "^CommError$", 15000);
     ASSERT_FALSE(box.isEmpty()) << "no Port lost box";
-    screenshot("port-lost");
     keys(box, {"Return"});
     EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
     exitByMenu(*srdo, main);

@@ -326,13 +326,11 @@ protected:
         EXPECT_EQ(srdo.exitCode(), 1);
     }
 
-    // The next numbered file of this test beside the screenshots: DIR/TEST-NN-step.png
-    // (a parameterised test's "/N" as "-N").
+    // The next numbered file of this test beside the screenshots: DIR/TEST-NN-step.png.
     QString shot(const QString& step) {
         return QStringLiteral("%1/%2-%3-%4.png")
             .arg(shots_,
-                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                     .replace(u'/', u'-'))
+                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()))
             .arg(++shotNo_, 2, 10, QChar('0'))
             .arg(step);
     }
