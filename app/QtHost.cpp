@@ -529,8 +529,9 @@ void fitTitle(QMessageBox& box) {
     if (!label) return;
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);  // as title bars commonly draw it
-    const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
-    label->setMinimumWidth(title + kTitleBarButtons);
+    const int need = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    // Only a text narrower than that: a minimum below the text's own width would cut it.
+    if (need > label->fontMetrics().horizontalAdvance(label->text())) label->setMinimumWidth(need);
 }
 }  // namespace
 
