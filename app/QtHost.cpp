@@ -520,6 +520,21 @@ void QtHost::fitWindow(Win w) {
         win->adjustSize();
 }
 
+namespace {
+void fitTitle(QMessageBox& box) {
+    // Room for the title bar's icon and buttons beside the title (a window manager draws
+    // about four of them), so that a box of a few words shows its whole title.
+    constexpr int kTitleBarButtons = 110;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);  // as title bars commonly draw it
+    const int need = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    // Only a text narrower than that: a minimum below the text's own width would cut it.
+    if (need > label->fontMetrics().horizontalAdvance(label->text())) label->setMinimumWidth(need);
+}
+}  // namespace
+
 MsgResult QtHost::message(Msg id, std::string_view arg) {
     return messageWithDetail(id, arg, {});
 }
@@ -539,6 +554,7 @@ MsgResult QtHost::messageWithDetail(Msg id, std::string_view arg,
     for (const std::string& line : detail) lines << qs(line);
     if (!lines.isEmpty()) box.setInformativeText(lines.join('\n'));
     box.setWindowModality(Qt::ApplicationModal);
+    fitTitle(box);
     // Ctrl+C copies what the box says, the lines under it included, for a report or a
     // search; the box itself offers that on one platform only.
     const QShortcut copy(QKeySequence::Copy, &box, [&box] {

@@ -569,9 +569,8 @@ void Shell::FileCaptureClick() {
     auto* main = windows_->Form1.get();
     const bool en = host_->englishMode();
     auto q = [en](Txt id) { return qtText(id, en); };
-    const QString raw =
-        QFileDialog::getSaveFileName(main, q(Txt::MenuCaptureToFile).remove(QStringLiteral("...")),
-                                     QString(), QStringLiteral("*.bin *.raw;;*"));
+    const QString raw = QFileDialog::getSaveFileName(main, dialogTitle(Txt::MenuCaptureToFile, en),
+                                                     QString(), QStringLiteral("*.bin *.raw;;*"));
     if (raw.isEmpty()) return;
     const QString log = raw + QStringLiteral(".log");
     const auto answer =

@@ -53,6 +53,9 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     // The layout's place on the screen; its size follows the controls.
     move(270, 124);
     ui_->EditModelVer->installEventFilter(this);
+    // Tab and Shift+Tab move on, as in every text area of a form; Ctrl+Tab types a tab.
+    ui_->Memo_Trtt->setTabChangesFocus(true);
+    ui_->Memo_Trtt->installEventFilter(this);
     // The receive memo is fed for as long as a port is open: an edit history would keep
     // every byte ever shown (the layout's own text setting switched it back on).
     ui_->Memo_Rec->setUndoRedoEnabled(false);
@@ -118,8 +121,17 @@ bool MainWindow::EditModelVerKeyPress(QEvent* e) {
     return !static_cast<QKeyEvent*>(e)->text().isEmpty();
 }
 
+bool MainWindow::Memo_TrttKeyPress(QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Tab || k->modifiers() != Qt::ControlModifier) return false;
+    ui_->Memo_Trtt->insertPlainText(QStringLiteral("\t"));
+    return true;
+}
+
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     if (o == ui_->EditModelVer && EditModelVerKeyPress(e)) return true;
+    if (o == ui_->Memo_Trtt && Memo_TrttKeyPress(e)) return true;
     if (o == menuWidget() && e->type() == QEvent::Resize &&
         static_cast<QResizeEvent*>(e)->oldSize().height() !=
             static_cast<QResizeEvent*>(e)->size().height())

@@ -44,6 +44,8 @@ public:
     void giveCaptionsRoom();
     // Discards every typed character: the model field is written only by the codec.
     static bool EditModelVerKeyPress(QEvent* e);
+    // Ctrl+Tab in the send memo types a tab (Tab itself moves the focus on).
+    bool Memo_TrttKeyPress(QEvent* e);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -299,9 +299,9 @@ int commandSend(Session& s) {
     const Subscription counted = sender.sent.connect([&](std::size_t) { ++sends; });
     // The first send at once, as Manual Send; the others by the automatic send, one
     // period apart.
-    if (const SendRefusal r = sender.send(SendPayload::Of(values.text, values.hex));
-        r != SendRefusal::None) {
-        h.message(DataSender::refusalMessage(r, false));
+    const SendPayload first = SendPayload::Of(values.text, values.hex);
+    if (const SendRefusal r = sender.send(first); r != SendRefusal::None) {
+        h.message(DataSender::refusalMessage(r, false), first.badHex);
         return kExitFailed;
     }
     if (sends == 1 && s.options.count > 1) {

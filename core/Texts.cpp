@@ -41,8 +41,8 @@ std::string_view text(Txt id, bool english) {
         {"Invalid period", "周期无效"},
         {"Disconnect...", "已断开..."},
         {"Capture: ", "捕获: "},
-        {"Capture to File...", "捕获到文件..."},
-        {"Stop Capture", "停止捕获"},
+        {"Capture to File(&C)...", "捕获到文件(&C)..."},
+        {"Stop Capture(&T)", "停止捕获(&T)"},
         {"Also write a text log (time, RX/TX, hex and text, with what is sent) to %1?",
          "同时写入文本日志(时间、收/发、十六进制和文本,含发送的数据)到 %1 吗?"},
         {"Timestamps", "时间戳"},
@@ -206,6 +206,8 @@ MessageForm messageForm(Msg id, bool english) {
          box("写参数后电台在任何速率和校验下均无应答", "写参数")},
         {dialog("Batch stopped: %1"), box("批量写参数已停止: %1", "批量写参数")},
         {dialog("No radio found"), box("未找到电台", "参数")},
+        {dialog("Hex Send: '%1' is not a pair of hex digits; nothing was sent"),
+         box("十六进制发送: '%1' 不是两位十六进制数字, 未发送", "传送")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

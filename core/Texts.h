@@ -165,6 +165,7 @@ enum class Msg {
     RadioNotFound,  // after a write, at no rate or parity
     BatchProblem,   // %1: what stops the batch (report file, IDs)
     NoRadioFound,   // scan
+    BadHexPair,     // %1: the first group of the hex send text that is no pair of digits
     Count_
 };
 

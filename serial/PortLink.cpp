@@ -27,6 +27,10 @@ void PortLink::fillPortList() {
 void PortLink::closeHandle() {
     if (!port_.isOpen()) return;
     port_.close();
+    announceClosed();
+}
+
+void PortLink::announceClosed() {
     // Panel 3 tells at every moment whether a port is open.
     host_.setText(ctl::form1::StatusPanel(3), text(Txt::Disconnect, host_.englishMode()));
     closed.notify();
@@ -69,15 +73,37 @@ void PortLink::OpenFirstFreePort() {
 }
 
 PortError PortLink::OpenPortNumber(int n) {
-    releasePort();
-    refusals_.clear();
-    portNumber_ = static_cast<std::uint8_t>(n);
     const std::string dev = table_.device(n);
+    refusals_.clear();
+    // A port that works stays when the chosen one does not open. It is closed, without a
+    // word, only to make way (a device cannot be opened twice, under another name either)
+    // and opened again as it was when the chosen one fails.
+    const std::string working = port_.isOpen() ? table_.device(portNumber_) : std::string();
+    const bool keep = !working.empty();
+    if (keep && dev.empty()) {  // no device to try: nothing changes
+        refusals_.push_back({dev, portError(PortErrorKind::Absent)});
+        return refusals_.back().error;
+    }
+    if (keep) {
+        port_.purge(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+        port_.close();
+    } else {
+        releasePort();
+    }
     PortError e = dev.empty() ? portError(PortErrorKind::Absent) : port_.open(dev);
-    if (e.failed())
-        refusals_.push_back({dev, e});
-    else
+    if (!e.failed()) {
+        if (keep) announceClosed();  // the old port, still under its number
         preferredRow_ = 0;
+        portNumber_ = static_cast<std::uint8_t>(n);
+        return e;
+    }
+    refusals_.push_back({dev, e});
+    if (keep) {
+        if (!port_.open(working).failed() && port_.setSettings(LineSettings)) return e;
+        port_.close();
+        announceClosed();  // the port that worked could not be opened again
+    }
+    portNumber_ = static_cast<std::uint8_t>(n);
     return e;
 }
 

@@ -70,8 +70,9 @@ public:
     // The radio now talks at baud row baudIndex and parity parityIndex: the port and
     // the dialog's lists follow, unless they are there already.
     void FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex);
-    // Open port n (0..9 as the dialog names it) after closing any open port; sets
-    // PortNumber to n whatever the outcome. Reports nothing; gives the open's result.
+    // Open port n (0..9 as the dialog names it) in place of any open port; sets
+    // PortNumber to n, unless the open failed and the port that was open is kept (open
+    // as it was: no close is told). Reports nothing; gives the open's result.
     PortError OpenPortNumber(int n);
     // No port open: the number a failed open left behind is forgotten (PortNumber 0), as
     // when nothing was chosen. Does nothing while a port is open.
@@ -120,6 +121,8 @@ private:
     // Close the handle, say so in status panel 3 (no timer change) and tell the close
     // listeners.
     void closeHandle();
+    // The handle was closed: status panel 3 and the close listeners are told.
+    void announceClosed();
     // Purge everything and close, before another port is opened.
     void releasePort();
     // The device went away: close through ClosePort and say so once.

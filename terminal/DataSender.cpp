@@ -32,19 +32,24 @@ bool DataSender::SendMemo() {
     return transmit(input_.payload().bytes);
 }
 
-SendRefusal DataSender::send(const SendPayload& payload) {
-    if (!link_.PortHandleValid()) return SendRefusal::PortClosed;
+namespace {
+SendRefusal refusalOf(bool portOpen, const SendPayload& payload) {
+    if (!portOpen) return SendRefusal::PortClosed;
     if (!payload.given) return SendRefusal::NothingToSend;
-    transmit(payload.bytes);
+    // Part of what was typed would be dropped: nothing goes out.
+    if (!payload.badHex.empty()) return SendRefusal::BadHex;
     return SendRefusal::None;
+}
+}  // namespace
+
+SendRefusal DataSender::send(const SendPayload& payload) {
+    const SendRefusal r = refusalOf(link_.PortHandleValid(), payload);
+    if (r == SendRefusal::None) transmit(payload.bytes);
+    return r;
 }
 
 SendRefusal DataSender::beginAuto() {
-    SendRefusal r = SendRefusal::None;
-    if (!link_.PortHandleValid())
-        r = SendRefusal::PortClosed;
-    else if (!input_.payload().given)
-        r = SendRefusal::NothingToSend;
+    const SendRefusal r = refusalOf(link_.PortHandleValid(), input_.payload());
     if (r == SendRefusal::None) host_.setTimer(TimerId::Timer_TrttData, true);
     return r;
 }
@@ -64,13 +69,15 @@ bool DataSender::autoSending() const {
 
 Msg DataSender::refusalMessage(SendRefusal r, bool automatic) {
     if (r == SendRefusal::NothingToSend) return Msg::StringEmpty;
+    if (r == SendRefusal::BadHex) return Msg::BadHexPair;
     return automatic ? Msg::PortNotOpenedAuto : Msg::PortNotOpenedManual;
 }
 
 void DataSender::Button_ManulTrttClick() {
     input_.useControls();
-    const SendRefusal r = send(input_.payload());
-    if (r != SendRefusal::None) host_.message(refusalMessage(r, false));
+    const SendPayload payload = input_.payload();
+    const SendRefusal r = send(payload);
+    if (r != SendRefusal::None) host_.message(refusalMessage(r, false), payload.badHex);
 }
 
 void DataSender::Check_AutoTrttClick() {
@@ -81,7 +88,7 @@ void DataSender::Check_AutoTrttClick() {
     }
     const SendRefusal r = beginAuto();
     if (r == SendRefusal::None) return;
-    host_.message(refusalMessage(r, true));
+    host_.message(refusalMessage(r, true), input_.payload().badHex);
     host_.setChecked(kAutoSend, false);
     stopAuto();  // also where no handler is wired
 }
@@ -100,7 +107,16 @@ void DataSender::Timer_TrttDataTimer() {
     periodReported_ = false;
     if (*period / kPeriodDivisor >= AutoSendTicks) return;
     AutoSendTicks = 0;
-    if (SendMemo() && hooks_) hooks_->ScoreEcho();
+    const SendPayload payload = input_.payload();
+    if (!payload.badHex.empty()) {
+        if (badHexReported_ != payload.badHex) {
+            badHexReported_ = payload.badHex;  // before the message: ticks go on meanwhile
+            host_.message(Msg::BadHexPair, payload.badHex);
+        }
+        return;
+    }
+    badHexReported_.clear();
+    if (transmit(payload.bytes) && hooks_) hooks_->ScoreEcho();
 }
 
 void DataSender::Button_ClrTrttMemoClick() {

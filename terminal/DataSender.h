@@ -16,7 +16,7 @@
 namespace srdo {
 
 // Why a send or the automatic send did not start.
-enum class SendRefusal { None, PortClosed, NothingToSend };
+enum class SendRefusal { None, PortClosed, NothingToSend, BadHex };
 
 class DataSender {
 public:
@@ -41,6 +41,7 @@ public:
     // The automatic send is on (Timer_TrttData runs).
     bool autoSending() const;
     // What the window tells of a refusal: of Manual Send, or of Auto Send (automatic).
+    // A bad hex text is named by the payload's badHex, the message's argument.
     static Msg refusalMessage(SendRefusal r, bool automatic);
 
     // --- The window's handlers.
@@ -53,8 +54,8 @@ public:
     // starts the automatic send when the port is open and the memo holds text, otherwise
     // it tells the user and unchecks the box again.
     void Check_AutoTrttClick();
-    // Tick of Timer_TrttData: the automatic send. An invalid period text is reported once
-    // and nothing is sent until the text is a number again.
+    // Tick of Timer_TrttData: the automatic send. An invalid period text, and a hex text
+    // with a bad pair, is reported once and nothing is sent until it is mended.
     void Timer_TrttDataTimer();
     // Empty Memo_Trtt.
     void Button_ClrTrttMemoClick();
@@ -84,6 +85,7 @@ private:
     TerminalInput& input_;
     EchoHooks* hooks_ = nullptr;
     bool periodReported_ = false;  // the current invalid period text has been reported
+    std::string badHexReported_;   // the bad hex pair last reported by a tick
 };
 
 }  // namespace srdo

@@ -51,10 +51,21 @@ void ErrorRateTest::autoSend(bool on) {
 
 void ErrorRateTest::PanelTrttTestClick() {
     input_.useControls();
-    if (running_)
+    if (running_) {
         stop();
-    else if (!begin(kBerTestPeriod))
+        return;
+    }
+    // Without a port the test cannot run: it is not armed, on either station.
+    if (!link_.PortHandleValid()) {
+        host_.message(Msg::PortNotOpenedAuto);
+        return;
+    }
+    if (!begin(kBerTestPeriod)) {
         host_.message(Msg::PleaseInputDatas);
+        return;
+    }
+    // Auto Send refused to start (and said why): the recording station would never send.
+    if (recording() && !sender_.autoSending()) stop();
 }
 
 bool ErrorRateTest::start(const BerStart& values) {

@@ -79,6 +79,31 @@ std::vector<std::uint8_t> HexLinesToAllBytes(const std::vector<std::string>& lin
     return out;
 }
 
+std::string FirstBadHexPair(const std::vector<std::string>& lines) {
+    const auto isDigit = [](char ch) { return digitValue(static_cast<unsigned char>(ch)) >= 0; };
+    for (const std::string& line : lines) {
+        std::string pair;  // as typed: a character beyond ASCII keeps all its bytes
+        int chars = 0;
+        bool clean = true;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char ch = line[i];
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == ',') continue;
+            pair += ch;
+            clean = clean && isDigit(ch);
+            // UTF-8 continuation bytes belong to the character before them.
+            while (i + 1 < line.size() && (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80)
+                pair += line[++i];
+            if (++chars < 2) continue;
+            if (!clean) return pair;
+            pair.clear();
+            chars = 0;
+            clean = true;
+        }
+        if (chars == 1) return pair;  // a character left over at the line's end
+    }
+    return {};
+}
+
 std::uint8_t HexTextToByte(std::string_view text) {
     unsigned r = 0;
     for (char ch : text) {

@@ -34,6 +34,12 @@ int HexLinesToBytes(const std::vector<std::string>& lines, std::uint8_t* out);
 // The same conversion without a limit: every byte the lines spell (the data sender).
 std::vector<std::uint8_t> HexLinesToAllBytes(const std::vector<std::string>& lines);
 
+// The first group of the lines that is no pair of hex digits, as typed: the characters
+// between separators (space, tab, CR, comma) taken two by two within each line, as the
+// digits pair ("GG" in "55 AA 01 GG", "0x" in "0x1F", "5" left over at a line's end).
+// Empty when every group is a pair: then HexLinesToAllBytes spells every digit typed.
+std::string FirstBadHexPair(const std::vector<std::string>& lines);
+
 // Folds every character of the text into an 8-bit value, r = r x 16 + v: v is the digit's
 // value for 0-9, A-F and a-f, and the character's own code for anything else. Only the
 // last two characters decide the result ("1234" gives 0x34, "5 " gives 0x70).

@@ -25,6 +25,7 @@ SendPayload SendPayload::Of(std::string_view text, bool hex) {
         from = end + 1;
     }
     p.bytes = HexLinesToAllBytes(lines);
+    p.badHex = FirstBadHexPair(lines);
     return p;
 }
 
@@ -39,7 +40,9 @@ SendPayload TerminalInput::payload() const {
     p.given = !t.empty();
     if (host_.checked(f::Check_TrttHex)) {
         // The typed lines, not the memo's wrapped screen pieces, and every byte they spell.
-        p.bytes = HexLinesToAllBytes(host_.lines(f::Memo_Trtt));
+        const std::vector<std::string> lines = host_.lines(f::Memo_Trtt);
+        p.bytes = HexLinesToAllBytes(lines);
+        p.badHex = FirstBadHexPair(lines);
     } else {
         p.bytes.assign(t.begin(), t.end());
     }

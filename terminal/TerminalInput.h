@@ -22,6 +22,9 @@ struct SendPayload {
     // Some text was given: only the empty text is nothing to send (a hex text that
     // spells no byte is given and sends 0 bytes).
     bool given = false;
+    // With hex: the first group typed that is no pair of hex digits; such a text sends
+    // nothing (empty: every group is a pair).
+    std::string badHex;
 
     // The text byte for byte, or with hex the bytes its hex digits spell, paired within
     // each line (lines end at LF).

@@ -32,8 +32,26 @@ TEST_F(CaptureWindow, FileMenuOffersCaptureBeforeExit) {
     EXPECT_EQ(names.join(u' '), QStringLiteral("FileRead FileWrite - FileCapture FileStopCapture - "
                                                "FileSaveProfile FileLoadProfile - FileExit"));
     auto* capture = windows().Form1->findChild<QAction*>(QStringLiteral("FileCapture"));
-    EXPECT_EQ(capture->text(), QStringLiteral("Capture to File..."));
+    EXPECT_EQ(capture->text(), QStringLiteral("Capture to File(&C)..."));
 }
+
+// Every item of the File menu has its own accelerator, in both languages.
+class FileMenuKeys : public ShellFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileMenuKeys, EveryItemHasItsOwnAccelerator) {
+    shell(GetParam()).FormActivate();  // the language's window texts
+    QStringList keys;
+    for (QAction* a : windows().Form1->ui().FIle_M->actions()) {
+        if (a->isSeparator()) continue;
+        const QString key = QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(key.isEmpty()) << a->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << a->text().toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(keys.size(), 7);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, FileMenuKeys, ::testing::Values(true, false),
+                         [](const auto& p) { return p.param ? "English" : "Chinese"; });
 
 TEST_F(CaptureWindow, StatusBarNamesTheFileWhileTheCaptureRuns) {
     Capture& capture = shell().station().terminal.capture();

@@ -263,6 +263,32 @@ INSTANTIATE_TEST_SUITE_P(
                         "/dev/fake0: 没有权限: 请加入 dialout 组 (sudo usermod -aG dialout "}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// Every box, of however few words, is wide enough for its whole title beside the icon
+// and buttons of a title bar (about four of them), in both languages.
+TEST_F(WindowsTest, EveryMessageBoxShowsItsWholeTitle) {
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    for (const bool english : {true, false}) {
+        QtHost h(windows(), english);
+        for (int i = 0; i < static_cast<int>(Msg::Count_); ++i) {
+            const auto id = static_cast<Msg>(i);
+            SCOPED_TRACE(std::string(messageText(id, english, "x")));
+            int width = 0;
+            QString title;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                width = box->width();
+                title = box->windowTitle();
+                box->buttons().front()->click();
+            });
+            h.message(id, "x");
+            EXPECT_GE(width, metrics.horizontalAdvance(title) + 100) << title.toStdString();
+        }
+    }
+}
+
 TEST_F(WindowsTest, ReturningFromAMessageOrAnotherProgramIsNoActivation) {
     shell().start();
     host().setTimer(TimerId::Timer_RecData, false);

@@ -235,14 +235,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"Utf8", {"\xC3\xA9t\xC3\xA9"}, bytesOf("\xC3\xA9t\xC3\xA9")},
                       SendCase{"TextStartingWithDash", {"--", "-x-"}, bytesOf("-x-")},
                       SendCase{"Hex", {"--hex", "55 aa 0F 00"}, Bytes{0x55, 0xAA, 0x0F, 0x00}},
-                      // An unpaired digit at the end of the line is dropped.
-                      SendCase{"HexOddDigit", {"--hex", "12 3"}, Bytes{0x12}},
                       SendCase{
                           "Repeated", {"--count", "3", "--period", "0", "ab"}, bytesOf("ababab")},
                       SendCase{"RepeatedHex",
                                {"--hex", "--count", "2", "--period", "15", "00ff"},
                                Bytes{0x00, 0xFF, 0x00, 0xFF}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A hex text with a group that is no pair of digits sends nothing and names the group.
+TEST(CliSendHex, ABadPairSendsNothingAndIsNamed) {
+    for (const auto& [text, bad] : {std::pair{"12 3", "'3'"}, std::pair{"55 AA 01 GG", "'GG'"}}) {
+        SCOPED_TRACE(text);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const CliRun r = runCli({"--port", pty.path(), "send", "--hex", text});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(bad) + " is not a pair of hex digits"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(pty.read(1, 300).empty());
+    }
+}
 
 // monitor and send run at rates beyond the baud table, through termios2: the line holds
 // the rate (as its other end sees it), and the bytes go through.

@@ -21,14 +21,6 @@ protected:
         xdotool({"key", "Return"});
         QThread::msleep(300);
     }
-    // File menu item `down` places below its first item (disabled items are passed over:
-    // Write Paras until a read, Stop Capture while none runs).
-    void fileMenuItem(const QString& main, int down) {
-        keys(main, {"alt+f"});
-        QThread::msleep(300);
-        for (int i = 0; i < down; ++i) xdotool({"key", "Down"});
-        xdotool({"key", "Return"});
-    }
     static QByteArray contents(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -49,8 +41,8 @@ TEST_F(UserCapture, StampsPacketsAndCapturesThemExactly) {
     EXPECT_TRUE(settings.contains("timestamps=true")) << settings.toStdString();
     EXPECT_TRUE(settings.contains("packets=true")) << settings.toStdString();
 
-    // File > Capture to File...: the file, then yes to the log.
-    fileMenuItem(main, 1);
+    // File > Capture to File... by its accelerator: the file, then yes to the log.
+    keys(main, {"alt+f", "c"});
     const QString dialog = waitForWindow(srdo, "^Capture to File$");
     ASSERT_FALSE(dialog.isEmpty());
     const QString raw = path("line.bin");
@@ -74,7 +66,11 @@ TEST_F(UserCapture, StampsPacketsAndCapturesThemExactly) {
     EXPECT_TRUE(changed(main, form1::Memo_RecArea, bar, memoBefore));
     screenshot("stamped-packets");
 
-    fileMenuItem(main, 2);  // Stop Capture
+    keys(main, {"alt+f", "t"});  // File > Stop Capture, by its accelerator
+    // A packet after the stop shows in the memo but no longer reaches the file.
+    const QString memoStopped = grab(main, form1::Memo_RecArea, bar);
+    EXPECT_EQ(cli({"--port", path("b"), "send", "--hex", "7E"}).first, 0);
+    EXPECT_TRUE(waitUntil([&] { return changed(main, form1::Memo_RecArea, bar, memoStopped); }));
     EXPECT_EQ(contents(raw), packet + packet + packet);
     // The log: a line per read, the bytes as hex after "RX" (16 columns of three).
     const QString log = QString::fromUtf8(contents(raw + ".log"));

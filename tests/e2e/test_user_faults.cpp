@@ -8,6 +8,8 @@
 // srdo-cli.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <map>
 
 #include "tests/e2e/test_user_session.h"
@@ -27,6 +29,7 @@ constexpr Point ComboRadioSerBaud{40, 382};
 constexpr Point Memo_Rec{474, 170};
 constexpr Area StatusPanel3{200, 461, 100, 24};
 constexpr Area PanelTrttTest{8, 495, 65, 25};
+constexpr Point Check_TrttHex{479, 437};
 }  // namespace more
 
 class UserFaults : public UserSession {
@@ -44,16 +47,56 @@ protected:
         keys(window, {"ctrl+a", "BackSpace"});
         if (!text.isEmpty()) type(window, text);
     }
-    // Edit > Open Port, the port list's second row (COM2), OK; false without a dialog.
-    bool okOnSecondRow(QProcess& srdo, const QString& main) {
+    // Edit > Open Port, the port list's row `row` (0: COM1), OK; false without a dialog.
+    bool okOnRow(QProcess& srdo, const QString& main, int row) {
         keys(main, {"alt+e", "o"});
         const QString dialog = waitForWindow(srdo, "^Port Property$");
         if (dialog.isEmpty()) return false;
         click(dialog, serial_form::Comb_ComNo);
-        keys(dialog, {"Home", "Down", "Return"});
+        keys(dialog, {"Home"});
+        for (int i = 0; i < row; ++i) keys(dialog, {"Down"});
+        keys(dialog, {"Return"});
         click(dialog, serial_form::Button1);
         return true;
     }
+    bool okOnSecondRow(QProcess& srdo, const QString& main) { return okOnRow(srdo, main, 1); }
+    // What the box of p titled `title` says, copied from it (Ctrl+C); then answered.
+    QString boxText(QProcess& p, const QString& title) {
+        const QString box = waitForWindow(p, "^" + title + "$", 15000);
+        if (box.isEmpty()) return {};
+        clearClipboard();
+        keys(box, {"ctrl+c"});
+        QString copied;
+        waitUntil([&] { return !(copied = clipboard()).isEmpty(); });
+        keys(box, {"Return"});
+        EXPECT_TRUE(waitGone(p, "^" + title + "$"));
+        return copied;
+    }
+    // radio-sim joining two stations, srdo on station a with its port opened by the
+    // dialog, and srdo-cli monitoring station b (args: its monitor options).
+    struct OnAir {
+        QProcess* srdo = nullptr;
+        QProcess* other = nullptr;
+        QString main;
+        int bar = 0;
+        QString heard;  // what the other station printed so far
+    };
+    OnAir onAirWithMonitor(const QStringList& args) {
+        OnAir w;
+        QString said;
+        if (!waitForOutput(start("radio-sim", {"--link", path("a"), "--link", path("b")}), said,
+                           path("b")))
+            return w;
+        w.other = &start("srdo-cli",
+                         QStringList{"--port", path("b"), "monitor", "--seconds", "120"} + args);
+        if (!waitForOutput(*w.other, w.heard, "Monitoring")) return w;
+        const QString main = startSrdo(w.srdo, {"--port", path("a")});
+        if (main.isEmpty()) return w;
+        w.bar = menuBar(main);
+        if (openPortWithDialog(*w.srdo, main)) w.main = main;
+        return w;
+    }
+
     // srdo on the given devices, its main window up.
     QString startSrdo(QProcess*& srdo, const QStringList& args) {
         srdo = &start("srdo", args);
@@ -231,6 +274,57 @@ TEST_F(UserFaults, PortLostShowsAfterThePortDialogOpenedThePort) {
     exitByMenu(*srdo, main);
 }
 
+// Fault 5 as a user meets it: the port is a link to a pty that another program holds
+// (here radio-sim; the link is the user's and dangles once the program has ended), opened
+// with the port dialog's first row (9600 N) by Return; the program ends. "Port lost"
+// shows, with and without a window manager.
+class LinkedPtyLost : public UserFaults, public ::testing::WithParamInterface<const char*> {
+protected:
+    // A window manager has taken the display (it names its check window on the root).
+    bool windowManagerRuns() const {
+        QProcess x;
+        x.setProcessEnvironment(env());
+        x.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        x.waitForFinished(10000);
+        return x.readAllStandardOutput().contains("window id");
+    }
+};
+
+TEST_P(LinkedPtyLost, PortLostShowsWhenTheHolderOfALinkedPtyEnds) {
+    QProcess wm;  // ended with the test
+    if (QString(GetParam()) == "openbox") {
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        if (openbox.isEmpty()) GTEST_SKIP() << "openbox is not installed";
+        wm.setProcessEnvironment(env());
+        wm.start(openbox, {});
+        ASSERT_TRUE(waitUntil([&] { return windowManagerRuns(); })) << "openbox did not start";
+    }
+    QProcess& holder = start("radio-sim", {});
+    QString said;
+    ASSERT_TRUE(waitForOutput(holder, said, "\n"));
+    const QString pty = said.section('\n', 0, 0).trimmed();
+    const QString link = path("radio");
+    ASSERT_TRUE(QFile::link(pty, link)) << pty.toStdString();
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", link});
+    ASSERT_FALSE(main.isEmpty());
+    keys(main, {"alt+e", "o"});
+    const QString dialog = waitForWindow(*srdo, "^Port Property$");
+    ASSERT_FALSE(dialog.isEmpty());
+    keys(dialog, {"Return"});
+    ASSERT_TRUE(waitGone(*srdo, "^Port Property$"));
+
+    stop(holder);
+    EXPECT_TRUE(QFileInfo(link).isSymLink() && !QFileInfo::exists(link)) << "the link is gone";
+    const QString box = waitForWindow(*srdo, "^CommError$", 15000);
+    ASSERT_FALSE(box.isEmpty()) << "no Port lost box";
+    keys(box, {"Return"});
+    EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
+    exitByMenu(*srdo, main);
+    stop(wm);
+}
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LinkedPtyLost, ::testing::Values("none", "openbox"));
+
 // The radio goes away and comes back at the same path (radio-sim restarted): "Port
 // lost" once, then the port is opened again by itself, panel 3 says so, and the receive
 // memo shows what came before and after the gap.
@@ -264,9 +358,10 @@ TEST_F(UserFaults, TheSameRadioBackAtItsPathIsOpenedAgainAndTheTerminalGoesOn) {
     exitByMenu(*srdo, main);
 }
 
-// Fault 6: OK in the port dialog on a row whose device fails: panel 3 says "Disconnect"
-// while the error box is up, as at start.
-TEST_F(UserFaults, PanelThreeSaysDisconnectOnceTheOldPortClosed) {
+// Fault 6: OK in the port dialog on a row whose device fails. With no port open panel 3
+// says "Disconnect" while the error box is up, as at start; with a port open that port
+// is kept: panel 3 goes on saying "Connect...", and the radio answers a read.
+TEST_F(UserFaults, AFailedOpenOfAnotherRowKeepsTheWorkingPort) {
     const QString device = startRadio({});
     ASSERT_FALSE(device.isEmpty());
     QProcess* srdo = nullptr;
@@ -282,17 +377,32 @@ TEST_F(UserFaults, PanelThreeSaysDisconnectOnceTheOldPortClosed) {
     EXPECT_TRUE(waitUntil([&] { return changed(main, more::StatusPanel3, bar, connecting); }))
         << "Close Port kept Connect...";
     const QString disconnected = grab(main, more::StatusPanel3, bar);
-    ASSERT_TRUE(openPortWithDialog(*srdo, main));
-    EXPECT_TRUE(changed(main, more::StatusPanel3, bar, disconnected)) << "no Connect...";
 
-    ASSERT_TRUE(okOnSecondRow(*srdo, main));
-    const QString box = waitForWindow(*srdo, "^CommError$");
-    ASSERT_FALSE(box.isEmpty()) << "no Port open error!";
-    screenshot("open-failed");
-    EXPECT_FALSE(changed(main, more::StatusPanel3, bar, disconnected))
-        << "panel 3 does not say Disconnect";
-    keys(box, {"Return"});
-    EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
+    // The two cases: no port open, then the first row's port open.
+    for (const bool portOpen : {false, true}) {
+        SCOPED_TRACE(portOpen ? "a port open" : "no port open");
+        if (portOpen) {
+            ASSERT_TRUE(okOnRow(*srdo, main, 0));
+            ASSERT_TRUE(waitGone(*srdo, "^Port Property$"));
+            EXPECT_FALSE(changed(main, more::StatusPanel3, bar, connecting)) << "no Connect...";
+        }
+        ASSERT_TRUE(okOnRow(*srdo, main, 1));
+        const QString box = waitForWindow(*srdo, "^CommError$");
+        ASSERT_FALSE(box.isEmpty()) << "no Port open error!";
+        screenshot(portOpen ? "open-failed-port-kept" : "open-failed");
+        EXPECT_FALSE(changed(main, more::StatusPanel3, bar, portOpen ? connecting : disconnected))
+            << (portOpen ? "panel 3 changed: the working port was closed"
+                         : "panel 3 does not say Disconnect");
+        keys(box, {"Return"});
+        EXPECT_TRUE(waitGone(*srdo, "^CommError$"));
+        const QString dialog = waitForWindow(*srdo, "^Port Property$");
+        ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not stay for another choice";
+        keys(dialog, {"Escape"});
+        ASSERT_TRUE(waitGone(*srdo, "^Port Property$"));
+    }
+    // The port that worked still does: the radio answers a read ("Read correct!").
+    keys(main, {"alt+f", "r"});
+    EXPECT_TRUE(shortBox(answerBox(*srdo))) << "no Read correct!";
     exitByMenu(*srdo, main);
 }
 
@@ -356,6 +466,79 @@ TEST_F(UserFaults, ARefusedOpenNamesTheProcessHoldingTheDevice) {
     exitByMenu(*srdo, main);
     holder.closeWriteChannel();
     stop(holder);
+}
+
+// Fault 10: Hex Send with a text that holds a group that is no pair of hex digits names
+// that group and sends nothing; a text of pairs goes out whole.
+TEST_F(UserFaults, HexSendWithABadPairSaysWhichAndSendsNothing) {
+    OnAir w = onAirWithMonitor({"--hex"});
+    ASSERT_FALSE(w.main.isEmpty());
+    click(w.main, more::Check_TrttHex, w.bar);
+    struct Case {
+        const char* memo;
+        const char* bad;  // empty: sent
+    };
+    const Case cases[] = {
+        {"55 AA 01 GG", "GG"}, {"0x55 0xAA", "0x"}, {"55 AA 0", "0"}, {"55 AA 01 02", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        typeInto(w.main, form1::Memo_Trtt, w.bar, c.memo);
+        click(w.main, form1::Button_ManulTrtt, w.bar);
+        if (*c.bad)
+            EXPECT_EQ(boxText(*w.srdo, "srdo").toStdString(),
+                      QString("Hex Send: '%1' is not a pair of hex digits; nothing was sent")
+                          .arg(c.bad)
+                          .toStdString());
+        else
+            EXPECT_TRUE(waitForOutput(*w.other, w.heard, "55 AA 01 02")) << w.heard.toStdString();
+    }
+    screenshot("hex-sent");
+    // The other station got the one good send, and nothing of the refused ones.
+    const QString bytes = w.heard.section("Monitoring", 1).section('\n', 1).simplified();
+    EXPECT_EQ(bytes.toStdString(), "55 AA 01 02");
+    exitByMenu(*w.srdo, w.main);
+}
+
+// Fault 10: Tab in the send box moves the focus on (what is typed next goes elsewhere);
+// Ctrl+Tab types a tab, which is sent with the text.
+TEST_F(UserFaults, TabInTheSendBoxMovesOnAndCtrlTabTypesATab) {
+    OnAir w = onAirWithMonitor({});
+    ASSERT_FALSE(w.main.isEmpty());
+    click(w.main, form1::Memo_Trtt, w.bar);
+    type(w.main, "AB");
+    keys(w.main, {"ctrl+Tab"});
+    type(w.main, "CD");
+    keys(w.main, {"Tab"});
+    type(w.main, "ZZ");
+    screenshot("tabbed");
+    EXPECT_EQ(fieldText(w.main, form1::Memo_Trtt, w.bar).toStdString(), "AB\tCD");
+    click(w.main, form1::Button_ManulTrtt, w.bar);
+    EXPECT_TRUE(waitForOutput(*w.other, w.heard, "AB\tCD")) << w.heard.toStdString();
+    exitByMenu(*w.srdo, w.main);
+}
+
+// Fault 10: ERR TEST with no port open says "Port not opened" and stays raised, on the
+// echoing and on the recording station.
+TEST_F(UserFaults, ErrTestWithNoPortOpenSaysSoAndStaysRaised) {
+    QProcess* srdo = nullptr;
+    const QString main = startSrdo(srdo, {"--port", path("absent")});
+    ASSERT_FALSE(main.isEmpty());
+    const int bar = menuBar(main);
+    ASSERT_TRUE(unlock(main, bar));
+    click(main, form1::Memo_Trtt, bar);
+    type(main, "PING");
+    const QString raised = grab(main, more::PanelTrttTest, bar);
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "recording" : "echoing");
+        if (record) click(main, form1::CheckTrtt, bar);
+        click(main, form1::PanelTrttTest, bar);
+        // The Auto Send's box, captioned "Write".
+        EXPECT_EQ(boxText(*srdo, "Write").toStdString(), "Port not opened");
+        EXPECT_TRUE(waitForWindow(*srdo, "^Write$", 500).isEmpty()) << "a second box";
+        EXPECT_FALSE(changed(main, more::PanelTrttTest, bar, raised)) << "ERR TEST stays pressed";
+    }
+    screenshot("not-armed");
+    exitByMenu(*srdo, main);
 }
 
 }  // namespace

@@ -158,9 +158,10 @@ TEST_P(BadSendPeriod, APeriodThatIsNoIntegerSendsNothingAndIsReportedOnce) {
 }
 INSTANTIATE_TEST_SUITE_P(BadInput, BadSendPeriod, ::testing::ValuesIn(periodCases()), ByCaseName());
 
-// Hex send: the digits of each typed line pair up, everything else is skipped, a digit
-// left over at a line's end is dropped, and every byte is sent (no cut at 1024).
-void runHexSend(const std::string& memo, const Bytes& expected) {
+// Hex send: the digits of each typed line pair up and every byte is sent (no cut at
+// 1024); a group that is no pair of hex digits (a letter, a prefix, a digit left over at
+// a line's end) is named and nothing is sent.
+void runHexSend(const std::string& memo, const Bytes& expected, const std::string& bad) {
     FakeStation st;
     st.openWithDialog(1, 0);
     st.host.setChecked(f1::Check_TrttHex, true);
@@ -169,33 +170,41 @@ void runHexSend(const std::string& memo, const Bytes& expected) {
     expectSent(st.dev.written, expected);
     if (st.station.terminal.sender().TxByteCount != static_cast<std::int64_t>(expected.size()))
         ADD_FAILURE() << "counted " << st.station.terminal.sender().TxByteCount;
-    if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
+    if (bad.empty()) {
+        if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
+    } else if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::BadHexPair ||
+               st.host.shown[0].arg != bad) {
+        ADD_FAILURE() << "the bad pair " << bad << " was not named";
+    }
 }
 
 struct HexSendCase {
     std::string memo;
     Bytes expected;
+    std::string bad;  // the group named; empty: sent
     std::string name = "hex \"" + memo.substr(0, 16) + "\"";
 };
 
 class BadHexSend : public ::testing::TestWithParam<HexSendCase> {};
 
-TEST_P(BadHexSend, HexSendSendsWhatTheDigitsSpell) {
+TEST_P(BadHexSend, HexSendSendsWhatTheDigitsSpellOrNamesTheBadPair) {
     SCOPED_TRACE(GetParam().name);
-    runHexSend(GetParam().memo, GetParam().expected);
+    runHexSend(GetParam().memo, GetParam().expected, GetParam().bad);
 }
 
 const HexSendCase kHexSendCases[] = {
-    {"zz", {}},
-    {"5", {}},
-    {"0x1F", {0x01}},
-    {"G1 H2", {0x12}},
-    {"55 AA\r\n01 02", {0x55, 0xAA, 0x01, 0x02}},
-    {"123\r\n45", {0x12, 0x45}},
-    {"\xC3\x84\xC3\x96 ab", {0xAB}},
-    {"hello", {}},
-    {" ", {}},
-    {std::string(2050, 'A'), Bytes(1025, 0xAA)},
+    {"zz", {}, "zz"},
+    {"5", {}, "5"},
+    {"0x1F", {}, "0x"},
+    {"G1 H2", {}, "G1"},
+    {"55 AA 01 GG", {}, "GG"},
+    {"55 AA\r\n01 02", {0x55, 0xAA, 0x01, 0x02}, ""},
+    {"55,AA\t01", {0x55, 0xAA, 0x01}, ""},
+    {"123\r\n45", {}, "3"},
+    {"\xC3\x84\xC3\x96 ab", {}, "\xC3\x84\xC3\x96"},
+    {"hello", {}, "he"},
+    {" ", {}, ""},
+    {std::string(2050, 'A'), Bytes(1025, 0xAA), ""},
 };
 INSTANTIATE_TEST_SUITE_P(BadInput, BadHexSend, ::testing::ValuesIn(kHexSendCases), ByCaseName());
 

@@ -149,18 +149,21 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
     }
 }
 
-// Status panel 3 says "Disconnect" whenever no port is open, however the port closed.
+// Status panel 3 says "Disconnect" whenever no port is open, however the port closed;
+// a dialog OK on a row without a device keeps the open port and panel 3 as they were.
 TEST(PortSharing, PanelThreeFollowsThePort) {
     struct Case {
         const char* name;
         std::function<void(Sharing&)> close;
+        bool closes = true;
     };
     const Case cases[] = {
         {"dialog OK on a row without a device",
          [](Sharing& st) {
              st.host.setIndex(ctl::serial_form::Comb_ComNo, 1);
              st.station.dialog.Button1Click();
-         }},
+         },
+         false},
         {"line settings refused",
          [](Sharing& st) {
              st.dev.rejectSettings = true;
@@ -178,8 +181,9 @@ TEST(PortSharing, PanelThreeFollowsThePort) {
         Sharing st;
         ASSERT_EQ(st.host.text(f1::StatusPanel(3)), text(Txt::Connecting, true));
         c.close(st);
-        EXPECT_FALSE(st.station.link.PortHandleValid());
-        EXPECT_EQ(st.host.text(f1::StatusPanel(3)), text(Txt::Disconnect, true));
+        EXPECT_EQ(st.station.link.PortHandleValid(), !c.closes);
+        EXPECT_EQ(st.host.text(f1::StatusPanel(3)),
+                  text(c.closes ? Txt::Disconnect : Txt::Connecting, true));
     }
 }
 

@@ -115,6 +115,12 @@ struct FailedOpenCase {
 class DialogFailedOpenTest : public PortDialogTest,
                              public ::testing::WithParamInterface<FailedOpenCase> {
 protected:
+    // The case's device refuses the open.
+    void refuse(const FailedOpenCase& c) {
+        if (c.row < 0 || c.row >= 8) return;
+        com(c.row + 1).heldElsewhere = c.inUse;
+        com(c.row + 1).permissionDenied = c.denied;
+    }
     // The case's message, once, with why the device was refused under it.
     void expectTold() {
         const FailedOpenCase& c = GetParam();
@@ -133,39 +139,60 @@ protected:
 
 TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     const FailedOpenCase& c = GetParam();
-    choose(4, 1, 0);
-    dialog.Button1Click();  // COM5 open
     dialog.Speed_OClick();
-    host.setText(ctl::form1::StatusPanel(3), "Connect...");
     host.setTimer(TimerId::Timer_RecData, true);
-    if (c.row >= 0 && c.row < 8) {
-        com(c.row + 1).heldElsewhere = c.inUse;
-        com(c.row + 1).permissionDenied = c.denied;
-    }
+    refuse(c);
     choose(c.row, 2, 1);
+    const std::string before = panel(3);
+    const std::uint8_t baudBefore = link.BaudIndex();
+
+    dialog.Button1Click();  // no port open
+
+    expectTold();
+    EXPECT_FALSE(link.PortHandleValid());
+    EXPECT_EQ(link.PortNumber(), c.portNumber);
+    EXPECT_TRUE(shownUp());
+    EXPECT_EQ(panel(3), before) << "no timer or status panel changes";
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_EQ(link.BaudIndex(), baudBefore) << "the rate is taken only after a successful open";
+}
+
+// With a port open, the chosen one that fails leaves it open as it was: its number,
+// line settings, panel 3 and timers; no close is told.
+TEST_P(DialogFailedOpenTest, KeepsThePortThatWasOpen) {
+    const FailedOpenCase& c = GetParam();
+    choose(4, 3, 2);
+    dialog.Button1Click();  // COM5 open at 2400-E
+    ASSERT_TRUE(com(5).isOpen);
+    const LineSettings programmed = com(5).settings;
+    dialog.Speed_OClick();
+    refuse(c);
+    choose(c.row, 2, 1);
+    host.shown.clear();
 
     dialog.Button1Click();
 
     expectTold();
-    EXPECT_FALSE(com(5).isOpen);
-    EXPECT_EQ(com(5).purgeLog.back(), kPurgeAll);
-    EXPECT_FALSE(link.PortHandleValid());
-    EXPECT_EQ(link.PortNumber(), c.portNumber);
-    EXPECT_TRUE(shownUp());
-    // The old port closed: panel 3 says so at once, not when the dialog goes.
-    EXPECT_EQ(panel(3), "Disconnect");
+    EXPECT_TRUE(com(5).isOpen);
+    EXPECT_TRUE(link.PortHandleValid());
+    EXPECT_EQ(link.PortNumber(), 5);
+    EXPECT_EQ(com(5).settings, programmed);
+    EXPECT_EQ(link.BaudIndex(), 3);
+    EXPECT_EQ(link.ParityIndex(), 2);
+    EXPECT_EQ(panel(3), "Connect...");
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+    EXPECT_EQ(closeEvents, 0);
+    EXPECT_TRUE(shownUp());
+    // Cancel: the port goes on as before.
+    dialog.Button2Click();
+    EXPECT_TRUE(link.PortHandleValid());
 }
 
 // The same refusals through OK with values: a value, and told only when asked.
 TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsIt) {
     const FailedOpenCase& c = GetParam();
-    ASSERT_FALSE(dialog.open(5, 1, 0).failed());
-    if (c.row >= 0 && c.row < 8) {
-        com(c.row + 1).heldElsewhere = c.inUse;
-        com(c.row + 1).permissionDenied = c.denied;
-    }
+    refuse(c);
+    const std::uint8_t baudBefore = link.BaudIndex();
 
     const PortError e = dialog.open(c.row + 1, 2, 1);
 
@@ -173,7 +200,7 @@ TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsI
     EXPECT_TRUE(host.shown.empty());
     EXPECT_FALSE(link.PortHandleValid());
     EXPECT_EQ(link.PortNumber(), c.portNumber);
-    EXPECT_EQ(link.BaudIndex(), 1) << "the rate is taken only after a successful open";
+    EXPECT_EQ(link.BaudIndex(), baudBefore) << "the rate is taken only after a successful open";
     dialog.showOpenFailure(e, c.row + 1);
     expectTold();
 }

@@ -114,8 +114,15 @@ TEST_F(PortLinkTest, ScanClosesAPortLeftOpenUnderNumberNine) {
     EXPECT_TRUE(com(1).isOpen);
     EXPECT_EQ(closeEvents, 1);
 
-    // The dialog's empty ninth row: the open port is released, number 9 is recorded with
-    // nothing open, and the scan starts from there.
+    // The dialog's empty ninth row names no device: the open port stays as it is.
+    EXPECT_TRUE(link.OpenPortNumber(9).failed());
+    EXPECT_TRUE(com(1).isOpen);
+    EXPECT_EQ(link.PortNumber(), 1);
+    EXPECT_EQ(closeEvents, 1);
+
+    // With no port open, number 9 is recorded with nothing open, and the scan starts
+    // from there.
+    link.ClosePort();
     EXPECT_TRUE(link.OpenPortNumber(9).failed());
     EXPECT_FALSE(com(1).isOpen);
     EXPECT_EQ(link.PortNumber(), 9);

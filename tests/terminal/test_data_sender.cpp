@@ -57,10 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SendCase{"text_lines_joined_by_crlf", false, "AB\r\nCD", "AB\r\nCD"},
                       SendCase{"text_trailing_break", false, "AB\r\n", "AB\r\n"},
                       SendCase{"hex_pair", true, "55 AA", "\x55\xaa"},
-                      SendCase{"hex_lines", true, "12 3\r\n45", "\x12\x45"},
+                      SendCase{"hex_lines", true, "12 34\r\n45", "\x12\x34\x45"},
                       SendCase{"text_lone_space", false, " ", " "},
-                      SendCase{"hex_lone_space", true, " ", ""},
-                      SendCase{"hex_no_pair", true, "hello", ""}),
+                      SendCase{"hex_lone_space", true, " ", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A program's send: the same bytes as the memo, and no control read or written but the
@@ -74,6 +73,63 @@ TEST_P(SendMemoTable, AProgramsValuesSendWhatTheSameMemoSends) {
     EXPECT_TRUE(s.host.shown.empty());
     EXPECT_EQ(s.text(f::Memo_Trtt), "");
     EXPECT_FALSE(s.host.checked(f::Check_TrttHex));
+}
+
+struct BadHexCase {
+    const char* name;
+    std::string memo;
+    std::string bad;  // the group the message names
+};
+
+class BadHexTable : public DataSenderTest, public ::testing::WithParamInterface<BadHexCase> {};
+
+// A hex text with a group that is no pair of digits: Manual Send, Auto Send and a
+// program's send name the group and send nothing.
+TEST_P(BadHexTable, NamesTheBadPairAndSendsNothing) {
+    const BadHexCase& c = GetParam();
+    s.host.setChecked(f::Check_TrttHex, true);
+    s.host.setText(f::Memo_Trtt, c.memo);
+    s.term.Button_ManulTrttClick();
+    s.host.click(f::Check_AutoTrtt);
+    EXPECT_EQ(snd().send(SendPayload::Of(c.memo, true)), SendRefusal::BadHex);
+    ASSERT_EQ(s.host.shown.size(), 2u);
+    for (const auto& shown : s.host.shown) {
+        EXPECT_EQ(shown.id, Msg::BadHexPair);
+        EXPECT_EQ(shown.arg, c.bad);
+    }
+    EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_FALSE(snd().autoSending());
+    EXPECT_TRUE(s.dev.written.empty());
+    EXPECT_EQ(snd().TxByteCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadHexTable,
+                         ::testing::Values(BadHexCase{"letter_pair", "55 AA 01 GG", "GG"},
+                                           BadHexCase{"mixed_pair", "55 A G", "AG"},
+                                           BadHexCase{"prefix", "0x55", "0x"},
+                                           BadHexCase{"odd_digit_ends_line", "55 5\r\n01", "5"},
+                                           BadHexCase{"text", "hello", "he"},
+                                           BadHexCase{"dash", "55-AA", "-A"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A bad pair typed while Auto Send runs: the tick names it once and sends nothing until
+// the text is mended.
+TEST_F(DataSenderTest, AutoSendNamesABadPairOnceAndGoesOnWhenMended) {
+    s.host.setChecked(f::Check_TrttHex, true);
+    s.host.setText(f::Memo_Trtt, "41 42");
+    s.host.setText(f::Edit_TrttPerio, "0");
+    s.host.click(f::Check_AutoTrtt);
+    ASSERT_TRUE(snd().autoSending());
+    EXPECT_EQ(ticksToSend(5), 1);
+    s.host.setText(f::Memo_Trtt, "41 4Z");
+    EXPECT_EQ(ticksToSend(10), -1);
+    ASSERT_EQ(s.host.shown.size(), 1u);
+    EXPECT_EQ(s.host.shown[0].arg, "4Z");
+    EXPECT_TRUE(snd().autoSending());
+    s.host.setText(f::Memo_Trtt, "41 43");
+    EXPECT_EQ(ticksToSend(5), 1);
+    EXPECT_EQ(s.written(), "ABAC");
+    EXPECT_EQ(s.host.shown.size(), 1u);
 }
 
 TEST_F(DataSenderTest, HexSendIsNotCutAt1024Bytes) {

@@ -398,13 +398,34 @@ TEST_F(TwoStations, StartWithAnEmptyMemoZeroesButDoesNotStart) {
     EXPECT_EQ(rec.text(f::Edit_TrttPerio), "1000");
 }
 
-TEST_F(TwoStations, RecordingStartWithThePortClosedRunsWithoutSending) {
-    rec.link.ClosePort();
+// ERR TEST with the port closed says so and is not armed, on either station; with the
+// port open again the next click starts it.
+TEST_F(TwoStations, StartWithThePortClosedSaysSoAndStaysDisarmed) {
+    for (TerminalStation* st : {&rec, &echo}) {
+        SCOPED_TRACE(st == &rec ? "recording" : "echoing");
+        st->link.ClosePort();
+        st->term.PanelTrttTestClick();
+        EXPECT_EQ(st->messages(), std::vector<Msg>{Msg::PortNotOpenedAuto});
+        EXPECT_FALSE(st->host.lowered(f::PanelTrttTest));
+        EXPECT_FALSE(st->term.test().ErrTestActive);
+        EXPECT_FALSE(st->term.test().running());
+        EXPECT_FALSE(st->host.checked(f::Check_AutoTrtt));
+        EXPECT_TRUE(st->host.enabled(f::Check_AutoTrtt));
+        EXPECT_FALSE(st->host.timerOn(TimerId::Timer_TrttData));
+    }
+}
+
+// Auto Send refuses to start for the recording station (hex text with a bad pair): the
+// test is not armed either.
+TEST_F(TwoStations, RecordingStartThatAutoSendRefusesStaysDisarmed) {
+    rec.host.setChecked(f::Check_TrttHex, true);
+    rec.host.setText(f::Memo_Trtt, "55 AA 01 GG");
     rec.term.PanelTrttTestClick();
-    EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::PortNotOpenedAuto});
-    EXPECT_TRUE(rec.host.lowered(f::PanelTrttTest));
-    EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
+    EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::BadHexPair});
+    EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
+    EXPECT_FALSE(recTest().ErrTestActive);
     EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(rec.dev.written.empty());
 }
 
 TEST_F(TwoStations, SucessStaysEmptyOnAnEchoingStationThatSends) {

@@ -108,6 +108,34 @@ TEST(HexLinesToBytes, AFullBufferEndsTheConversionMidLine) {
     EXPECT_EQ(all[1025], 0xEE);
 }
 
+// The first group that is no pair of hex digits, as typed; every pair of a clean text
+// is what HexLinesToAllBytes spells.
+TEST(FirstBadHexPair, NamesTheFirstGroupThatIsNoPair) {
+    const struct {
+        std::vector<std::string> lines;
+        std::string bad;
+    } cases[] = {
+        {{}, ""},
+        {{"55 AA 01 02"}, ""},
+        {{"55AA0102"}, ""},
+        {{"55, aa\t0F\r"}, ""},
+        {{"5 5"}, ""},  // digits pair across a space, as the conversion pairs them
+        {{"55 AA 01 GG"}, "GG"},
+        {{"55 AA 01 GG 0Z"}, "GG"},
+        {{"0x55"}, "0x"},
+        {{"55 A"}, "A"},
+        {{"55 A", "B0"}, "A"},  // pairing starts afresh on every line
+        {{"55", "ZZ"}, "ZZ"},
+        {{"5\xC3\xA4"}, "5\xC3\xA4"},  // a character beyond ASCII is named whole
+        {{"\xE4\xB8\xAD"}, "\xE4\xB8\xAD"},
+        {{"55-AA"}, "-A"},
+    };
+    for (const auto& c : cases) {
+        const std::string joined = c.lines.empty() ? "" : c.lines.front();
+        EXPECT_EQ(FirstBadHexPair(c.lines), c.bad) << '"' << joined << '"';
+    }
+}
+
 TEST(HexTextToByte, FoldsEveryCharacterKeepingTheLastTwo) {
     const struct {
         std::string_view text;
