@@ -295,8 +295,8 @@ void Shell::addProductionItems() {
 
     Station& st = *station_;
     verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
-    // The read-back waits while "Write correct!" is shown: the PC line follows the
-    // radio only once it is dismissed.
+    // A verified write says nothing of its own success (writeClick): the read-back
+    // waits only while some other box is open.
     verify_->ready = [] { return QApplication::activeModalWidget() == nullptr; };
     verifyBegun_ =
         verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
@@ -305,6 +305,8 @@ void Shell::addProductionItems() {
         station_->engine.RestoreDataTimers();
         host_->hideWindow(Win::Form_Progress);
         if (!r.readBack) return;
+        // The form shows what the radio holds now, not what was sent to it.
+        if (r.readBack->ok()) station_->codec.ShowRadioParams();
         const auto said = r.messages(host_->englishMode());
         for (const auto& m : said) host_->message(m.id, m.arg);
         if (r.ok()) host_->message(Msg::VerifyCorrect);
@@ -330,7 +332,8 @@ void Shell::writeClick() {
         const RadioCodec::Snapshot snap = st.codec.TakeWriteSet();
         if (!snap.problem) verify_->verifyNextWrite(snap.values);
     }
-    st.Speed_WClick();
+    // One outcome: the read-back's, so the write's own "Write correct!" stays unsaid.
+    st.Speed_WClick(verify);
     // A write that was refused or did not start is not read back later.
     if (verify && !st.radio.running() && !verify_->readingBack()) verify_->cancel();
 }

@@ -58,12 +58,12 @@ void Station::Speed_RClick() {
     engine.Speed_RClick();
 }
 
-void Station::Speed_WClick() {
+void Station::Speed_WClick(bool quietSuccess) {
     if (registerTest.busy()) {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_WClick();
+    engine.Speed_WClick(quietSuccess);
 }
 
 void Station::registerClick(void (RegisterTest::*handler)()) {
