@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -199,6 +200,9 @@ void Shell::wire() {
     on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
        [&st] { st.terminal.Button_ClrTrttMemoClick(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled, [&st] { st.terminal.Check_AutoTrttClick(); });
+    // The period is taken when the field is left or Enter pressed, not at each key.
+    on(f1.Edit_TrttPerio, &QLineEdit::editingFinished,
+       [&st] { st.terminal.sender().Edit_TrttPerioExit(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
         st.terminal.PanelTrttTestClick();
         // A new run starts the chart afresh.
@@ -499,7 +503,7 @@ void Shell::applyRemembered(const Remembered& r) {
     if (r.receiveHex) host_->setChecked(f1::Check_RecHex, *r.receiveHex);
     if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
     if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
-    if (r.period) host_->setText(f1::Edit_TrttPerio, *r.period);
+    if (r.period) station_->terminal.sender().setPeriod(*r.period);
     // A port that is not there now leaves the dialog and the probe as they are.
     PortLink& link = station_->link;
     if (const int row = link.table().rowOf(r.portKey); row > 0) {
@@ -524,7 +528,9 @@ Remembered Shell::remembered() const {
     r.receiveHex = host_->checked(f1::Check_RecHex);
     r.autoClear = host_->checked(f1::Check_AutoClr);
     r.sendHex = host_->checked(f1::Check_TrttHex);
-    r.period = host_->text(f1::Edit_TrttPerio);
+    // The period in force, not a text in the field that is none.
+    if (const std::int32_t ms = station_->terminal.sender().periodMs(); ms >= 0)
+        r.period = std::to_string(ms);
     for (const QWidget* w : {static_cast<const QWidget*>(windows_->Form1.get()),
                              static_cast<const QWidget*>(windows_->Serial_Form.get()),
                              static_cast<const QWidget*>(windows_->FormTest.get())})

@@ -97,6 +97,10 @@ enum class Txt {
     ResultOk,
     ResultVerifyFailed,  // %1: the fields
     Reconnected,         // status panel 3 after a lost port was opened again
+    // The send period field: the period in practice beside it, and its tool tip.
+    PeriodEvery,    // %1: the interval between automatic sends, in ms
+    PeriodHint,     // %1: the period taken, %2: the interval in ms
+    PeriodBadHint,  // %1: the field's text, %2: the period still in force, %3: its interval
     Count_
 };
 

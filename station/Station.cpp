@@ -48,6 +48,7 @@ void Station::FormActivate() {
     if (!engine.running() && !registerTest.hold(TimerId::Timer_RecData))
         host.setTimer(TimerId::Timer_RecData, true);
     ApplyLanguageTexts(host, shellState());
+    terminal.sender().showPeriod();
 }
 
 void Station::Speed_RClick() {
