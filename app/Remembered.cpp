@@ -9,7 +9,13 @@ namespace srdo {
 
 namespace {
 
-const QString kLanguage = QStringLiteral("general/language");
+// Not "general/...": Qt's INI format writes a group of that name as [%General] and reads
+// it back as "General", so the value was never found again. Files of those runs hold the
+// language there, in one or more [%General] sections; QSettings gives the last one, the
+// newest.
+const QString kLanguage = QStringLiteral("ui/language");
+const QString kOldLanguage = QStringLiteral("General/language");
+const QString kOldLanguageWritten = QStringLiteral("general/language");
 const QString kPort = QStringLiteral("port/device");
 const QString kBaud = QStringLiteral("port/baudRow");
 const QString kParity = QStringLiteral("port/parityRow");
@@ -52,7 +58,7 @@ std::unique_ptr<QSettings> openSettings(const QString& file) {
 Remembered loadRemembered(const QString& file) {
     const auto s = openSettings(file);
     Remembered r;
-    const QString lang = s->value(kLanguage).toString();
+    const QString lang = s->value(s->contains(kLanguage) ? kLanguage : kOldLanguage).toString();
     if (lang == QLatin1String("en") || lang == QLatin1String("zh"))
         r.english = lang == QLatin1String("en");
     r.portKey = s->value(kPort).toString().toStdString();
@@ -89,7 +95,12 @@ Remembered loadRemembered(const QString& file) {
 
 void saveRemembered(const Remembered& r, const QString& file) {
     const auto s = openSettings(file);
-    if (r.english) s->setValue(kLanguage, *r.english ? "en" : "zh");
+    if (r.english) {
+        s->setValue(kLanguage, *r.english ? "en" : "zh");
+        // Those runs' sections go: the file keeps one language, under the new key.
+        s->remove(kOldLanguage);
+        s->remove(kOldLanguageWritten);
+    }
     if (!r.portKey.empty()) s->setValue(kPort, QString::fromStdString(r.portKey));
     if (r.baudIndex) s->setValue(kBaud, *r.baudIndex);
     if (r.parityIndex) s->setValue(kParity, *r.parityIndex);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -199,6 +200,9 @@ void Shell::wire() {
     on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
        [&st] { st.terminal.Button_ClrTrttMemoClick(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled, [&st] { st.terminal.Check_AutoTrttClick(); });
+    // The period is taken when the field is left or Enter pressed, not at each key.
+    on(f1.Edit_TrttPerio, &QLineEdit::editingFinished,
+       [&st] { st.terminal.sender().Edit_TrttPerioExit(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
         st.terminal.PanelTrttTestClick();
         // A new run starts the chart afresh.
@@ -295,8 +299,8 @@ void Shell::addProductionItems() {
 
     Station& st = *station_;
     verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
-    // The read-back waits while "Write correct!" is shown: the PC line follows the
-    // radio only once it is dismissed.
+    // A verified write says nothing of its own success (writeClick): the read-back
+    // waits only while some other box is open.
     verify_->ready = [] { return QApplication::activeModalWidget() == nullptr; };
     verifyBegun_ =
         verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
@@ -305,6 +309,8 @@ void Shell::addProductionItems() {
         station_->engine.RestoreDataTimers();
         host_->hideWindow(Win::Form_Progress);
         if (!r.readBack) return;
+        // The form shows what the radio holds now, not what was sent to it.
+        if (r.readBack->ok()) station_->codec.ShowRadioParams();
         const auto said = r.messages(host_->englishMode());
         for (const auto& m : said) host_->message(m.id, m.arg);
         if (r.ok()) host_->message(Msg::VerifyCorrect);
@@ -330,7 +336,8 @@ void Shell::writeClick() {
         const RadioCodec::Snapshot snap = st.codec.TakeWriteSet();
         if (!snap.problem) verify_->verifyNextWrite(snap.values);
     }
-    st.Speed_WClick();
+    // One outcome: the read-back's, so the write's own "Write correct!" stays unsaid.
+    st.Speed_WClick(verify);
     // A write that was refused or did not start is not read back later.
     if (verify && !st.radio.running() && !verify_->readingBack()) verify_->cancel();
 }
@@ -509,7 +516,7 @@ void Shell::applyRemembered(const Remembered& r) {
     if (r.receiveHex) host_->setChecked(f1::Check_RecHex, *r.receiveHex);
     if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
     if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
-    if (r.period) host_->setText(f1::Edit_TrttPerio, *r.period);
+    if (r.period) station_->terminal.sender().setPeriod(*r.period);
     // A port that is not there now leaves the dialog and the probe as they are.
     PortLink& link = station_->link;
     if (const int row = link.table().rowOf(r.portKey); row > 0) {
@@ -520,10 +527,11 @@ void Shell::applyRemembered(const Remembered& r) {
         link.preferPort(row, static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
                         static_cast<std::uint8_t>(r.parityIndex.value_or(0)));
     }
-    // A place off every screen (a monitor no longer there) is not taken.
+    // A place on a screen that is smaller now, or no longer there, is moved onto the
+    // screen there is: the window lies whole on it.
     for (QWidget* w : windows_->creationOrder()) {
         const auto at = r.positions.find(w->objectName().toStdString());
-        if (at != r.positions.end() && QGuiApplication::screenAt(at->second)) w->move(at->second);
+        if (at != r.positions.end()) placeOnScreen(w, at->second);
     }
     batchFields_ = {r.batchProfile.value_or(""), r.batchNextId.value_or(""),
                     r.batchReport.value_or("")};
@@ -537,7 +545,9 @@ Remembered Shell::remembered() const {
     r.receiveHex = host_->checked(f1::Check_RecHex);
     r.autoClear = host_->checked(f1::Check_AutoClr);
     r.sendHex = host_->checked(f1::Check_TrttHex);
-    r.period = host_->text(f1::Edit_TrttPerio);
+    // The period in force, not a text in the field that is none.
+    if (const std::int32_t ms = station_->terminal.sender().periodMs(); ms >= 0)
+        r.period = std::to_string(ms);
     for (const QWidget* w : {static_cast<const QWidget*>(windows_->Form1.get()),
                              static_cast<const QWidget*>(windows_->Serial_Form.get()),
                              static_cast<const QWidget*>(windows_->FormTest.get())})

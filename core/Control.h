@@ -20,6 +20,12 @@ struct Control {
     friend constexpr auto operator<=>(const Control&, const Control&) = default;
 };
 
+// The hover hint of a control, kept by the host beside its text.
+inline constexpr int kHintPart = -2;
+constexpr Control Hint(Control c) {
+    return Control{c.win, c.name, kHintPart};
+}
+
 namespace ctl {
 
 #define SRDO_CTL(win, name) inline constexpr Control name{Win::win, #name};
@@ -64,6 +70,7 @@ SRDO_CTL(Form1, Check_AutoTrtt)
 SRDO_CTL(Form1, Label9)
 SRDO_CTL(Form1, Edit_TrttPerio)
 SRDO_CTL(Form1, Label10)
+SRDO_CTL(Form1, LabelPeriodNote)
 SRDO_CTL(Form1, Check_TrttHex)
 SRDO_CTL(Form1, Panel10)
 SRDO_CTL(Form1, Panel11)

@@ -152,6 +152,13 @@ std::string_view text(Txt id, bool english) {
         {"Left reserved by an interrupted run, not known whether the radio got it (check "
          "those radios): %1",
          "上次运行被中断, 以下ID已预留但不知电台是否已写入 (请检查这些电台): %1"},
+        {"= every %1 ms", "= 实际每 %1 毫秒"},
+        {"A send every (period div 15 + 1) ticks of 10 ms: %1 ms sends every %2 ms. Taken "
+         "with Enter or on leaving the field.",
+         "每 (周期 div 15 + 1) 个 10 毫秒节拍发送一次: %1 毫秒即每 %2 "
+         "毫秒。按回车或离开输入框时生效。"},
+        {"'%1' is not a whole number of ms: the period stays %2 ms (a send every %3 ms)",
+         "'%1' 不是整数毫秒: 周期仍为 %2 毫秒 (每 %3 毫秒发送一次)"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

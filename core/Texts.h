@@ -123,6 +123,10 @@ enum class Txt {
     ReportNoId,         // %1: the state
     ReportTooLong,      // %1: the longest line read
     BatchLeftReserved,  // %1: the IDs, each with its port and device
+    // The send period field: the period in practice beside it, and its tool tip.
+    PeriodEvery,    // %1: the interval between automatic sends, in ms
+    PeriodHint,     // %1: the period taken, %2: the interval in ms
+    PeriodBadHint,  // %1: the field's text, %2: the period still in force, %3: its interval
     Count_
 };
 

@@ -14,7 +14,7 @@ void ExchangeEngine::Speed_RClick() {
     api_.read();
 }
 
-void ExchangeEngine::Speed_WClick() {
+void ExchangeEngine::Speed_WClick(bool quietSuccess) {
     // The values are taken now: a list changed while the write runs changes nothing.
     // Nothing is sent unless every value is one the radio takes.
     const RadioCodec::Snapshot snap = codec_.TakeWriteSet();
@@ -23,11 +23,13 @@ void ExchangeEngine::Speed_WClick() {
         return;
     }
     watch();
+    quietSuccess_ = quietSuccess;
     api_.write(snap.values);
 }
 
 void ExchangeEngine::watch() {
     asked_ = false;
+    quietSuccess_ = false;
     progress_ = api_.progress.connect([this](const RadioProgress& p) { onProgress(p); });
     identified_ = api_.identified.connect(
         [this](const RadioReading& r) { host_.setText(f::StatusPanel(0), r.version); });
@@ -84,6 +86,7 @@ void ExchangeEngine::onFinished(const RadioOutcome& o) {
     finished_.reset();
     api_.retryQuestion = nullptr;
     const bool asked = std::exchange(asked_, false);
+    const bool quiet = std::exchange(quietSuccess_, false) && o.ok();
 
     if (o.failure == RadioFailure::NoPort || o.failure == RadioFailure::InvalidValue) {
         // Nothing started: no timer was switched and no progress shown.
@@ -94,7 +97,7 @@ void ExchangeEngine::onFinished(const RadioOutcome& o) {
     const bool idShown = read ? codec_.ShowRadioParams() : true;
     RestoreDataTimers();
     host_.hideWindow(Win::Form_Progress);
-    if (o.message && !asked) host_.message(*o.message);
+    if (o.message && !asked && !quiet) host_.message(*o.message);
     if (!read) return;
     host_.setEnabled(f::Speed_W, true);
     host_.setEnabled(f::FileWrite, true);

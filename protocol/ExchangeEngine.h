@@ -16,7 +16,9 @@ public:
 
     // Read and Write (buttons and menu items).
     void Speed_RClick();
-    void Speed_WClick();
+    // quietSuccess: a write that ends well says nothing; a read-back of it tells the
+    // outcome (Verify after Write). Failures are told as ever.
+    void Speed_WClick(bool quietSuccess = false);
 
     // Timer handlers.
     void Timer_SdCmdTimer() { api_.sendTick(); }
@@ -43,6 +45,8 @@ private:
     Subscription progress_, identified_, modelRead_, finished_;
     // The failure message was shown already, as the Retry question.
     bool asked_ = false;
+    // The running write's success is someone else's to tell.
+    bool quietSuccess_ = false;
 };
 
 }  // namespace srdo

@@ -11,12 +11,6 @@
 
 namespace srdo {
 
-// The hover hint of a control, kept by the host beside its text.
-inline constexpr int kHintPart = -2;
-constexpr Control Hint(Control c) {
-    return Control{c.win, c.name, kHintPart};
-}
-
 // The maker's web address shown by the About box in English.
 inline constexpr std::string_view kMakerWebAddress = "www.orvane.example";
 

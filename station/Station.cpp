@@ -48,6 +48,7 @@ void Station::FormActivate() {
     if (!engine.running() && !registerTest.hold(TimerId::Timer_RecData))
         host.setTimer(TimerId::Timer_RecData, true);
     ApplyLanguageTexts(host, shellState());
+    terminal.sender().showPeriod();
 }
 
 void Station::Speed_RClick() {
@@ -58,12 +59,12 @@ void Station::Speed_RClick() {
     engine.Speed_RClick();
 }
 
-void Station::Speed_WClick() {
+void Station::Speed_WClick(bool quietSuccess) {
     if (registerTest.busy()) {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_WClick();
+    engine.Speed_WClick(quietSuccess);
 }
 
 void Station::registerClick(void (RegisterTest::*handler)()) {

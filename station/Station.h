@@ -36,7 +36,8 @@ public:
     // Read and Write of the main window; refused, with a message, while the register
     // window uses the port.
     void Speed_RClick();
-    void Speed_WClick();
+    // quietSuccess: see ExchangeEngine::Speed_WClick.
+    void Speed_WClick(bool quietSuccess = false);
     // A button of the register window; refused, with a message, while a parameter
     // exchange uses the port.
     void registerClick(void (RegisterTest::*handler)());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Texts.h"
 #include "terminal/StrToInt.h"
 
 namespace srdo {
@@ -11,6 +12,8 @@ namespace srdo {
 namespace {
 constexpr Control kMemo = ctl::form1::Memo_Trtt;
 constexpr Control kAutoSend = ctl::form1::Check_AutoTrtt;
+constexpr Control kPeriodField = ctl::form1::Edit_TrttPerio;
+constexpr Control kPeriodNote = ctl::form1::LabelPeriodNote;
 }  // namespace
 
 DataSender::DataSender(Host& host, PortLink& link, TerminalInput& input)
@@ -95,17 +98,21 @@ void DataSender::Check_AutoTrttClick() {
 
 void DataSender::Timer_TrttDataTimer() {
     if (AutoSendTicks < std::numeric_limits<std::int32_t>::max()) ++AutoSendTicks;
-    const std::string periodText = input_.period();
-    const std::optional<std::int32_t> period = StrToInt(periodText);
-    if (!period) {
-        if (!periodReported_) {
-            periodReported_ = true;  // before the message: ticks go on while it is open
-            host_.message(Msg::InvalidPeriod, periodText);
+    std::int32_t period = periodMs_;
+    if (input_.fromValues()) {
+        const std::string periodText = input_.period();
+        const std::optional<std::int32_t> given = StrToInt(periodText);
+        if (!given) {
+            if (!periodReported_) {
+                periodReported_ = true;  // before the message: ticks go on while it is open
+                host_.message(Msg::InvalidPeriod, periodText);
+            }
+            return;
         }
-        return;
+        periodReported_ = false;
+        period = *given;
     }
-    periodReported_ = false;
-    if (*period / kPeriodDivisor >= AutoSendTicks) return;
+    if (period / kPeriodDivisor >= AutoSendTicks) return;
     AutoSendTicks = 0;
     const SendPayload payload = input_.payload();
     if (!payload.badHex.empty()) {
@@ -117,6 +124,39 @@ void DataSender::Timer_TrttDataTimer() {
     }
     badHexReported_.clear();
     if (transmit(payload.bytes) && hooks_) hooks_->ScoreEcho();
+}
+
+std::int64_t DataSender::sendIntervalMs(std::int32_t period) {
+    const std::int64_t ticks = period < 0 ? 1 : period / kPeriodDivisor + 1;
+    return ticks * timerInterval(TimerId::Timer_TrttData);
+}
+
+void DataSender::Edit_TrttPerioExit() {
+    const std::optional<std::int32_t> period = StrToInt(host_.text(kPeriodField));
+    periodFieldBad_ = !period;
+    if (period) periodMs_ = *period;
+    showPeriod();
+}
+
+void DataSender::setPeriod(std::string_view text) {
+    input_.setPeriod(text);
+    if (!input_.fromValues()) Edit_TrttPerioExit();
+}
+
+void DataSender::showPeriod() {
+    const bool en = host_.englishMode();
+    const std::string taken = std::to_string(periodMs_);
+    const std::string every = std::to_string(sendIntervalMs(periodMs_));
+    host_.setColour(kPeriodField, periodFieldBad_ ? Colour::Red : Colour::WindowText);
+    host_.setColour(kPeriodNote, periodFieldBad_ ? Colour::Red : Colour::WindowText);
+    if (periodFieldBad_) {
+        host_.setText(kPeriodNote, text(Txt::PeriodInvalid, en));
+        host_.setText(Hint(kPeriodField), fillText(text(Txt::PeriodBadHint, en),
+                                                   {host_.text(kPeriodField), taken, every}));
+        return;
+    }
+    host_.setText(kPeriodNote, fillText(text(Txt::PeriodEvery, en), {every}));
+    host_.setText(Hint(kPeriodField), fillText(text(Txt::PeriodHint, en), {taken, every}));
 }
 
 void DataSender::Button_ClrTrttMemoClick() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/Host.h"
 #include "core/Signal.h"
@@ -54,9 +55,27 @@ public:
     // starts the automatic send when the port is open and the memo holds text, otherwise
     // it tells the user and unchecks the box again.
     void Check_AutoTrttClick();
-    // Tick of Timer_TrttData: the automatic send. An invalid period text, and a hex text
-    // with a bad pair, is reported once and nothing is sent until it is mended.
+    // Tick of Timer_TrttData: the automatic send, at the period taken from the field (or,
+    // with a program's values, at theirs: a period there that is no number is reported
+    // once and nothing is sent until it is one). A hex text with a bad pair is reported
+    // once and nothing is sent until it is mended.
     void Timer_TrttDataTimer();
+    // Edit_TrttPerio was left or Enter pressed in it: its text becomes the period when
+    // it is one. Otherwise the field says why (red, the note beside it, its tool tip)
+    // and the period in force stays, so the automatic send goes on as Auto Send shows.
+    // Typing alone changes nothing.
+    void Edit_TrttPerioExit();
+    // A period put into the field by the program (the error-rate test, the remembered
+    // settings), taken at once; with a program's values, theirs.
+    void setPeriod(std::string_view text);
+    // The period the window's automatic send uses, in ms, and whether the field holds
+    // a text that is none.
+    std::int32_t periodMs() const { return periodMs_; }
+    bool periodFieldBad() const { return periodFieldBad_; }
+    // The note beside the field and its tool tip, in the language in force.
+    void showPeriod();
+    // The time from one automatic send to the next: (period div 15) + 1 ticks of 10 ms.
+    static std::int64_t sendIntervalMs(std::int32_t period);
     // Empty Memo_Trtt.
     void Button_ClrTrttMemoClick();
     // TxByteCount to 0 and "TX : 0" on panel 4 (half of the counter reset).
@@ -84,8 +103,10 @@ private:
     PortLink& link_;
     TerminalInput& input_;
     EchoHooks* hooks_ = nullptr;
-    bool periodReported_ = false;  // the current invalid period text has been reported
-    std::string badHexReported_;   // the bad hex pair last reported by a tick
+    bool periodReported_ = false;   // the current invalid period text has been reported
+    std::int32_t periodMs_ = 1000;  // the field's text as last taken (the layout's "1000")
+    bool periodFieldBad_ = false;
+    std::string badHexReported_;    // the bad hex pair last reported by a tick
 };
 
 }  // namespace srdo

@@ -103,7 +103,7 @@ bool ErrorRateTest::begin(std::string_view period) {
     records_.clear();
     inFlight_.reset();
     lastReplyAt_.reset();
-    input_.setPeriod(period);
+    sender_.setPeriod(period);
     running_ = true;
     host_.setLowered(f::PanelTrttTest, true);
     host_.setEnabled(f::Check_AutoTrtt, false);

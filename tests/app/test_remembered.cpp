@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "ShellFixture.h"
 #include "app/Remembered.h"
@@ -92,6 +95,48 @@ TEST_F(RememberedTest, DamagedFileGivesTheDefaults) {
     EXPECT_EQ(host().index(sf::ComboBaudRate), 1);
 }
 
+// Earlier runs wrote the language where Qt's INI format reads it back under another
+// name ([%General]), one more section each run: the newest of them is the language, and
+// the next save leaves one language entry, under a key that reads back.
+TEST_F(RememberedTest, LanguageOfEarlierFilesIsReadAndMovedToAKeyThatReadsBack) {
+    struct Case {
+        const char* text;
+        std::optional<bool> english;
+    };
+    const Case cases[] = {
+        {"[%General]\nlanguage=zh\n", false},
+        {"[%General]\nlanguage=en\n", true},
+        // One section per run, the newest last; other groups between them.
+        {"[%General]\nlanguage=en\n\n[%General]\nlanguage=zh\n\n[display]\nhex=true\n", false},
+        {"[%General]\nlanguage=zh\n\n[%General]\nlanguage=zh\n\n[%General]\nlanguage=en\n", true},
+        {"[port]\nbaudRow=2\n[%General]\nlanguage=zh\n[send]\nperiodMs=300\n", false},
+        // The new key wins over what is left of the old one.
+        {"[%General]\nlanguage=zh\n[ui]\nlanguage=en\n", true},
+        {"[%General]\nlanguage=fr\n", std::nullopt},
+        {"[General]\nlanguage=zh\n", std::nullopt},  // no group: no language of ours
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A file of its own each: Qt keeps a file it has read until it changes.
+        const QString path = file(QString("old%1.conf").arg(++n).toLatin1().constData());
+        std::ofstream(path.toStdString(), std::ios::trunc) << c.text;
+        Remembered r = loadRemembered(path);
+        EXPECT_EQ(r.english, c.english);
+        if (!c.english) continue;
+        // The next run stores what it holds: the language once, read back the same.
+        r.english = !*c.english;
+        saveRemembered(r, path);
+        std::ifstream in(path.toStdString());
+        const std::string saved((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved.find("General"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("language="), saved.rfind("language=")) << saved;
+        EXPECT_EQ(loadRemembered(path).english, !*c.english);
+        EXPECT_EQ(loadRemembered(path).period, r.period) << "other values stay";
+    }
+}
+
 TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
     {
         Shell first(true, port, table2);
@@ -100,6 +145,7 @@ TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
         QtHost& h = first.host();
         h.setChecked(f1::Check_RecHex, true);
         h.setText(f1::Edit_TrttPerio, "300");
+        first.station().terminal.sender().Edit_TrttPerioExit();  // the field is left
         // The adapter (COM2) opened in the dialog at 4800-O.
         h.setIndex(sf::Comb_ComNo, 1);
         h.setIndex(sf::ComboBaudRate, 2);

@@ -93,14 +93,29 @@ TEST_F(UserProduction, VerifyAfterWriteNamesTheFieldsTheRadioDidNotTake) {
     click(main, form1::ComboChnn, bar);
     keys(main, {"Down"});
     screenshot("verify-on");
-    // "Write correct!", then the read-back's "Verify failed: channel: written 2, read back
-    // 1", a box far wider.
+    // One outcome, the read-back's: "Verify failed: channel: written 2, read back 1",
+    // with no "Write correct!" before it.
     keys(main, {"alt+f", "w"});
-    const int written = answerBox(srdo);
-    EXPECT_GT(written, 0) << "no result box after Write";
-    const int verified = answerBox(srdo);
+    const QString box = waitForWindow(srdo, "^srdo$", 15000);
+    ASSERT_FALSE(box.isEmpty()) << "no result box after Write";
+    screenshot("verify-outcome");
+    clearClipboard();
+    keys(box, {"ctrl+c"});
+    QString said;
+    EXPECT_TRUE(waitUntil([&] { return !(said = clipboard()).isEmpty(); }))
+        << "Ctrl+C copied nothing";
+    EXPECT_TRUE(said.contains("Verify failed: channel: written 2, read back 1"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("Write correct!")) << said.toStdString();
+    keys(box, {"Return"});
+    EXPECT_TRUE(waitGone(srdo, "^srdo$"));
+    EXPECT_TRUE(waitForWindow(srdo, "^srdo$", 3000).isEmpty()) << "a second box after the verify";
+    // The channel field shows what the radio holds: NO.1, not the NO.2 written.
+    clearClipboard();
+    click(main, form1::ComboChnn, bar);
+    keys(main, {"ctrl+a", "ctrl+c"});
+    EXPECT_EQ(clipboard().toStdString(), "NO.1");
     screenshot("verified");
-    EXPECT_GT(verified, 2 * written) << "no box naming the fields after the read-back";
     exitByMenu(srdo, main);
     // Kept for the next run.
     EXPECT_TRUE(readFile(path("config/srdo/srdo.ini")).contains("verify=true"));

@@ -105,8 +105,9 @@ TEST_P(BadWriteField, AWriteSendsOnlyValuesTheRadioTakes) {
 }
 INSTANTIATE_TEST_SUITE_P(BadInput, BadWriteField, ::testing::ValuesIn(writeCases()), ByCaseName());
 
-// The send period: a text that is no integer is reported once and sends nothing; an
-// integer P sends every (P div 15) + 1 ticks, every tick for P below 15.
+// The send period, taken when the field is left: an integer P sends every (P div 15) + 1
+// ticks, every tick for P below 15; a text that is no integer is shown at the field, with
+// no message, and the sends go on at the period in force.
 struct PeriodCase {
     std::string name;
     std::string text;
@@ -118,6 +119,7 @@ void runPeriod(const PeriodCase& c) {
     st.openWithDialog(1, 0);
     st.host.setText(f1::Memo_Trtt, "A");
     st.host.setText(f1::Edit_TrttPerio, c.text);
+    st.station.terminal.sender().Edit_TrttPerioExit();
     st.host.click(f1::Check_AutoTrtt);
     constexpr int kTicks = 200;
     for (int i = 0; i < kTicks; ++i) st.tick();
@@ -128,13 +130,18 @@ void runPeriod(const PeriodCase& c) {
         if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
         return;
     }
-    if (sends != 0) ADD_FAILURE() << sends << " sends with an invalid period";
-    if (st.count(Msg::InvalidPeriod) != 1)
-        ADD_FAILURE() << st.count(Msg::InvalidPeriod) << " messages about the period";
-    // Corrected, it sends again from the next tick on.
+    // The layout's 1000 is in force: a send every 67 ticks.
+    if (sends != static_cast<std::size_t>(kTicks / 67))
+        ADD_FAILURE() << sends << " sends with an invalid period";
+    if (!st.host.shown.empty()) ADD_FAILURE() << "a message about the period";
+    if (st.host.colour(f1::Edit_TrttPerio) != Colour::Red) ADD_FAILURE() << "the field is not red";
+    if (!st.host.checked(f1::Check_AutoTrtt)) ADD_FAILURE() << "Auto Send unchecked while sending";
+    // Corrected, it sends from the next tick on.
     st.host.setText(f1::Edit_TrttPerio, "0");
+    st.station.terminal.sender().Edit_TrttPerioExit();
     st.tick();
-    if (st.dev.written.size() != 1) ADD_FAILURE() << "no send after the period was corrected";
+    if (st.dev.written.size() != sends + 1)
+        ADD_FAILURE() << "no send after the period was corrected";
 }
 
 std::vector<PeriodCase> periodCases() {

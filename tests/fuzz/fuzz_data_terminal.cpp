@@ -162,6 +162,7 @@ private:
                 break;
             case SetPeriod:
                 host.setText(f1::Edit_TrttPerio, in_.text(8));
+                term.sender().Edit_TrttPerioExit();
                 break;
             case AutoSend:
                 send([this] { host.click(f1::Check_AutoTrtt); });

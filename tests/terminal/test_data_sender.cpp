@@ -266,6 +266,7 @@ protected:
 TEST_P(PeriodTable, SendsEveryPeriodDiv15PlusOneTicks) {
     autoSendOn("p");
     s.host.setText(f::Edit_TrttPerio, GetParam().period);
+    snd().Edit_TrttPerioExit();
     expectTheCasesSends();
 }
 
@@ -306,6 +307,7 @@ TEST_F(DataSenderTest, AProgramsValuesHoldUntilAClickInTheWindow) {
     s.term.Button_ManulTrttClick();
     EXPECT_EQ(s.written(), "AB");
     s.host.setText(f::Edit_TrttPerio, "0");
+    snd().Edit_TrttPerioExit();
     s.host.click(f::Check_AutoTrtt);
     ASSERT_TRUE(snd().autoSending());
     EXPECT_EQ(ticksToSend(5), 1);
@@ -322,27 +324,100 @@ TEST_F(DataSenderTest, AProgramsInvalidPeriodIsReportedOnceAndNothingIsSent) {
     EXPECT_TRUE(s.dev.written.empty());
 }
 
-TEST_F(DataSenderTest, InvalidPeriodIsReportedOnceAndSendingResumesWhenValid) {
-    autoSendOn("p");
-    s.host.setText(f::Edit_TrttPerio, "1 000");
-    // The report is modal, and ticks go on while it is open.
-    s.host.onMessage = [&](Msg, std::string_view) { s.term.Timer_TrttDataTimer(); };
-    for (int i = 0; i < 50; ++i) s.term.Timer_TrttDataTimer();
-    s.host.onMessage = nullptr;
-    ASSERT_EQ(s.host.shown.size(), 1u);
-    EXPECT_EQ(s.host.shown[0].id, Msg::InvalidPeriod);
-    EXPECT_EQ(s.host.shown[0].arg, "1 000");
-    EXPECT_TRUE(s.dev.written.empty());
+// The period field: typing changes nothing; leaving it (or Enter) takes its text. A
+// text that is no period is shown at the field (red, the note beside it, the tool tip
+// naming the text and the period in force), never in a message, and the automatic send
+// goes on at the period in force: Auto Send stays checked and says what happens.
+class BadPeriodTable : public DataSenderTest, public ::testing::WithParamInterface<const char*> {};
 
-    s.host.setText(f::Edit_TrttPerio, "300");  // 20 div: the ticks counted meanwhile are due
-    EXPECT_EQ(ticksToSend(), 1);
+TEST_P(BadPeriodTable, IsShownAtTheFieldWhileTheSendGoesOnAtThePeriodInForce) {
+    s.host.setText(f::Edit_TrttPerio, "300");
+    snd().Edit_TrttPerioExit();
+    autoSendOn("p");
+    EXPECT_EQ(s.text(f::LabelPeriodNote), "= every 210 ms");
     EXPECT_EQ(ticksToSend(), 21);
 
-    s.host.setText(f::Edit_TrttPerio, "");
-    for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
-    ASSERT_EQ(s.host.shown.size(), 2u);
-    EXPECT_EQ(s.host.shown[1].arg, "");
-    EXPECT_EQ(snd().TxByteCount, 2);
+    s.host.setText(f::Edit_TrttPerio, GetParam());  // typed, the field not left yet
+    EXPECT_EQ(ticksToSend(), 21);
+    snd().Edit_TrttPerioExit();
+    EXPECT_TRUE(snd().periodFieldBad());
+    EXPECT_EQ(snd().periodMs(), 300);
+    EXPECT_EQ(s.host.colour(f::Edit_TrttPerio), Colour::Red);
+    EXPECT_EQ(s.text(f::LabelPeriodNote), "Invalid period");
+    EXPECT_EQ(s.text(Hint(f::Edit_TrttPerio)),
+              std::string("'") + GetParam() +
+                  "' is not a whole number of ms: the period stays 300 ms (a send every 210 ms)");
+    EXPECT_EQ(ticksToSend(), 21);
+    EXPECT_EQ(ticksToSend(), 21);
+    EXPECT_TRUE(s.host.checked(f::Check_AutoTrtt));
+    EXPECT_TRUE(snd().autoSending());
+    EXPECT_TRUE(s.host.shown.empty()) << "a message about the field";
+
+    // Corrected and left: taken, the field as before.
+    s.host.setText(f::Edit_TrttPerio, "0");
+    snd().Edit_TrttPerioExit();
+    EXPECT_FALSE(snd().periodFieldBad());
+    EXPECT_EQ(s.host.colour(f::Edit_TrttPerio), Colour::WindowText);
+    EXPECT_EQ(s.text(f::LabelPeriodNote), "= every 10 ms");
+    EXPECT_EQ(ticksToSend(), 1);
+    EXPECT_EQ(ticksToSend(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadPeriodTable,
+                         ::testing::Values("", " ", "abc", "12x", "1 000", "1e3", "15 ",
+                                           "2147483648", "99999999999", "-2147483649", "$", "0x",
+                                           "--5", "５００"));
+
+// While "500" is typed, the field holds "5" and "50" for a moment: no send comes at
+// their periods; "500" counts once the field is left.
+TEST_F(DataSenderTest, ThePeriodsATypedNumberPassesThroughAreNeverTaken) {
+    autoSendOn("p");  // 1000: a send every 67 ticks
+    for (const char* typed : {"", "5", "50", "500"}) {
+        s.host.setText(f::Edit_TrttPerio, typed);
+        for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
+    }
+    // 120 ticks at 1000: the one send of tick 67.
+    EXPECT_EQ(s.written(), "p") << "sends at a period typed part-way";
+    snd().Edit_TrttPerioExit();
+    EXPECT_EQ(snd().periodMs(), 500);
+    EXPECT_EQ(ticksToSend(), 1) << "53 ticks since the last send: due at 500";
+    EXPECT_EQ(ticksToSend(), 34);
+}
+
+// What the note and the tool tip say, in both languages, as the command line's help
+// tells the rounding: (period div 15) + 1 ticks of 10 ms.
+TEST_F(DataSenderTest, TheNoteSaysHowOftenThePeriodSendsInPractice) {
+    struct Case {
+        const char* period;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {"1000", "= every 670 ms", "= 实际每 670 毫秒"},
+        {"2000", "= every 1340 ms", "= 实际每 1340 毫秒"},
+        {"14", "= every 10 ms", "= 实际每 10 毫秒"},
+        {"15", "= every 20 ms", "= 实际每 20 毫秒"},
+        {"-300", "= every 10 ms", "= 实际每 10 毫秒"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        for (const bool english : {true, false}) {
+            s.host.english = english;
+            s.host.setText(f::Edit_TrttPerio, c.period);
+            snd().Edit_TrttPerioExit();
+            EXPECT_EQ(s.text(f::LabelPeriodNote), english ? c.english : c.chinese);
+        }
+    }
+    s.host.english = true;
+    s.host.setText(f::Edit_TrttPerio, "1000");
+    snd().Edit_TrttPerioExit();
+    EXPECT_EQ(s.text(Hint(f::Edit_TrttPerio)),
+              "A send every (period div 15 + 1) ticks of 10 ms: 1000 ms sends every 670 ms. "
+              "Taken with Enter or on leaving the field.");
+    s.host.english = false;
+    s.host.setText(f::Edit_TrttPerio, "x");
+    snd().Edit_TrttPerioExit();
+    EXPECT_EQ(s.text(f::LabelPeriodNote), "周期无效");
 }
 
 TEST_F(DataSenderTest, ClosingThePortStopsAndUnchecksAutoSend) {
@@ -356,6 +431,7 @@ TEST_F(DataSenderTest, ClosingThePortStopsAndUnchecksAutoSend) {
 TEST_F(DataSenderTest, DeviceLostDuringAnAutomaticSendIsNotCounted) {
     autoSendOn("p");
     s.host.setText(f::Edit_TrttPerio, "0");
+    snd().Edit_TrttPerioExit();
     s.dev.hangUp();
     s.term.Timer_TrttDataTimer();
     EXPECT_EQ(snd().TxByteCount, 0);
