@@ -200,19 +200,40 @@ INSTANTIATE_TEST_SUITE_P(Flags, EngineConnectFlags,
                                            FlagsCase{CE_RXPARITY | CE_FRAME, true},
                                            FlagsCase{CE_FRAME, true}, FlagsCase{CE_OVERRUN, true}));
 
-TEST_F(Engine, ABadConnectReplyCostsTwoAttempts) {
-    radioOptions().fault = RadioFault::Garbage;
+struct BadConnectCase {
+    const char* name;
+    std::uint8_t model;
+    RadioFault fault;
+    int attemptsAtOnce;  // attempts the answer costs in its own tick
+};
+
+class EngineBadConnect : public EngineFixture,
+                         public ::testing::WithParamInterface<BadConnectCase> {};
+
+// A frame that is no good identify reply (a model above 16) costs an attempt at once and
+// another at the time-out; bytes that hold no frame at all are passed over as noise, and
+// the probe's time-out costs its one attempt.
+TEST_P(EngineBadConnect, CostsItsAttemptsAndTheTimeOutMovesTheProbeOn) {
+    const BadConnectCase& c = GetParam();
+    radioOptions().modelCode = c.model;
+    radioOptions().fault = c.fault;
     engine.Speed_RClick();
     tick();
-    EXPECT_EQ(api.attemptsLeft(), 15);
-    EXPECT_EQ(progressPosition(), 1);
+    EXPECT_EQ(api.attemptsLeft(), 16 - c.attemptsAtOnce);
+    EXPECT_EQ(progressPosition(), c.attemptsAtOnce);
     EXPECT_EQ(dev().settingsLog.size(), 1u);  // no new probe yet
     for (int i = 1; i < 29; ++i) tick();
-    EXPECT_EQ(api.attemptsLeft(), 14);
-    EXPECT_EQ(progressPosition(), 2);
+    EXPECT_EQ(api.attemptsLeft(), 15 - c.attemptsAtOnce);
+    EXPECT_EQ(progressPosition(), 1 + c.attemptsAtOnce);
     ASSERT_EQ(dev().settingsLog.size(), 2u);
     EXPECT_EQ(dev().settingsLog.back().parity, Parity::Odd);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EngineBadConnect,
+    ::testing::Values(BadConnectCase{"Model17", 17, RadioFault::None, 1},
+                      BadConnectCase{"GarbageIsNoise", 1, RadioFault::Garbage, 0}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 struct ModelCase {
     std::uint8_t model;
