@@ -272,7 +272,13 @@ struct Line {
             "the link error-rate test. --record sends TEXT, scores each echo and ends once N "
             "packets are scored (default 100), printing TX CNT, RX CNT, REC ERR and SUCESS; a "
             "progress line per packet on stderr. --echo sends back what it receives until "
-            "interrupted, or until N packets are echoed, and prints ECHOED.");
+            "interrupted, or until N packets are echoed, and prints ECHOED and DROPPED. The "
+            "echoing station echoes once the line has been quiet for 7 receive polls of 50 ms, "
+            "or for half the send interval of --period (period/15+1 ticks of 10 ms) when that "
+            "is shorter, at least one poll: give it the recording station's --period. It keeps "
+            "at most 4096 bytes: on a line that does not go quiet it echoes them as soon as "
+            "that many have come, and bytes beyond them in one poll drop the oldest (counted "
+            "in DROPPED).");
         auto* record = ber->add_flag("--record", o.record, "the recording station");
         ber->add_flag("--echo", echo, "the echoing station")->excludes(record);
         valueOption(*ber, "--packets", "N", "packets to score, or to echo",

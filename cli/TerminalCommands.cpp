@@ -265,6 +265,7 @@ int berEcho(Session& s) {
     const bool portOpen = s.station.link.PortHandleValid();
     s.station.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.station.terminal.test().EchoDropped));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
