@@ -291,6 +291,13 @@ int commandMonitor(Session& s) {
 }
 
 int commandSend(Session& s) {
+    // A hex text with a word that spells no byte is refused whole: nothing goes out.
+    if (s.options.hex) {
+        if (const std::string bad = BadHexWord(s.options.text); !bad.empty()) {
+            s.host.message(Msg::BadHexPair, bad);
+            return kExitUsage;
+        }
+    }
     if (!s.openPort()) return kExitFailed;
     ConsoleHost& h = s.host;
     DataSender& sender = s.station.terminal.sender();

@@ -108,7 +108,8 @@ enum class Msg {
     NoIdlePort,
     PortSetError,      // programming the port failed
     PortOpenError,     // the port chosen in the dialog could not be opened
-    PortLost,          // the open device vanished
+    PortLost,          // the open device vanished; %1: the port ("COM1 /dev/ttyUSB0")
+    PortLostMidWrite,  // the same while a write to the radio was under way
     PermissionDenied,  // %1: the device path
     ConnectError,
     ReadCorrect,
@@ -118,6 +119,7 @@ enum class Msg {
     PortNotOpenedManual,
     PortNotOpenedAuto,
     StringEmpty,
+    BadHexPair,  // %1: the first word of a hex send text that is not whole hex digit pairs
     PleaseInputDatas,
     NoRespond,
     ReadEnd,

@@ -108,6 +108,8 @@ void RadioApi::sendTick() {
         EncodeWriteRequest(buf, step_, values_);
         if (step_ == 3) codec_.noteSerialWritten(values_);
         n = FrameBytes(buf);
+        // From the first write request on, a lost port may leave the radio half written.
+        link_.setWriteUnderway(true);
     } else if (phase_ == RadioPhase::Reading) {
         if (step_ < 0 || step_ >= ReadStepCount) return;
         const ReadRow& row = ReadCommands[static_cast<std::size_t>(step_)];
@@ -335,6 +337,7 @@ void RadioApi::stepFailed(RadioFailure failure) {
 
 void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     commandTimers(false);
+    link_.setWriteUnderway(false);
     RadioOutcome o;
     o.failure = failure;
     o.write = write_;

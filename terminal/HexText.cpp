@@ -1,5 +1,6 @@
 #include "terminal/HexText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace srdo {
@@ -70,6 +71,29 @@ int HexLinesToBytes(const std::vector<std::string>& lines, std::uint8_t* out) {
     std::size_t n = 0;
     pairDigits(lines, kHexSendBufferBytes, [&](std::uint8_t b) { out[n++] = b; });
     return static_cast<int>(n);
+}
+
+std::string BadHexWord(std::string_view text) {
+    constexpr std::size_t kShown = 16;
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && space(text[i])) ++i;
+        const std::size_t from = i;
+        while (i < text.size() && !space(text[i])) ++i;
+        const std::string_view word = text.substr(from, i - from);
+        const bool hex = std::all_of(word.begin(), word.end(), [](char c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            return !letter || digitValue(static_cast<unsigned char>(c)) >= 0;
+        });
+        if (!hex) {
+            if (word.size() <= kShown) return std::string(word);
+            return std::string(word.substr(0, kShown)) + "...";
+        }
+    }
+    return {};
 }
 
 std::vector<std::uint8_t> HexLinesToAllBytes(const std::vector<std::string>& lines) {

@@ -31,6 +31,12 @@ std::string BytesToHexText(std::string_view bytes);
 // line is dropped. Stores at most kHexSendBufferBytes bytes into out, which must hold
 // that many, and ignores the rest. Returns the number stored.
 int HexLinesToBytes(const std::vector<std::string>& lines, std::uint8_t* out);
+// The first word of a hex text (words end at white space) with a letter that is no hex
+// digit ("GG" in "55 AA 01 GG", "0x55"), cut to 16 characters; empty when there
+// is none. The conversions above skip such characters, which would pair the digits
+// around them into other bytes; a sender that refuses the text instead sends nothing and
+// names the word. Punctuation between pairs ("55,AA") stays a separator.
+std::string BadHexWord(std::string_view text);
 // The same conversion without a limit: every byte the lines spell (the data sender).
 std::vector<std::uint8_t> HexLinesToAllBytes(const std::vector<std::string>& lines);
 

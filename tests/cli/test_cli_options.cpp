@@ -389,6 +389,20 @@ const Refused kRefused[] = {
     {"SaveProfileEmpty",
      {"read", "--save-profile", ""},
      "--save-profile: bad value '': expected a file name"},
+    // An option given twice is refused, naming it, rather than one value winning unseen;
+    // options that set the same field count as one.
+    {"IdTwice", {"write", "--id", "000042", "--id", "000043"}, "--id: given twice"},
+    {"IdTwiceSameValue", {"write", "--id", "000042", "--id", "000042"}, "--id: given twice"},
+    {"ChannelTwice", {"write", "--channel", "1", "--channel", "2"}, "--channel: given twice"},
+    {"RadioBaudAndBaudAfterWrite",
+     {"write", "--radio-baud", "9600", "--baud", "4800"},
+     "--radio-baud: given twice"},
+    {"GlobalBaudTwice", {"--baud", "9600", "--baud", "4800", "read"}, "--baud: given twice"},
+    {"LanguageTwice", {"--language", "en", "--language", "zh", "read"}, "--language: given twice"},
+    {"PeriodTwice", {"send", "--period", "100", "--period", "200", "x"}, "--period: given twice"},
+    {"ProfileTwice",
+     {"write", "--profile", "a.json", "--profile", "b.json"},
+     "--profile: given twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRefused, ::testing::ValuesIn(kRefused),

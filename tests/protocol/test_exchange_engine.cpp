@@ -498,6 +498,9 @@ struct CloseCase {
     bool write;
     int ticksBefore;
     bool unplug;
+    // How an unplugged port is told: a write cut short after its first request went out
+    // says the radio may hold part of the new values.
+    Msg lost = Msg::PortLost;
 };
 
 class EnginePortClosed : public EngineFixture, public ::testing::WithParamInterface<CloseCase> {};
@@ -520,7 +523,20 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
     EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
     EXPECT_TRUE(timer(TimerId::Timer_TrttData));
-    EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{Msg::PortLost} : std::vector<Msg>{});
+    EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{c.lost} : std::vector<Msg>{});
+    if (c.unplug) {
+        // The message names the port that went, in both languages.
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].arg, std::string("COM1 ") + kRadioDevice);
+        for (bool english : {true, false}) {
+            const std::string said = messageText(c.lost, english, host.shown[0].arg);
+            EXPECT_NE(said.find(std::string("COM1 ") + kRadioDevice), std::string::npos) << said;
+            const char* part = english ? "the radio may hold part of the new values"
+                                       : "电台可能只保存了部分新参数";
+            EXPECT_EQ(said.find(part) != std::string::npos, c.lost == Msg::PortLostMidWrite)
+                << said;
+        }
+    }
     const std::size_t written = dev().written.size();
     for (int i = 0; i < 50; ++i) tick();
     EXPECT_EQ(dev().written.size(), written);
@@ -537,7 +553,10 @@ INSTANTIATE_TEST_SUITE_P(Moments, EnginePortClosed,
                          ::testing::Values(CloseCase{"WhileConnecting", false, 0, false},
                                            CloseCase{"AtReadStep2", false, 3, false},
                                            CloseCase{"AtWriteStep1", true, 2, false},
-                                           CloseCase{"UnpluggedAtReadStep1", false, 2, true}),
+                                           CloseCase{"UnpluggedAtReadStep1", false, 2, true},
+                                           CloseCase{"UnpluggedWhileAWriteConnects", true, 0, true},
+                                           CloseCase{"UnpluggedAtWriteStep1", true, 2, true,
+                                                     Msg::PortLostMidWrite}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Engine, ALateProbeReplyIsNotTakenUnderTheNextProbeSetting) {
