@@ -34,7 +34,7 @@ std::string shortPiece(const std::string& text) {
 std::string shortParserWords(std::string words) {
     static constexpr std::string_view kLastRead = "last read: '";
     const std::size_t at = words.find(kLastRead);
-    if (at == std::string::npos) return shortPiece(words);
+    if (at == std::string::npos) return words;
     const std::size_t from = at + kLastRead.size();
     const std::size_t to = words.rfind('\'');
     if (to == std::string::npos || to < from) return words.substr(0, from) + "...'";
@@ -132,6 +132,10 @@ std::variant<Profile, ProfileError> loadProfile(const std::string& path) {
 std::variant<Profile, ProfileError> parseProfile(const std::string& text, const std::string& path) {
     if (text.size() > kMaxProfileBytes)
         return error(path, {}, ProfileProblem::TooLarge, {}, std::to_string(kMaxProfileBytes));
+    // The parser takes a NUL byte for the end of its input: what follows would go unseen.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        return error(path, {}, ProfileProblem::NotJson,
+                     "a NUL byte at byte " + std::to_string(nul + 1));
     Json j;
     try {
         // A profile is one flat object: the parse stops at the first object or list inside

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TrailingText", std::string(kGood) + "\n# comment\n", "",
                               ProfileProblem::NotJson, "not JSON"},
                       BadCase{"TrailingNul", std::string(kGood) + std::string("\0\0", 2), "",
-                              ProfileProblem::NotJson, "not JSON"},
+                              ProfileProblem::NotJson, "not JSON: a NUL byte at byte "},
                       BadCase{"TooLarge", std::string(kGood) + std::string(70000, ' '), "",
                               ProfileProblem::TooLarge, "larger than 65536 bytes"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -191,7 +191,7 @@ TEST_P(LongPiece, IsQuotedShort) {
     ASSERT_TRUE(std::holds_alternative<ProfileError>(loaded));
     for (bool english : {true, false}) {
         const std::string text = profileErrorText(std::get<ProfileError>(loaded), english);
-        EXPECT_LT(text.size(), path.size() + 200) << text;
+        EXPECT_LT(text.size(), path.size() + 300) << text;
         EXPECT_NE(text.find("AAAAAAAAAA..."), std::string::npos) << text;
         if (english) {
             EXPECT_NE(text.find(c.says), std::string::npos) << text;

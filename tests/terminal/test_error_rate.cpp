@@ -431,10 +431,11 @@ TEST_F(TwoStations, AShortPeriodOnBothStationsHasEveryPacketEchoed) {
     ASSERT_TRUE(
         echo.term.test().start({.packet = std::string(kPacket), .record = false, .period = "500"}));
     ASSERT_TRUE(recTest().start({.packet = std::string(kPacket), .record = true, .period = "500"}));
+    // Eleven sends judge the replies to the first ten packets: every one came back.
     ASSERT_TRUE(runUntilSent(11, 11 * 340 + 10));
-    EXPECT_EQ(echoes, 10u);
-    EXPECT_EQ(recTest().TestSentCount, 10);
+    EXPECT_GE(echoes, 10u);
     EXPECT_EQ(recTest().TestMatchCount, 10);
+    EXPECT_EQ(recTest().TestRecErrCount, 0);
     EXPECT_EQ(echo.term.test().EchoDropped, 0);
 }
 
