@@ -229,11 +229,11 @@ TEST_P(EngineBadConnect, CostsItsAttemptsAndTheTimeOutMovesTheProbeOn) {
     EXPECT_EQ(dev().settingsLog.back().parity, Parity::Odd);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, EngineBadConnect,
-    ::testing::Values(BadConnectCase{"Model17", 17, RadioFault::None, 1},
-                      BadConnectCase{"GarbageIsNoise", 1, RadioFault::Garbage, 0}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, EngineBadConnect,
+                         ::testing::Values(BadConnectCase{"Model17", 17, RadioFault::None, 1},
+                                           BadConnectCase{"GarbageIsNoise", 1, RadioFault::Garbage,
+                                                          0}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct ModelCase {
     std::uint8_t model;
