@@ -157,9 +157,10 @@ std::variant<Profile, ProfileError> parseProfile(const std::string& text, const 
         j = Json::parse(text, flat, true, false);
     } catch (const Refused& r) {
         return error(path, r.key, r.problem);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without
-        // the library's tag.
+        // the library's tag. A number beyond a double ("1e999") is the parser's
+        // out_of_range, not a parse_error: it is no JSON a profile can hold either.
         std::string words = e.what();
         if (const auto close = words.find("] "); close != std::string::npos)
             words.erase(0, close + 2);

@@ -171,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                               ProfileProblem::NotJson, "not JSON"},
                       BadCase{"TrailingNul", std::string(kGood) + std::string("\0\0", 2), "",
                               ProfileProblem::NotJson, "not JSON: a NUL byte at byte "},
+                      // Found by fuzz_profile: the parser's out_of_range escaped the loader.
+                      BadCase{"NumberBeyondADouble", with("channel", "1e999"), "",
+                              ProfileProblem::NotJson, "number overflow parsing '1e999'"},
                       BadCase{"TooLarge", std::string(kGood) + std::string(70000, ' '), "",
                               ProfileProblem::TooLarge, "larger than 65536 bytes"}),
     [](const auto& p) { return std::string(p.param.name); });
