@@ -30,15 +30,15 @@ std::string shortPiece(const std::string& text) {
     return text.substr(0, end) + "...";
 }
 
-// The parser's words with the token it quotes ("last read: '...'") cut short.
+// The parser's words with the token it quotes ("last read: '...'", "number overflow
+// parsing '...'") cut short.
 std::string shortParserWords(std::string words) {
-    static constexpr std::string_view kLastRead = "last read: '";
-    const std::size_t at = words.find(kLastRead);
-    if (at == std::string::npos) return words;
-    const std::size_t from = at + kLastRead.size();
-    const std::size_t to = words.rfind('\'');
-    if (to == std::string::npos || to < from) return words.substr(0, from) + "...'";
-    return words.substr(0, from) + shortPiece(words.substr(from, to - from)) + words.substr(to);
+    const std::size_t open = words.find('\'');
+    const std::size_t close = words.rfind('\'');
+    if (open == std::string::npos || close <= open) return words;
+    const std::size_t from = open + 1;
+    return words.substr(0, from) + shortPiece(words.substr(from, close - from)) +
+           words.substr(close);
 }
 
 ProfileError error(const std::string& file, const std::string& field, ProfileProblem problem,
