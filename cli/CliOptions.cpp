@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,10 +39,31 @@ bool hexByte(const std::string& v) {
     throw CLI::ValidationError(option, "bad value '" + value + "': expected " + expected);
 }
 
+// How often an option was met on the line; options that set the same field share one.
+using Seen = std::shared_ptr<int>;
+
 // An option with one value, handed to fn as it is met on the line (so that the first bad
-// value is the one reported).
+// value is the one reported). Given twice it is a usage error naming it, rather than one
+// of the two values winning unseen; `seen` is shared by options that set the same field.
 CLI::Option* valueOption(CLI::App& app, const char* name, const char* type, const std::string& what,
-                         const std::function<void(const std::string&)>& fn) {
+                         const std::function<void(const std::string&)>& fn,
+                         Seen seen = std::make_shared<int>(0)) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [fn, seen, name](const std::string& v) {
+                if (++*seen > 1) throw CLI::ValidationError(name, "given twice");
+                fn(v);
+            },
+            what)
+        ->trigger_on_parse()
+        ->type_name(type);
+}
+
+// An option that may be given again and again (each value counts).
+CLI::Option* repeatableOption(CLI::App& app, const char* name, const char* type,
+                              const std::string& what,
+                              const std::function<void(const std::string&)>& fn) {
     return app.add_option_function<std::string>(name, fn, what)
         ->trigger_on_parse()
         ->type_name(type);
@@ -75,15 +97,16 @@ struct Line {
         app.require_subcommand(1, 1);
         app.footer(kFooter);
 
-        valueOption(app, "--port", "PATH",
-                    "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
-                    "without --port the devices found on the system are the rows, as in srdo. "
-                    "scan and batch use every row; read and write the first that opens; the "
-                    "other commands the first row (COM1).",
-                    [&o](const std::string& v) {
-                        if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
-                        o.ports.push_back(v);
-                    });
+        repeatableOption(
+            app, "--port", "PATH",
+            "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
+            "without --port the devices found on the system are the rows, as in srdo. "
+            "scan and batch use every row; read and write the first that opens; the "
+            "other commands the first row (COM1).",
+            [&o](const std::string& v) {
+                if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
+                o.ports.push_back(v);
+            });
         valueOption(app, "--baud", "B",
                     "the PC line's baud rate: " + baudRateList() +
                         " (default 9600); monitor and send also take any rate from " +
@@ -159,20 +182,25 @@ struct Line {
             if (!sixDigits(v)) refuse("--id", v, "six digits");
             w.id = v;
         });
+        const Seen radioBaud = std::make_shared<int>(0), radioParity = std::make_shared<int>(0);
         for (const char* name : {"--radio-baud", "--baud"})
-            valueOption(*write, name, "B",
-                        "the radio's serial rate: " + baudRateList(kRadioBaudRows) +
-                            " (--baud after write)",
-                        [&w, name](const std::string& v) {
-                            w.serialBaud = baudRowOf(v, kRadioBaudRows);
-                            if (!w.serialBaud) refuse(name, v, baudRateList(kRadioBaudRows));
-                        });
+            valueOption(
+                *write, name, "B",
+                "the radio's serial rate: " + baudRateList(kRadioBaudRows) +
+                    " (--baud after write)",
+                [&w, name](const std::string& v) {
+                    w.serialBaud = baudRowOf(v, kRadioBaudRows);
+                    if (!w.serialBaud) refuse(name, v, baudRateList(kRadioBaudRows));
+                },
+                radioBaud);
         for (const char* name : {"--radio-parity", "--parity"})
-            valueOption(*write, name, "N|O|E", "the radio's parity (--parity after write)",
-                        [&w, name](const std::string& v) {
-                            w.serialParity = parityRowOf(v);
-                            if (!w.serialParity) refuse(name, v, "N, O or E");
-                        });
+            valueOption(
+                *write, name, "N|O|E", "the radio's parity (--parity after write)",
+                [&w, name](const std::string& v) {
+                    w.serialParity = parityRowOf(v);
+                    if (!w.serialParity) refuse(name, v, "N, O or E");
+                },
+                radioParity);
         valueOption(*write, "--air-rate", "0-4", "the air data rate code",
                     [&w](const std::string& v) {
                         w.airRate = integer(v, 0, 4);
@@ -218,7 +246,11 @@ struct Line {
             "send",
             "send TEXT once, or N times: the first at once, then Auto Send with the period MS "
             "(a send every MS div 15 + 1 ticks of 10 ms, as in the window); prints 'TX : n'");
-        send->add_flag("--hex", o.hex, "send the bytes the hex digits of TEXT spell");
+        send->add_flag("--hex", o.hex,
+                       "send the bytes the hex digits of TEXT spell, paired in order "
+                       "(\"55 AA 01\"); a group that is no pair of hex digits (\"GG\", \"0x\", "
+                       "a digit left over at a line's end) is named and nothing is sent "
+                       "(exit 2)");
         periodOption(*send, o, "the send period (default 1000)");
         valueOption(*send, "--count", "N", "how many times (default 1)",
                     [&o](const std::string& v) {
@@ -272,7 +304,13 @@ struct Line {
             "the link error-rate test. --record sends TEXT, scores each echo and ends once N "
             "packets are scored (default 100), printing TX CNT, RX CNT, REC ERR and SUCESS; a "
             "progress line per packet on stderr. --echo sends back what it receives until "
-            "interrupted, or until N packets are echoed, and prints ECHOED.");
+            "interrupted, or until N packets are echoed, and prints ECHOED and DROPPED. The "
+            "echoing station echoes once the line has been quiet for 7 receive polls of 50 ms, "
+            "or for half the send interval of --period (period/15+1 ticks of 10 ms) when that "
+            "is shorter, at least one poll: give it the recording station's --period. It keeps "
+            "at most 4096 bytes: on a line that does not go quiet it echoes them as soon as "
+            "that many have come, and bytes beyond them in one poll drop the oldest (counted "
+            "in DROPPED).");
         auto* record = ber->add_flag("--record", o.record, "the recording station");
         ber->add_flag("--echo", echo, "the echoing station")->excludes(record);
         valueOption(*ber, "--packets", "N", "packets to score, or to echo",
@@ -348,7 +386,7 @@ struct Line {
         "  1  failed: no port, no radio, no answer, the radio refused, or the read-back "
         "differs\n     (the message is on stderr); scan: no radio found; batch: a radio "
         "failed\n"
-        "  2  usage error\n"
+        "  2  usage error (each option once; only --port may be repeated)\n"
         "  3  interrupted (SIGINT/SIGTERM) before the command finished; what was due is printed.\n"
         "     For monitor, ber --echo and batch without --count an interruption is the normal\n"
         "     end (0).";

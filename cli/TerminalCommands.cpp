@@ -265,6 +265,7 @@ int berEcho(Session& s) {
     const bool portOpen = s.station.link.PortHandleValid();
     s.station.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.station.terminal.test().EchoDropped));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
@@ -290,6 +291,13 @@ int commandMonitor(Session& s) {
 }
 
 int commandSend(Session& s) {
+    // A hex text with a group that is no pair of digits is refused whole before the port
+    // opens: nothing goes out.
+    if (const SendPayload given = SendPayload::Of(s.options.text, s.options.hex);
+        !given.badHex.empty()) {
+        s.host.message(Msg::BadHexPair, given.badHex);
+        return kExitUsage;
+    }
     if (!s.openPort()) return kExitFailed;
     ConsoleHost& h = s.host;
     DataSender& sender = s.station.terminal.sender();

@@ -64,6 +64,9 @@ enum class Txt {
     ProfileBadValue,    // %1: the value, %2: the values the radio takes
     ProfileVersion,     // %1: the file's version, %2: the version this program reads
     ProfileOtherModel,  // %1: the profile's model, %2: the radio's
+    ProfileNested,      // a value that is an object or a list: a profile is flat
+    ProfileDuplicate,   // a key given twice
+    ProfileTooLarge,    // %1: the most bytes a profile may have
     FileCannotRead,     // %1: the system's reason
     FileCannotWrite,    // %1: the system's reason
     FieldChannel,       // field names of a verify message
@@ -135,7 +138,8 @@ enum class Msg {
     NoIdlePort,
     PortSetError,      // programming the port failed
     PortOpenError,     // the port chosen in the dialog could not be opened
-    PortLost,          // the open device vanished
+    PortLost,          // the open device vanished; %1: the port ("COM1 /dev/ttyUSB0")
+    PortLostMidWrite,  // the same while a write to the radio was under way
     PermissionDenied,  // %1: the device path
     ConnectError,
     ReadCorrect,

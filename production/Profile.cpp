@@ -19,10 +19,43 @@ constexpr const char* kFormat = "srdo-profile";
 const std::set<std::string> kKeys = {"format",   "version",     "model", "channel",
                                      "air_rate", "serial_baud", "parity"};
 
+// A value or key is quoted in a message up to this many bytes, then "...".
+constexpr std::size_t kQuoteBytes = 40;
+
+// At most kQuoteBytes of text, cut before a UTF-8 continuation byte, "..." when cut.
+std::string shortPiece(const std::string& text) {
+    if (text.size() <= kQuoteBytes) return text;
+    std::size_t end = kQuoteBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
+// The parser's words with the token it quotes ("last read: '...'", "number overflow
+// parsing '...'") cut short.
+std::string shortParserWords(std::string words) {
+    const std::size_t open = words.find('\'');
+    const std::size_t close = words.rfind('\'');
+    if (open == std::string::npos || close <= open) return words;
+    const std::size_t from = open + 1;
+    return words.substr(0, from) + shortPiece(words.substr(from, close - from)) +
+           words.substr(close);
+}
+
 ProfileError error(const std::string& file, const std::string& field, ProfileProblem problem,
                    std::string detail = {}, std::string expected = {}) {
-    return ProfileError{file, field, problem, std::move(detail), std::move(expected)};
+    // Values and keys come from the file and are quoted short; the system's and the
+    // parser's words are the program's own (the parser's token is cut by shortParserWords).
+    const bool quotesValue =
+        problem == ProfileProblem::BadValue || problem == ProfileProblem::Version;
+    return ProfileError{file, shortPiece(field), problem,
+                        quotesValue ? shortPiece(detail) : std::move(detail), std::move(expected)};
 }
+
+// Parsing stops at the first nested value or repeated key; the reason travels in this.
+struct Refused {
+    std::string key;
+    ProfileProblem problem;
+};
 
 // A whole number within [lo, hi], or the error naming the key.
 std::variant<int, ProfileError> number(const Json& j, const std::string& file,
@@ -70,6 +103,15 @@ std::string profileErrorArg(const ProfileError& e, bool english) {
         case ProfileProblem::OtherModel:
             what = fillText(text(Txt::ProfileOtherModel, english), {e.expected, e.detail});
             break;
+        case ProfileProblem::Nested:
+            what = text(Txt::ProfileNested, english);
+            break;
+        case ProfileProblem::Duplicate:
+            what = text(Txt::ProfileDuplicate, english);
+            break;
+        case ProfileProblem::TooLarge:
+            what = fillText(text(Txt::ProfileTooLarge, english), {e.expected});
+            break;
     }
     std::string where = e.file;
     if (!e.field.empty()) where += ": " + e.field;
@@ -79,18 +121,50 @@ std::string profileErrorArg(const ProfileError& e, bool english) {
 std::variant<Profile, ProfileError> loadProfile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return error(path, {}, ProfileProblem::CannotRead, std::strerror(errno));
-    std::ostringstream body;
-    body << in.rdbuf();
+    // One byte more than a profile may have tells a file that is too large.
+    std::string body(kMaxProfileBytes + 1, '\0');
+    in.read(body.data(), static_cast<std::streamsize>(body.size()));
+    if (in.bad()) return error(path, {}, ProfileProblem::CannotRead, std::strerror(errno));
+    body.resize(static_cast<std::size_t>(in.gcount()));
+    return parseProfile(body, path);
+}
+
+std::variant<Profile, ProfileError> parseProfile(const std::string& text, const std::string& path) {
+    if (text.size() > kMaxProfileBytes)
+        return error(path, {}, ProfileProblem::TooLarge, {}, std::to_string(kMaxProfileBytes));
+    // The parser takes a NUL byte for the end of its input: what follows would go unseen.
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+        return error(path, {}, ProfileProblem::NotJson,
+                     "a NUL byte at byte " + std::to_string(nul + 1));
     Json j;
     try {
-        j = Json::parse(body.str());
-    } catch (const Json::parse_error& e) {
+        // A profile is one flat object: the parse stops at the first object or list inside
+        // it and at a key given twice, so no deep structure is ever built.
+        std::set<std::string> keys;
+        std::string lastKey;
+        const Json::parser_callback_t flat = [&](int depth, Json::parse_event_t event,
+                                                 Json& parsed) {
+            if (depth >= 1 && (event == Json::parse_event_t::object_start ||
+                               event == Json::parse_event_t::array_start))
+                throw Refused{lastKey, ProfileProblem::Nested};
+            if (depth == 1 && event == Json::parse_event_t::key) {
+                lastKey = parsed.get<std::string>();
+                if (!keys.insert(lastKey).second) throw Refused{lastKey, ProfileProblem::Duplicate};
+            }
+            return true;
+        };
+        // Strict: nothing but white space may follow the object.
+        j = Json::parse(text, flat, true, false);
+    } catch (const Refused& r) {
+        return error(path, r.key, r.problem);
+    } catch (const Json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without
-        // the library's tag.
+        // the library's tag. A number beyond a double ("1e999") is the parser's
+        // out_of_range, not a parse_error: it is no JSON a profile can hold either.
         std::string words = e.what();
         if (const auto close = words.find("] "); close != std::string::npos)
             words.erase(0, close + 2);
-        return error(path, {}, ProfileProblem::NotJson, words);
+        return error(path, {}, ProfileProblem::NotJson, shortParserWords(words));
     }
     if (!j.is_object() || !j.contains("format") || j.at("format") != kFormat)
         return error(path, "format", ProfileProblem::NotObject);

@@ -34,7 +34,13 @@ enum class ProfileProblem {
     BadValue,
     Version,
     OtherModel,
+    Nested,     // an object or a list where a value belongs
+    Duplicate,  // a key given twice
+    TooLarge,   // the file is larger than kMaxProfileBytes
 };
+
+// The most bytes a profile file may have (one written by saveProfile has about 150).
+inline constexpr std::size_t kMaxProfileBytes = 64 * 1024;
 
 struct ProfileError {
     std::string file;
@@ -49,7 +55,12 @@ struct ProfileError {
 std::string profileErrorText(const ProfileError& e, bool english);
 std::string profileErrorArg(const ProfileError& e, bool english);
 
+// Read the profile file at path (at most kMaxProfileBytes) and parse it.
 std::variant<Profile, ProfileError> loadProfile(const std::string& path);
+// The profile that text holds; `file` names it in an error. The text is one flat JSON
+// object: no value in it an object or a list, no key twice, nothing after it but white
+// space. An error quotes at most a short piece of a bad value or key.
+std::variant<Profile, ProfileError> parseProfile(const std::string& text, const std::string& file);
 // The profile as JSON text (what saveProfile writes).
 std::string profileJson(const Profile& p);
 std::optional<ProfileError> saveProfile(const std::string& path, const Profile& p);

@@ -86,13 +86,24 @@ std::string mismatchText(const std::vector<FieldMismatch>& m, bool english) {
     return out;
 }
 
+namespace {
+// The port's loss as the link told it; a port closed otherwise is named from the outcome.
+WriteResult::Said lostSaid(const WriteResult& r) {
+    if (r.lost) return *r.lost;
+    const RadioReading& at = r.readBack ? r.readBack->reading : r.write.reading;
+    std::string port = "COM" + std::to_string(at.portNumber);
+    if (!at.device.empty()) port += " " + at.device;
+    return {Msg::PortLost, port};
+}
+}  // namespace
+
 std::vector<WriteResult::Said> WriteResult::messages(bool english) const {
     std::vector<Said> said;
     if (!write.ok()) {
         if (write.message)
             said.push_back({*write.message, {}});
         else if (write.failure == RadioFailure::PortLost)
-            said.push_back({Msg::PortLost, {}});
+            said.push_back(lostSaid(*this));
         return said;
     }
     if (!readBack) return said;
@@ -110,7 +121,7 @@ std::vector<WriteResult::Said> WriteResult::messages(bool english) const {
     } else if (readBack->message) {
         said.push_back({*readBack->message, {}});
     } else if (readBack->failure == RadioFailure::PortLost) {
-        said.push_back({Msg::PortLost, {}});
+        said.push_back(lostSaid(*this));
     }
     return said;
 }
@@ -274,6 +285,10 @@ void WriteJob::endPortLost() {
 }
 
 void WriteJob::end() {
+    const bool lost = result_.write.failure == RadioFailure::PortLost ||
+                      (result_.readBack && result_.readBack->failure == RadioFailure::PortLost);
+    if (lost && link_.lastLoss())
+        result_.lost = WriteResult::Said{link_.lastLoss()->id, link_.lastLoss()->port};
     stage_ = Stage::Idle;
     finished_.reset();
     progress_.reset();

@@ -61,6 +61,8 @@ struct WriteResult {
         std::string arg;
     };
     std::vector<Said> messages(bool english) const;
+    // How the loss of the port was told, when the write or the read-back ended with it.
+    std::optional<Said> lost;
 };
 
 class WriteJob {

@@ -34,4 +34,38 @@ bool CheckWriteAck(const std::uint8_t* data, std::size_t received) {
     return received >= WriteAck.size() && std::equal(WriteAck.begin(), WriteAck.end(), data);
 }
 
+ReplyShape ReadReplyShape(int step) {
+    if (step < 0 || step >= ReadStepCount) return ReplyShape{};
+    const auto i = static_cast<std::size_t>(step);
+    return ReplyShape{ReadCommands[i][frame::CodeOffset],
+                      static_cast<std::size_t>(ReadReplyLengths[i])};
+}
+
+ReplySearch FindReply(const std::uint8_t* data, std::size_t n, ReplyShape shape) {
+    // A frame may still come after everything received so far.
+    std::size_t lacking = std::max<std::size_t>(shape.bytes, 1);
+    for (std::size_t p = 0; p < n; ++p) {
+        if (data[p] != frame::Header0) continue;
+        const std::size_t have = n - p;
+        // A header cut off by the end of what came: the frame it begins may complete.
+        if (have < 2 || (data[p + 1] == frame::Header1 && have < 3)) {
+            lacking = std::min(lacking, std::max(shape.bytes, have + 1) - have);
+            break;
+        }
+        if (data[p + 1] != frame::Header1) continue;
+        const unsigned len = data[p + frame::LenOffset];
+        // LEN 2 is the write acknowledgement's.
+        if (len < 2 || len > frame::MaxLen) continue;
+        const std::size_t whole = len + frame::Overhead;
+        if (whole > have) {
+            lacking = std::min(lacking, whole - have);
+            continue;
+        }
+        if (FrameChecksum(data + p) != data[p + len + 2] * 256u + data[p + len + 3]) continue;
+        const bool fits = whole == shape.bytes && data[p + frame::CodeOffset] == shape.code;
+        return ReplySearch{fits ? ReplyScan::Match : ReplyScan::Mismatch, p, 0};
+    }
+    return ReplySearch{ReplyScan::Wait, 0, lacking};
+}
+
 }  // namespace srdo

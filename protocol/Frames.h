@@ -107,6 +107,35 @@ inline constexpr std::array<TestTemplate, 6> TestCommands{ReadOneRequest, WriteO
 // Number of registers the read-all request walks through (0 .. 32).
 inline constexpr int RegisterCount = 33;
 
+// What the answer to a request must be: its command code and its whole length in bytes.
+struct ReplyShape {
+    std::uint8_t code = 0;
+    std::size_t bytes = 0;
+};
+// The reply of read step 0..3 (the identify reply at step 0): the request's own code and
+// the step's ReadReplyLengths entry. A step outside 0..3 gives a shape no frame has.
+ReplyShape ReadReplyShape(int step);
+// The answer to every write request.
+inline constexpr ReplyShape WriteAckShape{cmd::Control, WriteAck.size()};
+
+// Where a reply stands in the bytes received since a request went out.
+enum class ReplyScan {
+    Wait,      // no whole frame yet
+    Match,     // a whole frame of the awaited code and length starts at `at`
+    Mismatch,  // a whole frame starts at `at`, but it answers something else
+};
+struct ReplySearch {
+    ReplyScan result = ReplyScan::Wait;
+    std::size_t at = 0;
+    // Wait: the fewest further bytes that could complete a frame.
+    std::size_t lacking = 0;
+};
+// Look for the first whole frame in data (n bytes received): a 55 AA header wherever it
+// starts, LEN 2..29, all of its bytes received and a matching checksum. Bytes before it
+// (noise on the line, a radio's power-up garbage) and headers whose frame does not check
+// out are passed over. Only a frame of the shape's code and length is a Match.
+ReplySearch FindReply(const std::uint8_t* data, std::size_t n, ReplyShape shape);
+
 // Bytes a stamped frame occupies: LEN + 4.
 constexpr std::size_t FrameBytes(const std::uint8_t* frame) {
     return static_cast<std::size_t>(frame[frame::LenOffset]) + frame::Overhead;

@@ -11,7 +11,7 @@ constexpr int kConnectTimeoutExtra = 26;
 // A settling line gives up waiting for quiet after this many windows and goes on.
 constexpr int kSettleWindowsMax = 4;
 // The identify reply is LEN 4: eight bytes.
-constexpr std::uint32_t kIdentifyReplyBytes = 8;
+constexpr std::size_t kIdentifyReplyBytes = 8;
 // The write bar has one more place than steps: it never looks full before the last
 // acknowledgement.
 constexpr int kWriteBarMaximum = WriteStepCount + 1;
@@ -108,6 +108,8 @@ void RadioApi::sendTick() {
         EncodeWriteRequest(buf, step_, values_);
         if (step_ == 3) codec_.noteSerialWritten(values_);
         n = FrameBytes(buf);
+        // From the first write request on, a lost port may leave the radio half written.
+        link_.setWriteUnderway(true);
     } else if (phase_ == RadioPhase::Reading) {
         if (step_ < 0 || step_ >= ReadStepCount) return;
         const ReadRow& row = ReadCommands[static_cast<std::size_t>(step_)];
@@ -123,6 +125,7 @@ void RadioApi::sendTick() {
     link_.Write(buf, n);
     unanswered_ = true;
     awaiting_ = true;
+    rxCount_ = 0;
     replyErrors_ = LineErrors::None;
 }
 
@@ -146,7 +149,8 @@ void RadioApi::receiveTick() {
     // A request is due but not sent yet: nothing waiting can be its reply.
     if (sendDue_) return;
     if (phase_ == RadioPhase::Connecting) {
-        handleConnectReply();
+        // A reply complete in the tick that reaches the connect time-out still counts.
+        if (!takeReply()) connectTimeout();
         return;
     }
     // Tested before the queue: a reply complete now is too late.
@@ -154,31 +158,60 @@ void RadioApi::receiveTick() {
         stepFailed(RadioFailure::NoAnswer);
         return;
     }
-    if (phase_ == RadioPhase::Reading && (step_ < 0 || step_ >= ReadStepCount)) return;
-    if (link_.InQueueCount() < replyBytes()) return;
-    takeStepReply();
+    takeReply();
 }
 
-std::uint32_t RadioApi::replyBytes() const {
-    if (phase_ == RadioPhase::Connecting) return kIdentifyReplyBytes;
-    if (phase_ == RadioPhase::Writing) return static_cast<std::uint32_t>(WriteAck.size());
-    if (step_ < 0 || step_ >= ReadStepCount) return 0;
-    return static_cast<std::uint32_t>(ReadReplyLengths[static_cast<std::size_t>(step_)]);
+ReplyShape RadioApi::replyShape() const {
+    if (phase_ == RadioPhase::Connecting) return ReadReplyShape(0);
+    if (phase_ == RadioPhase::Writing) return WriteAckShape;
+    return ReadReplyShape(step_);
 }
 
-void RadioApi::takeStepReply() {
-    const std::size_t n = readReply();
+ReplySearch RadioApi::gatherReply() {
+    const std::size_t waiting =
+        std::min<std::size_t>(link_.InQueueCount(), frame::ReceiveBufferBytes);
+    if (waiting > 0) {
+        // A line that keeps sending: only the newest bytes can still begin a frame.
+        if (rxCount_ + waiting > sizeof rx_) {
+            const std::size_t keep = sizeof rx_ - waiting;
+            std::copy(rx_ + rxCount_ - keep, rx_ + rxCount_, rx_);
+            rxCount_ = keep;
+        }
+        rxCount_ += link_.Read(rx_ + rxCount_, waiting);
+    }
+    return FindReply(rx_, rxCount_, replyShape());
+}
+
+bool RadioApi::takeReply() {
+    if (!awaiting_ || replyShape().bytes == 0) return false;
+    const ReplySearch found = gatherReply();
+    if (!running()) return true;  // the device went away during the read
+    if (found.result == ReplyScan::Wait) {
+        lacking_ = found.lacking;
+        return false;
+    }
+    // The request has had its answer, right or wrong: nothing more is taken for it.
+    unanswered_ = false;
+    awaiting_ = false;
+    const std::uint8_t* reply = rx_ + found.at;
+    const std::size_t n = rxCount_ - found.at;
+    if (phase_ == RadioPhase::Connecting) {
+        judgeIdentifyReply(reply, n);
+        return true;
+    }
     if (phase_ == RadioPhase::Writing) {
-        sendDue_ = CheckWriteAck(rx_, n);
+        sendDue_ = CheckWriteAck(reply, n);
     } else {
-        sendDue_ = codec_.DecodeReadReply(step_, rx_, n);
+        // Refuses a frame of another code or length, which answered another request.
+        sendDue_ = codec_.DecodeReadReply(step_, reply, n);
         if (sendDue_ && step_ == 0) modelRead.notify(reading());
-        if (!running()) return;
+        if (!running()) return true;
     }
     if (sendDue_)
         stepDone();
     else
         stepFailed(RadioFailure::BadReply);
+    return true;
 }
 
 void RadioApi::pollReply() {
@@ -193,52 +226,51 @@ void RadioApi::onReadable() {
     // is on time (the tick that counts the time-out clears awaiting_ first).
     pollReply();
     if (!awaitingReply()) return;  // the device went away during the poll
-    const std::uint32_t want = replyBytes();
-    const std::uint32_t have = link_.InQueueCount();
-    if (have > frame::ReceiveBufferBytes || want == 0) {
+    if (link_.InQueueCount() > frame::ReceiveBufferBytes || replyShape().bytes == 0) {
         // The receive tick throws the flood away; nothing to look at before it.
         replyWait_ = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
         return;
     }
-    if (have < want) {
+    if (!takeReply()) {
         const std::uint32_t baud = link_.LineSettings.baud != 0 ? link_.LineSettings.baud : 9600;
-        replyWait_ = std::chrono::microseconds((want - have) * 10ull * 1000000ull / baud);
+        replyWait_ = std::chrono::microseconds(lacking_ * 10ull * 1000000ull / baud);
         return;
     }
-    if (phase_ == RadioPhase::Connecting)
-        handleConnectReply();
-    else
-        takeStepReply();
     // A good reply: the next request goes out now, not at the next send tick.
     if (sendDue_ && (phase_ == RadioPhase::Connecting || phase_ == RadioPhase::Reading ||
                      phase_ == RadioPhase::Writing))
         sendTick();
 }
 
-void RadioApi::handleConnectReply() {
-    if (link_.InQueueCount() >= kIdentifyReplyBytes) {
-        const std::size_t n = readReply();
-        // A parity error alone means the radio talks at another parity.
-        bool good = replyErrors_ != CE_RXPARITY && ValidateFrame(rx_, n);
-        if (good) {
-            codec_.RadioParams.ModelCode = rx_[frame::DataOffset];
-            codec_.RadioParams.FirmwareVersion = rx_[frame::DataOffset + 1];
-            good = codec_.RadioParams.ModelCode <= 16;
-        }
-        sendDue_ = good;
-        if (good) {
-            identified.notify(reading());
-            if (!running()) return;
-            beginSteps();
-            replyTicks_ = 0;
-            return;
-        }
-        // A bad reply costs an attempt; the next probe waits for the time-out.
-        if (--attemptsLeft_ == 0) {
-            finish(RadioFailure::NoAnswer, Msg::ConnectError);
-            return;
-        }
-    } else if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
+void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, std::size_t n) {
+    // A parity error alone means the radio talks at another parity; a frame of another
+    // code or length answered something else.
+    bool good = replyErrors_ != CE_RXPARITY && ValidateFrame(reply, n) &&
+                reply[frame::CodeOffset] == cmd::Identify &&
+                FrameBytes(reply) == kIdentifyReplyBytes;
+    if (good) {
+        codec_.RadioParams.ModelCode = reply[frame::DataOffset];
+        codec_.RadioParams.FirmwareVersion = reply[frame::DataOffset + 1];
+        good = codec_.RadioParams.ModelCode <= 16;
+    }
+    sendDue_ = good;
+    if (good) {
+        identified.notify(reading());
+        if (!running()) return;
+        beginSteps();
+        replyTicks_ = 0;
+        return;
+    }
+    // A bad reply costs an attempt; the next probe waits for the time-out.
+    if (--attemptsLeft_ == 0) {
+        finish(RadioFailure::NoAnswer, Msg::ConnectError);
+        return;
+    }
+    emitProgress(false, ConnectAttempts - attemptsLeft_, ConnectAttempts);
+}
+
+void RadioApi::connectTimeout() {
+    if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
         awaiting_ = false;
         if (--attemptsLeft_ == 0) {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
@@ -305,6 +337,7 @@ void RadioApi::stepFailed(RadioFailure failure) {
 
 void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     commandTimers(false);
+    link_.setWriteUnderway(false);
     RadioOutcome o;
     o.failure = failure;
     o.write = write_;
@@ -381,13 +414,6 @@ void RadioApi::settleTick() {
         unanswered_ = false;
         sendDue_ = true;
     }
-}
-
-std::size_t RadioApi::readReply() {
-    const std::size_t want = std::min<std::size_t>(link_.InQueueCount(), sizeof rx_);
-    unanswered_ = false;
-    awaiting_ = false;
-    return link_.Read(rx_, want);
 }
 
 int RadioApi::stepTimeoutTicks() const {

@@ -12,7 +12,11 @@
 // step on a good reply, a bad reply or a time-out. A host that can watch the port
 // (Descriptor()) calls onReadable() when bytes arrive: a reply complete then is taken at
 // once and the next request goes out right after it, without waiting for either tick.
-// Time-outs are still counted in receive ticks only. Nothing blocks. While an exchange
+// Time-outs are still counted in receive ticks only. The bytes received since a request
+// went out are its reply window: the reply is the first whole frame found there, wherever
+// its 55 AA header starts (stray bytes before it are passed over), and it counts only
+// with the request's own command code and the step's reply length; any other frame is a
+// bad reply. Nothing blocks. While an exchange
 // runs the data terminal's timers are off; the caller switches them back on when it ends.
 #pragma once
 
@@ -149,20 +153,25 @@ private:
     void commandTimers(bool on);
     // Stop at once, command timers off, and tell how it ended.
     void finish(RadioFailure failure, std::optional<Msg> message);
-    void handleConnectReply();
+    // The identify reply found in the connect phase: judge it, and begin the steps.
+    void judgeIdentifyReply(const std::uint8_t* reply, std::size_t n);
+    // No reply yet in the connect phase: count the attempt once its time is up.
+    void connectTimeout();
     void stepFailed(RadioFailure failure);
     void stepDone();
     RadioReading reading() const;
     void startSettling(RadioPhase then);
     void settleTick();
-    std::size_t readReply();
     int stepTimeoutTicks() const;
     // Poll the port, keeping the error flags of every poll since the request went out.
     void pollReply();
-    // The reply of a read or write step is complete in the queue: take and check it.
-    void takeStepReply();
-    // Bytes the awaited reply needs in the queue.
-    std::uint32_t replyBytes() const;
+    // Take the waiting bytes into the reply window and look for a whole frame there;
+    // when one is found, judge it as the awaited reply (good or bad) and go on. False
+    // while no whole frame has come (or none is awaited).
+    bool takeReply();
+    ReplySearch gatherReply();
+    // The code and length the awaited reply must have.
+    ReplyShape replyShape() const;
 
     Host& host_;
     PortLink& link_;
@@ -189,7 +198,10 @@ private:
     std::chrono::microseconds replyWait_{0};
     int quietTicks_ = 0;
     int settleTicks_ = 0;
-    std::uint8_t rx_[frame::ReceiveBufferBytes] = {};
+    // The reply window: the bytes received since the request went out, newest last.
+    std::uint8_t rx_[2 * frame::ReceiveBufferBytes] = {};
+    std::size_t rxCount_ = 0;
+    std::size_t lacking_ = 0;  // after a takeReply() that found nothing
 };
 
 }  // namespace srdo

@@ -103,6 +103,10 @@ RadioCodec::RadioCodec(Host& host, PortLink& link) : host_(host), link_(link) {}
 
 bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t n) {
     if (!ValidateFrame(data, n)) return false;
+    // Only the answer to this step's request: its command code and its length. Another
+    // frame, however valid, carries another value.
+    const ReplyShape shape = ReadReplyShape(step);
+    if (data[frame::CodeOffset] != shape.code || FrameBytes(data) != shape.bytes) return false;
     const std::uint8_t* value = data + frame::DataOffset;
     switch (step) {
         case 0:

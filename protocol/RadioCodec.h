@@ -59,7 +59,8 @@ public:
     RadioCodec(Host& host, PortLink& link);
 
     // Check the reply of read step 0..3 (n bytes received) and keep its values.
-    // False for a frame that fails ValidateFrame and, at step 0, for an unknown model.
+    // False for a frame that fails ValidateFrame, that does not carry the step's command
+    // code or is not the step's reply length, and, at step 0, for an unknown model.
     // Touches no control.
     bool DecodeReadReply(int step, const std::uint8_t* data, std::size_t n);
     // After read step 0 accepted the model: the version text (status panel 0) into

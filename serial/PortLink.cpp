@@ -220,10 +220,20 @@ void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
     if (port_.isOpen()) ApplyLineSettings();
 }
 
+std::string PortLink::portName() const {
+    std::string name = "COM" + std::to_string(portNumber_);
+    const std::string device = table_.device(portNumber_);
+    if (!device.empty()) name += " " + device;
+    return name;
+}
+
 void PortLink::portLost() {
     lost.notify();
+    // Named while the port still is the one that went.
+    lastLoss_ = Loss{writeUnderway_ ? Msg::PortLostMidWrite : Msg::PortLost, portName()};
+    writeUnderway_ = false;
     ClosePort();
-    host_.message(Msg::PortLost);
+    host_.message(lastLoss_->id, lastLoss_->port);
 }
 
 bool PortLink::checkLost() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,19 @@ public:
 
     const PortTable& table() const { return table_; }
 
+    // A write to the radio is under way: a request of it went out and its sequence has not
+    // ended. The loss of the port then says the radio may hold part of the new values.
+    void setWriteUnderway(bool on) { writeUnderway_ = on; }
+    // How the last loss of a device was told: Msg::PortLost or Msg::PortLostMidWrite, with
+    // the port it named ("COM1 /dev/ttyUSB0"); none before any loss.
+    struct Loss {
+        Msg id = Msg::PortLost;
+        std::string port;
+    };
+    const std::optional<Loss>& lastLoss() const { return lastLoss_; }
+    // The open port as a message names it: "COM1 /dev/ttyUSB0".
+    std::string portName() const;
+
 private:
     friend class PortLinkSeam;  // tests: a reply time-out without a rate change
 
@@ -135,6 +149,8 @@ private:
     SerialPort& port_;
     const PortTable& table_;
     std::vector<ByteSink*> sinks_;
+    bool writeUnderway_ = false;
+    std::optional<Loss> lastLoss_;
     std::vector<PortRefusal> refusals_;
     std::uint8_t portNumber_ = 0;
     LineErrors lastCommErrors_ = LineErrors::None;

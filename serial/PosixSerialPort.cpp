@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,7 +130,14 @@ PortError PosixSerialPort::open(const std::string& device) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        fail(openErrorKindOf(err), err);
+        PortErrorKind kind = openErrorKindOf(err);
+        // A socket refuses open with ENXIO, as a vanished device does: a path that is
+        // there but is no character device is no serial port at all.
+        struct stat st {};
+        if ((kind == PortErrorKind::Gone || kind == PortErrorKind::Other) &&
+            ::stat(device.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
+            kind = PortErrorKind::NotSerial;
+        fail(kind, err);
         return error_;
     }
 

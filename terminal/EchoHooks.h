@@ -12,8 +12,10 @@ public:
     virtual ~EchoHooks() = default;
     // Every byte one receive poll read, NUL bytes included.
     virtual void AppendEcho(std::string_view received) = 0;
-    // The seventh and every later empty receive poll in a row.
+    // The quiet poll and every later empty receive poll in a row.
     virtual void HandleReceiveQuiet() = 0;
+    // Which empty receive poll in a row counts as a quiet line (the seventh).
+    virtual int quietPolls() const { return 7; }
     // Right after an automatic send that the port took.
     virtual void ScoreEcho() = 0;
 };

@@ -1,6 +1,9 @@
 #include "terminal/ErrorRateTest.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "terminal/StrToInt.h"
 
 namespace srdo {
 
@@ -13,6 +16,15 @@ std::string fourDecimals(float value) {
     return buf;
 }
 }  // namespace
+
+int EchoQuietPolls(std::string_view period) {
+    const std::optional<std::int32_t> p = StrToInt(period);
+    if (!p || *p < 0) return ReceiveMonitor::kQuietPolls;
+    const std::int64_t sendMs = (static_cast<std::int64_t>(*p) / DataSender::kPeriodDivisor + 1) *
+                                timerInterval(TimerId::Timer_TrttData);
+    const std::int64_t polls = sendMs / 2 / timerInterval(TimerId::Timer_RecData);
+    return static_cast<int>(std::clamp<std::int64_t>(polls, 1, ReceiveMonitor::kQuietPolls));
+}
 
 ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor,
                              DataSender& sender, TerminalInput& input)
@@ -97,6 +109,8 @@ bool ErrorRateTest::begin(std::string_view period) {
     TestSentCount = 0;
     TestMatchCount = 0;
     TestRecErrCount = 0;
+    EchoDropped = 0;
+    echoQuietPolls_ = EchoQuietPolls(period);
     if (input_.text().empty()) return false;
     ErrTestActive = true;
     EchoBuffer.clear();
@@ -117,6 +131,19 @@ void ErrorRateTest::AppendEcho(std::string_view received) {
     if (!ErrTestActive || received.empty()) return;
     EchoBuffer.append(received);
     lastReplyAt_ = clock_();
+    if (recording()) return;
+    // The echoing station's buffer is bounded: the oldest bytes go first, counted.
+    if (EchoBuffer.size() > kMaxEchoBytes) {
+        const std::size_t over = EchoBuffer.size() - kMaxEchoBytes;
+        EchoBuffer.erase(0, over);
+        EchoDropped += static_cast<std::int64_t>(over);
+    }
+    // A line that does not go quiet: what was kept is echoed now rather than never.
+    if (EchoBuffer.size() == kMaxEchoBytes) echo();
+}
+
+int ErrorRateTest::quietPolls() const {
+    return ErrTestActive && !recording() ? echoQuietPolls_ : ReceiveMonitor::kQuietPolls;
 }
 
 void ErrorRateTest::HandleReceiveQuiet() {
@@ -126,6 +153,10 @@ void ErrorRateTest::HandleReceiveQuiet() {
         sender_.AutoSendTicks = 1000;
         return;
     }
+    echo();
+}
+
+void ErrorRateTest::echo() {
     // The echo is not data of the user's and is not counted as sent.
     link_.Write(reinterpret_cast<const std::uint8_t*>(EchoBuffer.data()), EchoBuffer.size());
     const std::size_t bytes = EchoBuffer.size();

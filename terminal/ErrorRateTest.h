@@ -1,7 +1,10 @@
 // Link error-rate test between two stations. The recording station (RECORD checked) sends
 // the text of its send memo through the automatic send, again and again, and scores each
 // reply against that text; the echoing station sends back everything it received once the
-// line has been quiet for seven receive polls. ERR TEST (PanelTrttTest, lowered while
+// line has been quiet for seven receive polls (fewer when the send period is short: see
+// EchoQuietPolls). The echoing station keeps at most kMaxEchoBytes: a line that does not
+// go quiet has what it kept echoed once that much has come, and bytes beyond it in one
+// poll drop the oldest (counted in EchoDropped). ERR TEST (PanelTrttTest, lowered while
 // running) starts and stops it; TX CNT, RX CNT, REC ERR and SUCESS show the score.
 #pragma once
 
@@ -27,6 +30,12 @@ namespace srdo {
 // The send period the test sets; a reply normally triggers the next send far sooner.
 inline constexpr std::string_view kBerTestPeriod = "2000";
 
+// The empty receive polls in a row after which the echoing station echoes, for a send
+// period text: seven (350 ms), or fewer when half the send interval that the period gives
+// (period div 15 + 1 automatic send ticks) is shorter, so that an echo goes out before
+// the next packet comes; at least one. A period that is no number gives seven.
+int EchoQuietPolls(std::string_view period);
+
 // The test's start as values.
 struct BerStart {
     std::string packet;   // the text sent and expected back (must not be empty)
@@ -47,6 +56,8 @@ class ErrorRateTest : public EchoHooks {
 public:
     // Packets kept for the chart and the CSV; the oldest go first (days of testing).
     static constexpr std::size_t kMaxRecords = 200'000;
+    // The most the echoing station keeps to echo.
+    static constexpr std::size_t kMaxEchoBytes = 4096;
 
     ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
                   TerminalInput& input);
@@ -76,6 +87,8 @@ public:
     void HandleReceiveQuiet() override;
     // Judge the reply to the previous packet against the send memo's text.
     void ScoreEcho() override;
+    // The echoing station's quiet polls for the period it started with; seven otherwise.
+    int quietPolls() const override;
 
     // The test is running: collecting, echoing and scoring happen only then.
     bool ErrTestActive = false;
@@ -86,6 +99,8 @@ public:
     std::int64_t TestSentCount = 0;
     std::int64_t TestMatchCount = 0;
     std::int64_t TestRecErrCount = 0;
+    // Bytes the echoing station received but dropped (the oldest, over kMaxEchoBytes).
+    std::int64_t EchoDropped = 0;
 
     // The reply to a packet was judged (from the second scoring on: the first automatic
     // send has no packet before it).
@@ -107,6 +122,8 @@ private:
     bool recording() const;
     // Judge the packet in flight with result and put the one just sent in flight.
     void record(PacketResult result);
+    // The echoing station sends back what it collected.
+    void echo();
 
     Host& host_;
     PortLink& link_;
@@ -115,6 +132,7 @@ private:
     TerminalInput& input_;
     bool running_ = false;       // ERR TEST is lowered
     bool percentShown_ = false;  // SUCESS shows a percentage of this run
+    int echoQuietPolls_ = 7;     // EchoQuietPolls of the period the test started with
     WallClock clock_ = systemClock();
     std::deque<PacketRecord> records_;
     std::optional<PacketRecord> inFlight_;  // sent, its reply not judged yet

@@ -1,5 +1,6 @@
 #include "terminal/HexText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace srdo {

@@ -70,7 +70,7 @@ std::string ReceiveMonitor::readAll(std::size_t limit) {
 void ReceiveMonitor::quietPoll() {
     const std::int32_t before = RxIdlePolls;
     if (RxIdlePolls < std::numeric_limits<std::int32_t>::max()) ++RxIdlePolls;
-    if (before >= kQuietPolls - 1 && hooks_) hooks_->HandleReceiveQuiet();
+    if (hooks_ && before >= hooks_->quietPolls() - 1) hooks_->HandleReceiveQuiet();
 }
 
 void ReceiveMonitor::displayText(std::string_view bytes, bool hex, std::string& out) const {

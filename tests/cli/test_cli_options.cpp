@@ -78,12 +78,6 @@ const Accepted kAccepted[] = {
          EXPECT_EQ(o.baudIndex, 7);
          EXPECT_FALSE(o.anyBaud);
      }},
-    {"LastBaudWins",
-     {"--baud", "460800", "--baud", "4800", "send", "x"},
-     [](const CliOptions& o) {
-         EXPECT_EQ(o.baudIndex, 2);
-         EXPECT_FALSE(o.anyBaud);
-     }},
     {"ParityLowerCase",
      {"--parity", "o", "read"},
      [](const CliOptions& o) { EXPECT_EQ(o.parityIndex, 1); }},
@@ -389,6 +383,24 @@ const Refused kRefused[] = {
     {"SaveProfileEmpty",
      {"read", "--save-profile", ""},
      "--save-profile: bad value '': expected a file name"},
+    // An option given twice is refused, naming it, rather than one value winning unseen;
+    // options that set the same field count as one.
+    {"IdTwice", {"write", "--id", "000042", "--id", "000043"}, "--id: given twice"},
+    {"IdTwiceSameValue", {"write", "--id", "000042", "--id", "000042"}, "--id: given twice"},
+    {"ChannelTwice", {"write", "--channel", "1", "--channel", "2"}, "--channel: given twice"},
+    {"RadioBaudAndBaudAfterWrite",
+     {"write", "--radio-baud", "9600", "--baud", "4800"},
+     "--baud: given twice"},
+    // Once the last --baud won unseen; now two are refused, also beyond the baud table.
+    {"BaudTwiceBeyondTheTable",
+     {"--baud", "460800", "--baud", "4800", "send", "x"},
+     "--baud: given twice"},
+    {"GlobalBaudTwice", {"--baud", "9600", "--baud", "4800", "read"}, "--baud: given twice"},
+    {"LanguageTwice", {"--language", "en", "--language", "zh", "read"}, "--language: given twice"},
+    {"PeriodTwice", {"send", "--period", "100", "--period", "200", "x"}, "--period: given twice"},
+    {"ProfileTwice",
+     {"write", "--profile", "a.json", "--profile", "b.json"},
+     "--profile: given twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, CliRefused, ::testing::ValuesIn(kRefused),

@@ -357,7 +357,8 @@ TEST_F(CliBatch, StoppingFinishesTheRadioInProgressAndAVanishedOneKeepsItsId) {
         const auto rows = reportRows(contents(report));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1].at("new_id"), "000501");
-        EXPECT_EQ(rows[1].at("result"), "Port lost");
+        // The loss names the port (and, when a write was under way, what that means).
+        EXPECT_EQ(rows[1].at("result").rfind("Port lost: COM1 ", 0), 0u) << rows[1].at("result");
     }
     RadioSim next({});
     const CliRun r = runCli(batchArgs({&next}, {"--profile", profile, "--id-from", "000500",

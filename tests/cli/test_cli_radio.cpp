@@ -11,6 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/Session.h"
+#include "protocol/Frames.h"
 #include "serial/PortTable.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
@@ -210,9 +211,15 @@ class AnswersAtOnce : public RadioPeer {
 public:
     using RadioPeer::RadioPeer;
     void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
+        if (!idAnswer.empty() && n > frame::CodeOffset && data[frame::CodeOffset] == cmd::ReadId) {
+            dev.deliver(idAnswer);
+            return;
+        }
         RadioPeer::onWrite(dev, data, n);
         advance(dev, 1000);  // every reply falls due at once
     }
+    // Set: what the radio answers the ID request with, instead of its reply.
+    std::vector<std::uint8_t> idAnswer;
 };
 
 class InProcessCli {
@@ -241,6 +248,7 @@ public:
         r.err = ::testing::internal::GetCapturedStderr();
         return r;
     }
+    AnswersAtOnce& radio() { return radio_; }
 
 private:
     static constexpr const char* kDevice = "/dev/fake0";
@@ -306,6 +314,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SilentCase{"English", {"reg", "read", "05"}, "No respond"},
                       SilentCase{"Chinese", {"--language", "zh", "txtest", "start"}, "无响应"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A radio that answers the ID request with the air-rate frame and two more bytes (as
+// long as an ID reply): the read must fail, not print an ID made of the air-rate frame.
+TEST(CliRead, AnIdRequestAnsweredWithAnotherFrameIsAReadError) {
+    InProcessCli cli;
+    cli.radio().idAnswer = {0x55, 0xAA, 0x03, 0x23, 0x01, 0x00, 0x27, 0x00, 0x00};
+    const CliRun r = cli.run({"read"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("010027"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Read correct!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Read error!"), std::string::npos) << r.err;
+}
 
 }  // namespace
 }  // namespace srdo

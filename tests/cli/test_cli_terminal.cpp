@@ -11,6 +11,7 @@
 
 #include "CliChild.h"
 #include "cli/TickLoop.h"
+#include "core/Texts.h"
 #include "serial/AnyRate.h"
 #include "terminal/HexText.h"
 
@@ -249,7 +250,7 @@ TEST(CliSendHex, ABadPairSendsNothingAndIsNamed) {
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
         const CliRun r = runCli({"--port", pty.path(), "send", "--hex", text});
-        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(std::string(bad) + " is not a pair of hex digits"), std::string::npos)
             << r.err;
         EXPECT_TRUE(pty.read(1, 300).empty());
@@ -303,6 +304,39 @@ TEST(CliSend, EmptyTextIsRefusedByTheSender) {
     EXPECT_NE(r.err.find("String is empty"), std::string::npos) << r.err;
     EXPECT_TRUE(pty.read(1, 100).empty());
 }
+
+struct BadHexCase {
+    const char* name;
+    std::string text;
+    std::string named;  // the group the message names
+};
+
+class CliSendBadHex : public ::testing::TestWithParam<BadHexCase> {};
+
+// A hex text with a group that is no hex byte is refused whole, naming the group, in both
+// languages: nothing goes out (before, the pairs around it went and the word was skipped).
+TEST_P(CliSendBadHex, NamesTheBadPairAndSendsNothing) {
+    const BadHexCase& c = GetParam();
+    for (const bool english : {true, false}) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const CliRun r = runCli(
+            {"--language", english ? "en" : "zh", "--port", pty.path(), "send", "--hex", c.text});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(messageText(Msg::BadHexPair, english, c.named)), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(pty.read(1, 100).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, CliSendBadHex,
+                         ::testing::Values(BadHexCase{"LastPair", "55 AA 01 GG", "GG"},
+                                           BadHexCase{"FirstPair", "5Z AA", "5Z"},
+                                           BadHexCase{"Prefix", "0x55 0xAA", "0x"},
+                                           BadHexCase{"SecondLine", "55 AA\n01 zz", "zz"},
+                                           BadHexCase{"LongWord", "55 " + std::string(40, 'q'), "qq"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace srdo

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"RadioBaudOnlyOnPc", {"write", "--radio-baud", "38400"}},
                       UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}},
                       UsageCase{"RegisterNotHex", {"reg", "read", "G1"}},
-                      UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}}),
+                      UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}},
+                      UsageCase{"IdTwice", {"write", "--id", "000042", "--id", "000043"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_P(CliUsage, SaysWhyAndPointsToHelp) {

@@ -9,7 +9,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +69,7 @@ Finished run(const std::vector<std::string>& argv, std::optional<uid_t> runAs = 
     return f;
 }
 
-enum class BadPath { Missing, DevNull, RegularFile, Folder };
+enum class BadPath { Missing, DevNull, RegularFile, Folder, Socket };
 
 // The device paths of the cases, made anew for each run.
 class BadPaths {
@@ -76,6 +78,14 @@ public:
         char tmpl[] = "/tmp/srdo-badports-XXXXXX";
         dir_ = mkdtemp(tmpl) ? tmpl : "/tmp";
         std::ofstream(dir_ + "/regular-file") << "not a serial port\n";
+        // A bound unix socket stays a socket in the file system after its descriptor goes.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socket().c_str());
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+            ADD_FAILURE() << "no socket at " << socket();
+        if (fd >= 0) ::close(fd);
     }
     ~BadPaths() {
         std::error_code ec;
@@ -83,6 +93,7 @@ public:
     }
     std::string missing() const { return dir_ + "/no-such-device"; }
     std::string regularFile() const { return dir_ + "/regular-file"; }
+    std::string socket() const { return dir_ + "/socket"; }
     std::string path(BadPath which) const {
         switch (which) {
             case BadPath::Missing:
@@ -93,6 +104,8 @@ public:
                 return regularFile();
             case BadPath::Folder:
                 return dir_;
+            case BadPath::Socket:
+                return socket();
         }
         return {};
     }
@@ -176,6 +189,7 @@ const BadPathCase kBadPaths[] = {
     {"/dev/null", BadPath::DevNull, Txt::PortNotSerial},
     {"regular file", BadPath::RegularFile, Txt::PortNotSerial},
     {"folder", BadPath::Folder, Txt::PortNotSerial},
+    {"socket", BadPath::Socket, Txt::PortNotSerial},
 };
 
 std::string causeOf(const BadPathCase& c, const std::string& path, bool english = true) {

@@ -1,10 +1,10 @@
 // A radio that misbehaves, in process (the timing is exact there): silent, replying late
 // (0.5, 0.99 and 1.5 times the time-out), with bad checksums, truncated, after a false
-// 55 AA header with LEN 255, or byte by byte with gaps; on every request or on one step
-// of a read or a write. Each case must end with the outcome the timing rules give, with
-// the data terminal's timers back and nothing but valid requests on the line; then a
-// Read started at once against a radio that has changed its values must show exactly
-// the new values: a late reply is never taken for a later request's.
+// 55 AA header with LEN 255 (passed over), or byte by byte with gaps; on every request or on one
+// step of a read or a write. Each case must end with the outcome the timing rules give, with the
+// data terminal's timers back and nothing but valid requests on the line; then a Read started at
+// once against a radio that has changed its values must show exactly the new values: a late reply
+// is never taken for a later request's.
 #include <optional>
 
 #include "tests/faults/FaultRig.h"
@@ -76,14 +76,16 @@ std::vector<Case> cases() {
          M::ConnectError);
     both("truncated every reply", only(RadioFault::Truncated), -1, M::ConnectError,
          M::ConnectError);
+    // The reply is looked for wherever its header starts: a false header before it (LEN
+    // 255, no frame) is passed over.
     both("false header before every reply", {RadioFault::None, 0, kFalseHeader, 0}, -1,
-         M::ConnectError, M::ConnectError);
+         M::ReadCorrect, M::WriteCorrect);
     for (int step : {0, 3}) {
         const std::string at = " on step " + std::to_string(step);
         both("bad checksum" + at, only(RadioFault::BadChecksum), step, M::ReadError, M::WriteError);
         both("truncated" + at, only(RadioFault::Truncated), step, M::ReadError, M::WriteError);
-        both("false header" + at, {RadioFault::None, 0, kFalseHeader, 0}, step, M::ReadError,
-             M::WriteError);
+        both("false header" + at, {RadioFault::None, 0, kFalseHeader, 0}, step, M::ReadCorrect,
+             M::WriteCorrect);
         both("silent" + at, only(RadioFault::Silent), step, M::ReadError, M::WriteError);
     }
     // Spaced-out bytes are gathered until the reply is whole, if that is in time: the

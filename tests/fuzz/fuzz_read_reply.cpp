@@ -1,7 +1,7 @@
 // DecodeReadReply for every read step on arbitrary reply bytes, then what a read shows
 // and what a write built from that would send: a reply is taken only when it is a valid
-// frame, the record keeps only values the controls can show, and every write request
-// that is built is a valid frame carrying valid values.
+// frame of the step's code and length, the record keeps only values the controls can show, and
+// every write request that is built is a valid frame carrying valid values.
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.setText(ctl::form1::StatusPanel(0), "RE_ZED1.2");
 
     const std::vector<std::uint8_t> rx(data, data + size);
-    const bool valid = ValidateFrame(rx.data(), rx.size());
     for (int step = 0; step < ReadStepCount; ++step) {
+        // Taken only as the step's own reply: its code and its length.
+        const ReplyShape shape = ReadReplyShape(step);
+        const bool valid = ValidateFrame(rx.data(), rx.size()) &&
+                           rx[frame::CodeOffset] == shape.code &&
+                           FrameBytes(rx.data()) == shape.bytes;
         const RadioParams before = codec.RadioParams;
         const bool ok = codec.DecodeReadReply(step, rx.data(), rx.size());
         if (!valid) {

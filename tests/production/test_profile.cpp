@@ -134,6 +134,85 @@ INSTANTIATE_TEST_SUITE_P(
                 "(0..16)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A profile is one flat object of plain values in a small file, and nothing after it.
+std::string nested(std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BadProfile,
+    ::testing::Values(BadCase{"ListValue", with("channel", "[5]"), "channel",
+                              ProfileProblem::Nested, "an object or a list"},
+                      BadCase{"ObjectValue", with("channel", R"({"value": 5})"), "channel",
+                              ProfileProblem::Nested, "an object or a list"},
+                      BadCase{"Nested30000Lists", with("channel", nested(30000, '[', ']')),
+                              "channel", ProfileProblem::Nested, "an object or a list"},
+                      BadCase{"Nested10000Objects",
+                              with("channel",
+                                   [] {
+                                       std::string b;
+                                       for (int i = 0; i < 10000; ++i) b += R"({"a":)";
+                                       return b + "1" + std::string(10000, '}');
+                                   }()),
+                              "channel", ProfileProblem::Nested, "an object or a list"},
+                      // Too deep for the parser before the depth was limited; too large now.
+                      BadCase{"Nested60000Lists", with("channel", nested(60000, '[', ']')), "",
+                              ProfileProblem::TooLarge, "larger than 65536 bytes"},
+                      BadCase{"DeepTopLevelList", nested(30000, '[', ']'), "",
+                              ProfileProblem::Nested, "an object or a list"},
+                      BadCase{"DuplicateKey", with("channel", "5, \"channel\": 6"), "channel",
+                              ProfileProblem::Duplicate, "given twice"},
+                      BadCase{"DuplicateFormat",
+                              with("format", R"("srdo-profile", "format": "other")"), "format",
+                              ProfileProblem::Duplicate, "given twice"},
+                      BadCase{"TrailingObject", std::string(kGood) + " {}", "",
+                              ProfileProblem::NotJson, "expected end of input"},
+                      BadCase{"TrailingText", std::string(kGood) + "\n# comment\n", "",
+                              ProfileProblem::NotJson, "not JSON"},
+                      BadCase{"TrailingNul", std::string(kGood) + std::string("\0\0", 2), "",
+                              ProfileProblem::NotJson, "not JSON: a NUL byte at byte "},
+                      // Found by fuzz_profile: the parser's out_of_range escaped the loader.
+                      BadCase{"NumberBeyondADouble", with("channel", "1e999"), "",
+                              ProfileProblem::NotJson, "number overflow parsing '1e999'"},
+                      BadCase{"TooLarge", std::string(kGood) + std::string(70000, ' '), "",
+                              ProfileProblem::TooLarge, "larger than 65536 bytes"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct QuoteCase {
+    const char* name;
+    std::string body;
+    const char* says;
+};
+
+class LongPiece : public ProfileFile, public ::testing::WithParamInterface<QuoteCase> {};
+
+// A bad value, key or token is quoted in part only: the message stays a line long.
+TEST_P(LongPiece, IsQuotedShort) {
+    const QuoteCase& c = GetParam();
+    const std::string path = write(c.body);
+    const auto loaded = loadProfile(path);
+    ASSERT_TRUE(std::holds_alternative<ProfileError>(loaded));
+    for (bool english : {true, false}) {
+        const std::string text = profileErrorText(std::get<ProfileError>(loaded), english);
+        EXPECT_LT(text.size(), path.size() + 300) << text;
+        EXPECT_NE(text.find("AAAAAAAAAA..."), std::string::npos) << text;
+        if (english) {
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        }
+    }
+}
+
+const std::string kLongA(60000, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongPiece,
+    ::testing::Values(QuoteCase{"Value", with("parity", "\"" + kLongA + "\""), "is not a value"},
+                      QuoteCase{"Version", with("version", "\"" + kLongA + "\""),
+                                "is not one this program reads"},
+                      QuoteCase{"Key", with(kLongA, "1"), "unknown key"},
+                      QuoteCase{"UnterminatedString", with("parity", "\"" + kLongA), "not JSON"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(ProfileFile, AMissingFileIsTold) {
     const std::string path = (dir_ / "none.json").string();
     const auto loaded = loadProfile(path);

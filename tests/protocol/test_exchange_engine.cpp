@@ -200,19 +200,40 @@ INSTANTIATE_TEST_SUITE_P(Flags, EngineConnectFlags,
                                            FlagsCase{CE_RXPARITY | CE_FRAME, true},
                                            FlagsCase{CE_FRAME, true}, FlagsCase{CE_OVERRUN, true}));
 
-TEST_F(Engine, ABadConnectReplyCostsTwoAttempts) {
-    radioOptions().fault = RadioFault::Garbage;
+struct BadConnectCase {
+    const char* name;
+    std::uint8_t model;
+    RadioFault fault;
+    int attemptsAtOnce;  // attempts the answer costs in its own tick
+};
+
+class EngineBadConnect : public EngineFixture,
+                         public ::testing::WithParamInterface<BadConnectCase> {};
+
+// A frame that is no good identify reply (a model above 16) costs an attempt at once and
+// another at the time-out; bytes that hold no frame at all are passed over as noise, and
+// the probe's time-out costs its one attempt.
+TEST_P(EngineBadConnect, CostsItsAttemptsAndTheTimeOutMovesTheProbeOn) {
+    const BadConnectCase& c = GetParam();
+    radioOptions().modelCode = c.model;
+    radioOptions().fault = c.fault;
     engine.Speed_RClick();
     tick();
-    EXPECT_EQ(api.attemptsLeft(), 15);
-    EXPECT_EQ(progressPosition(), 1);
+    EXPECT_EQ(api.attemptsLeft(), 16 - c.attemptsAtOnce);
+    EXPECT_EQ(progressPosition(), c.attemptsAtOnce);
     EXPECT_EQ(dev().settingsLog.size(), 1u);  // no new probe yet
     for (int i = 1; i < 29; ++i) tick();
-    EXPECT_EQ(api.attemptsLeft(), 14);
-    EXPECT_EQ(progressPosition(), 2);
+    EXPECT_EQ(api.attemptsLeft(), 15 - c.attemptsAtOnce);
+    EXPECT_EQ(progressPosition(), 1 + c.attemptsAtOnce);
     ASSERT_EQ(dev().settingsLog.size(), 2u);
     EXPECT_EQ(dev().settingsLog.back().parity, Parity::Odd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, EngineBadConnect,
+                         ::testing::Values(BadConnectCase{"Model17", 17, RadioFault::None, 1},
+                                           BadConnectCase{"GarbageIsNoise", 1, RadioFault::Garbage,
+                                                          0}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct ModelCase {
     std::uint8_t model;
@@ -477,6 +498,9 @@ struct CloseCase {
     bool write;
     int ticksBefore;
     bool unplug;
+    // How an unplugged port is told: a write cut short after its first request went out
+    // says the radio may hold part of the new values.
+    Msg lost = Msg::PortLost;
 };
 
 class EnginePortClosed : public EngineFixture, public ::testing::WithParamInterface<CloseCase> {};
@@ -499,7 +523,20 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
     EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
     EXPECT_TRUE(timer(TimerId::Timer_TrttData));
-    EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{Msg::PortLost} : std::vector<Msg>{});
+    EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{c.lost} : std::vector<Msg>{});
+    if (c.unplug) {
+        // The message names the port that went, in both languages.
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].arg, std::string("COM1 ") + kRadioDevice);
+        for (bool english : {true, false}) {
+            const std::string said = messageText(c.lost, english, host.shown[0].arg);
+            EXPECT_NE(said.find(std::string("COM1 ") + kRadioDevice), std::string::npos) << said;
+            const char* part = english ? "the radio may hold part of the new values"
+                                       : "电台可能只保存了部分新参数";
+            EXPECT_EQ(said.find(part) != std::string::npos, c.lost == Msg::PortLostMidWrite)
+                << said;
+        }
+    }
     const std::size_t written = dev().written.size();
     for (int i = 0; i < 50; ++i) tick();
     EXPECT_EQ(dev().written.size(), written);
@@ -516,7 +553,10 @@ INSTANTIATE_TEST_SUITE_P(Moments, EnginePortClosed,
                          ::testing::Values(CloseCase{"WhileConnecting", false, 0, false},
                                            CloseCase{"AtReadStep2", false, 3, false},
                                            CloseCase{"AtWriteStep1", true, 2, false},
-                                           CloseCase{"UnpluggedAtReadStep1", false, 2, true}),
+                                           CloseCase{"UnpluggedAtReadStep1", false, 2, true},
+                                           CloseCase{"UnpluggedWhileAWriteConnects", true, 0, true},
+                                           CloseCase{"UnpluggedAtWriteStep1", true, 2, true,
+                                                     Msg::PortLostMidWrite}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Engine, ALateProbeReplyIsNotTakenUnderTheNextProbeSetting) {

@@ -443,5 +443,81 @@ TEST_F(TwoStations, SucessStaysEmptyOnAnEchoingStationThatSends) {
     EXPECT_EQ(rec.text(f::Edit3), "0.0000");  // no percentage yet after the first scoring
 }
 
+// The echoing station echoes before the next packet comes: with a short send period its
+// quiet wait is half the send interval, so every packet of the recording station is
+// answered (with seven quiet polls, 350 ms, a packet every 340 ms was never echoed).
+TEST_F(TwoStations, AShortPeriodOnBothStationsHasEveryPacketEchoed) {
+    std::size_t echoes = 0;
+    const Subscription sub = echo.term.test().echoed.connect([&](std::size_t) { ++echoes; });
+    ASSERT_TRUE(
+        echo.term.test().start({.packet = std::string(kPacket), .record = false, .period = "500"}));
+    ASSERT_TRUE(recTest().start({.packet = std::string(kPacket), .record = true, .period = "500"}));
+    // Eleven sends judge the replies to the first ten packets: every one came back.
+    ASSERT_TRUE(runUntilSent(11, 11 * 340 + 10));
+    EXPECT_GE(echoes, 10u);
+    EXPECT_EQ(recTest().TestMatchCount, 10);
+    EXPECT_EQ(recTest().TestRecErrCount, 0);
+    EXPECT_EQ(echo.term.test().EchoDropped, 0);
+}
+
+struct QuietCase {
+    const char* period;
+    int polls;
+};
+
+class EchoQuiet : public ::testing::TestWithParam<QuietCase> {};
+
+// Half the send interval (period div 15 + 1 ticks of 10 ms) in 50 ms polls, 1 to 7.
+TEST_P(EchoQuiet, IsHalfTheSendIntervalAtMostSevenPolls) {
+    EXPECT_EQ(EchoQuietPolls(GetParam().period), GetParam().polls) << GetParam().period;
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, EchoQuiet,
+                         ::testing::Values(QuietCase{"2000", 7}, QuietCase{"1050", 7},
+                                           QuietCase{"1000", 6}, QuietCase{"500", 3},
+                                           QuietCase{"149", 1}, QuietCase{"0", 1},
+                                           QuietCase{"15000000", 7}, QuietCase{"x", 7},
+                                           QuietCase{"-5", 7}));
+
+TEST_F(TwoStations, TheEchoingStationWaitsItsShorterQuietThenEchoesOnce) {
+    ASSERT_TRUE(
+        echo.term.test().start({.packet = std::string(kPacket), .record = false, .period = "500"}));
+    echo.receive("PING");
+    echo.polls(3);  // the poll that reads, then two quiet ones
+    EXPECT_EQ(echo.written(), "");
+    echo.polls(1);
+    EXPECT_EQ(echo.written(), "PING");
+    echo.polls(20);
+    EXPECT_EQ(echo.written(), "PING");
+}
+
+// A line that never goes quiet: the echoing station keeps at most kMaxEchoBytes, echoes
+// them once that many have come, and counts the oldest bytes it had to drop. Every byte
+// received is echoed, dropped, or still waiting.
+TEST_F(TwoStations, AFloodIsEchoedInBoundedPiecesAndWhatOverflowsIsCounted) {
+    ErrorRateTest& t = echo.term.test();
+    ASSERT_TRUE(t.start({.packet = std::string(kPacket), .record = false}));
+    std::size_t echoedBytes = 0;
+    const Subscription sub = t.echoed.connect([&](std::size_t n) { echoedBytes += n; });
+    std::size_t received = 0;
+    std::string flood;
+    for (int poll = 0; poll < 2000; ++poll) {
+        // 600 bytes a poll (12 kB/s), and now and then a burst beyond the bound at once.
+        const std::size_t n = poll % 500 == 499 ? 3 * ErrorRateTest::kMaxEchoBytes : 600;
+        std::string burst(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) burst[i] = static_cast<char>('a' + (received + i) % 26);
+        echo.receive(burst);
+        received += n;
+        echo.polls(1);
+        ASSERT_LT(t.EchoBuffer.size(), ErrorRateTest::kMaxEchoBytes);
+    }
+    EXPECT_GT(echoedBytes, 0u);
+    EXPECT_EQ(echo.written().size(), echoedBytes);
+    // Four bursts of three buffers' worth each dropped at least two buffers' worth.
+    EXPECT_GE(t.EchoDropped, 4 * static_cast<std::int64_t>(2 * ErrorRateTest::kMaxEchoBytes));
+    EXPECT_EQ(echoedBytes + static_cast<std::size_t>(t.EchoDropped) + t.EchoBuffer.size(),
+              received);
+}
+
 }  // namespace
 }  // namespace srdo
