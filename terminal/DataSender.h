@@ -106,7 +106,7 @@ private:
     bool periodReported_ = false;   // the current invalid period text has been reported
     std::int32_t periodMs_ = 1000;  // the field's text as last taken (the layout's "1000")
     bool periodFieldBad_ = false;
-    std::string badHexReported_;    // the bad hex pair last reported by a tick
+    std::string badHexReported_;  // the bad hex pair last reported by a tick
 };
 
 }  // namespace srdo

@@ -1,8 +1,8 @@
 // Profiles, the read-back after a write, scan and batch, against radio-sim on ptys.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>

@@ -335,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(Words, CliSendBadHex,
                                            BadHexCase{"FirstPair", "5Z AA", "5Z"},
                                            BadHexCase{"Prefix", "0x55 0xAA", "0x"},
                                            BadHexCase{"SecondLine", "55 AA\n01 zz", "zz"},
-                                           BadHexCase{"LongWord", "55 " + std::string(40, 'q'), "qq"}),
+                                           BadHexCase{"LongWord", "55 " + std::string(40, 'q'),
+                                                      "qq"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
