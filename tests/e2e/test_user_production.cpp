@@ -189,10 +189,13 @@ TEST_F(UserProduction, TheBatchWindowProgramsThreeRadios) {
 
     const QString batch = startBatch(srdo, main, fleet, "000300", report);
     ASSERT_FALSE(batch.isEmpty());
-    const auto lines = [&] { return readFile(report).count('\n'); };
-    ASSERT_TRUE(waitUntil([&] { return lines() >= 2; }, 60000)) << readFile(report).toStdString();
+    // Each radio has its reserved line, then its outcome line.
+    const auto outcomes = [&] { return readFile(report).count(",ok\n"); };
+    ASSERT_TRUE(waitUntil([&] { return outcomes() >= 1; }, 60000))
+        << readFile(report).toStdString();
     screenshot("batch-running");
-    ASSERT_TRUE(waitUntil([&] { return lines() >= 4; }, 60000)) << readFile(report).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return outcomes() >= 3; }, 60000))
+        << readFile(report).toStdString();
     screenshot("batch-done");
     exitStoppingBatch(srdo, main);
 
