@@ -74,7 +74,12 @@ protected:
                          R"("serial_baud": 4800, "parity": "O"})");
         return fleet;
     }
-    static int lineCount(const QString& file) { return readFile(file).count('\n'); }
+    // The header and the outcome lines of a report: a radio's reserved line comes before
+    // its outcome and is not counted.
+    static int lineCount(const QString& file) {
+        const QString csv = readFile(file);
+        return csv.count('\n') - csv.count(",reserved\n");
+    }
 };
 
 TEST_F(UserProduction, VerifyAfterWriteNamesTheFieldsTheRadioDidNotTake) {
@@ -350,7 +355,7 @@ TEST_F(UserProduction, TheMainWindowsPortIsLeftToIt) {
     exitStoppingBatch(srdo, main);
 
     const QString csv = readFile(report);
-    EXPECT_EQ(csv.count('\n'), 2) << csv.toStdString();
+    EXPECT_EQ(lineCount(report), 2) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",000500,")) << csv.toStdString();
     const auto [code, out] = cli({"--port", mine, "read"});
     EXPECT_TRUE(out.contains("id: 900001")) << out.toStdString();

@@ -95,11 +95,11 @@ struct FloodRun {
 };
 
 // An exchange started into the flood. From a closed port the scan opens 9600 N, where
-// the junk (about 10 bytes a tick) makes every probe reply bad at once: "Connect
-// error!" long before the flood ends. From a port the dialog opened at 115200 the probe
-// keeps that rate: every receive tick finds more than 100 bytes and discards them
-// without testing the time-out, so the exchange waits out the flood and then probes on
-// to the radio at 9600 N.
+// the radio's reply is found behind the junk (about 10 bytes a tick) that comes before
+// it: the exchange ends well long before the flood does. From a port the dialog opened at 115200
+// the probe keeps that rate: every receive tick finds more than 100 bytes and discards them without
+// testing the time-out, so the exchange waits out the flood and then probes on to the radio at 9600
+// N.
 struct ExchangeCase {
     std::string name;
     bool write;
@@ -143,8 +143,8 @@ TEST_P(FloodExchange, EndsAsTheTimingRulesSay) {
 }
 
 const ExchangeCase kExchangeCases[] = {
-    {"read from a closed port", false, false, Msg::ConnectError, true},
-    {"write from a closed port", true, false, Msg::ConnectError, true},
+    {"read from a closed port", false, false, Msg::ReadCorrect, true},
+    {"write from a closed port", true, false, Msg::WriteCorrect, true},
     {"read from a port at 115200", false, true, Msg::ReadCorrect, false},
     {"write from a port at 115200", true, true, Msg::WriteCorrect, false},
 };

@@ -161,8 +161,9 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
             ADD_FAILURE() << "PortNumber " << int(st.station.link.PortNumber());
         if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true))
             ADD_FAILURE() << "panel 3 not Disconnect";
-        if (st.count(Msg::PortLost) != 1)
-            ADD_FAILURE() << st.count(Msg::PortLost) << " Port lost messages";
+        // A write cut short says so in its own "Port lost" message.
+        const std::size_t lost = st.count(Msg::PortLost) + st.count(Msg::PortLostMidWrite);
+        if (lost != 1) ADD_FAILURE() << lost << " Port lost messages";
         if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
             ADD_FAILURE() << "exchange still running";
         if (st.host.timerOn(TimerId::Timer_TrttData)) ADD_FAILURE() << "automatic send still on";

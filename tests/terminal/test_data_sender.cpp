@@ -118,6 +118,7 @@ TEST_F(DataSenderTest, AutoSendNamesABadPairOnceAndGoesOnWhenMended) {
     s.host.setChecked(f::Check_TrttHex, true);
     s.host.setText(f::Memo_Trtt, "41 42");
     s.host.setText(f::Edit_TrttPerio, "0");
+    snd().Edit_TrttPerioExit();
     s.host.click(f::Check_AutoTrtt);
     ASSERT_TRUE(snd().autoSending());
     EXPECT_EQ(ticksToSend(5), 1);
