@@ -334,15 +334,24 @@ protected:
             .arg(++shotNo_, 2, 10, QChar('0'))
             .arg(step);
     }
-    // A screenshot of the whole display, checked not to be blank; gives its path.
+    // A screenshot of the whole display, checked not to be blank; gives its path. A window
+    // is mapped before it has painted (a slow build paints late), so a blank picture is
+    // taken again until the paint has come or 15 s have passed.
     QString screenshot(const QString& step) {
         const QString name = shot(step);
-        QProcess imp;
-        imp.setProcessEnvironment(env());
-        imp.start("import", {"-window", "root", name});
-        EXPECT_TRUE(imp.waitForFinished(20000) && imp.exitCode() == 0)
-            << "import failed for " << name.toStdString();
-        EXPECT_GT(colours(name), 16) << name.toStdString() << " looks blank";
+        int seen = 0;
+        waitUntil(
+            [&] {
+                QProcess imp;
+                imp.setProcessEnvironment(env());
+                imp.start("import", {"-window", "root", name});
+                EXPECT_TRUE(imp.waitForFinished(20000) && imp.exitCode() == 0)
+                    << "import failed for " << name.toStdString();
+                seen = colours(name);
+                return seen > 16 || imp.exitCode() != 0;
+            },
+            15000);
+        EXPECT_GT(seen, 16) << name.toStdString() << " looks blank";
         return name;
     }
     // Distinct colours in an image, or in an area of it (screen coordinates).
