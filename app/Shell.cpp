@@ -527,10 +527,11 @@ void Shell::applyRemembered(const Remembered& r) {
         link.preferPort(row, static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
                         static_cast<std::uint8_t>(r.parityIndex.value_or(0)));
     }
-    // A place off every screen (a monitor no longer there) is not taken.
+    // A place on a screen that is smaller now, or no longer there, is moved onto the
+    // screen there is: the window lies whole on it.
     for (QWidget* w : windows_->creationOrder()) {
         const auto at = r.positions.find(w->objectName().toStdString());
-        if (at != r.positions.end() && QGuiApplication::screenAt(at->second)) w->move(at->second);
+        if (at != r.positions.end()) placeOnScreen(w, at->second);
     }
     batchFields_ = {r.batchProfile.value_or(""), r.batchNextId.value_or(""),
                     r.batchReport.value_or("")};

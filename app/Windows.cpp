@@ -3,13 +3,17 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <algorithm>
 
 #include "ui_AboutBox.h"
 #include "ui_Form1.h"
@@ -34,6 +38,37 @@ void fixSize(W* w) {
 }
 }  // namespace
 
+void placeOnScreen(QWidget* w, QPoint at) {
+    // at is where the window's frame begins (pos()); the frame the window manager adds
+    // counts as far as it is known yet.
+    const QRect want(at, w->frameGeometry().size());
+    const QScreen* s = QGuiApplication::screenAt(want.center());
+    if (!s) s = QGuiApplication::screenAt(at);
+    if (!s) {
+        // Off every screen: the nearest one.
+        int best = -1;
+        for (const QScreen* c : QGuiApplication::screens()) {
+            const QRect g = c->geometry();
+            const QPoint p(std::clamp(want.center().x(), g.left(), g.right()),
+                           std::clamp(want.center().y(), g.top(), g.bottom()));
+            const int d = (p - want.center()).manhattanLength();
+            if (best < 0 || d < best) {
+                best = d;
+                s = c;
+            }
+        }
+    }
+    if (!s) {
+        w->move(at);
+        return;
+    }
+    const QRect area = s->availableGeometry();
+    QPoint top = want.topLeft();
+    top.setX(std::max(area.left(), std::min(top.x(), area.right() + 1 - want.width())));
+    top.setY(std::max(area.top(), std::min(top.y(), area.bottom() + 1 - want.height())));
+    w->move(top);
+}
+
 void centreOver(QWidget* w, const QWidget* centre) {
     QRect area;
     if (centre && centre->isVisible())
@@ -50,6 +85,16 @@ void centreOver(QWidget* w, const QWidget* centre) {
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     ui_->setupUi(this);
+    // The controls keep their places; the window may be smaller than they need (a large
+    // scale on a small screen: the area scrolls) or larger (the memos grow).
+    client_ = takeCentralWidget();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ClientArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(client_);
+    setCentralWidget(scroll);
+    client_->installEventFilter(this);
     // The layout's place on the screen; its size follows the controls.
     move(270, 124);
     ui_->EditModelVer->installEventFilter(this);
@@ -79,17 +124,89 @@ void MainWindow::FormCreate() {
     setVisible(false);
 }
 
+QSize MainWindow::layoutSize() const {
+    // childrenRect leaves hidden controls out; the stretch reaches the right and lower
+    // edges (the toolbar, the data group, the status row and the test strip).
+    const QRect used = client_->childrenRect();
+    return QSize(used.right() + 1, used.bottom() + 1) - stretch_;
+}
+
+void MainWindow::stretchClient(int dx, int dy) {
+    dx = std::max(0, dx);
+    dy = std::max(0, dy);
+    // The height is shared as the memos' laid-out heights are (229 and 97).
+    auto receiveShare = [](int h) { return h * 229 / (229 + 97); };
+    const int ddx = dx - stretch_.width();
+    const int ddy = dy - stretch_.height();
+    const int ddRec = receiveShare(dy) - receiveShare(stretch_.height());
+    if (ddx == 0 && ddy == 0) return;
+    stretch_ = QSize(dx, dy);
+    auto grow = [](QWidget* w, int wdx, int hdy) {
+        w->resize(w->width() + wdx, w->height() + hdy);
+    };
+    auto down = [](QWidget* w, int by) { w->move(w->x(), w->y() + by); };
+    Ui::Form1& u = *ui_;
+    grow(u.Panel1, ddx, 0);
+    grow(u.GroupBox2, ddx, ddy);
+    grow(u.Memo_Rec, ddx, ddRec);
+    for (QWidget* w : {static_cast<QWidget*>(u.Panel9), static_cast<QWidget*>(u.Button_ManulTrtt),
+                       static_cast<QWidget*>(u.Button_ClrTrttMemo)})
+        down(w, ddRec);
+    down(u.Memo_Trtt, ddRec);
+    grow(u.Memo_Trtt, ddx, ddy - ddRec);
+    for (QWidget* w :
+         {static_cast<QWidget*>(u.Check_AutoTrtt), static_cast<QWidget*>(u.Label9),
+          static_cast<QWidget*>(u.Edit_TrttPerio), static_cast<QWidget*>(u.Label10),
+          static_cast<QWidget*>(u.Check_TrttHex), static_cast<QWidget*>(u.LabelPeriodNote)})
+        down(w, ddy);
+    down(u.StatusBar1, ddy);
+    grow(u.StatusBar1, ddx, 0);
+    for (QWidget* w : {static_cast<QWidget*>(u.Panel10), static_cast<QWidget*>(u.Panel11)})
+        w->move(w->x() + ddx, w->y() + ddy);
+    down(u.Panel2, ddy);
+    grow(u.Panel2, ddx, 0);
+}
+
 void MainWindow::fitToControls() {
-    QWidget* client = centralWidget();
-    // childrenRect leaves hidden controls out.
-    const QRect used = client->childrenRect();
-    client->setFixedSize(used.right() + 1, used.bottom() + 1);
-    adjustSize();
+    const QSize laid = layoutSize();
+    // What became visible since the last fit (the test strip) is added to a window the
+    // user made larger; otherwise the window is as laid out.
+    const QSize grown = fitted_.isValid() ? laid - fitted_ : QSize(0, 0);
+    fitted_ = laid;
+    client_->setMinimumSize(laid);
     // Before the menu bar is laid out its size hint may fall short of the height it
     // takes on the screen; once it has a height, that one counts.
     const QWidget* bar = menuWidget();
-    if (bar && bar->isVisible() && bar->height() > 0)
-        resize(width(), bar->height() + client->height());
+    int barHeight = bar ? bar->sizeHint().height() : 0;
+    if (bar && bar->isVisible() && bar->height() > 0) barHeight = bar->height();
+    // Once laid out, what the window holds above and below the client area counts.
+    const QWidget* area = centralWidget();
+    if (isVisible() && area->height() > 0) barHeight = height() - area->height();
+    QSize want = laid + QSize(0, barHeight);
+    // A size the user gave the window is kept (with what became visible added); one that
+    // only the last fit gave it is fitted again (the menu bar took another height).
+    const bool userSized = isVisible() && fittedWindow_.isValid() && size() != fittedWindow_;
+    if (userSized && stretch_ != QSize(0, 0)) want = want.expandedTo(size() + grown);
+    // No larger than the screen: the client area scrolls instead.
+    if (const QScreen* s = screen()) {
+        const QRect frame = frameGeometry();
+        const QSize decoration = frame.size() - geometry().size();
+        want = want.boundedTo(s->availableGeometry().size() - decoration);
+    }
+    auto layOut = [this](QSize size) {
+        resize(size);
+        if (QLayout* l = layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    };
+    layOut(want);
+    // The menu bar may take another height once laid out (an item shown): once more,
+    // with the height it took.
+    if (const int off = area->height() - (want.height() - barHeight); off != 0)
+        layOut(want - QSize(0, off));
+    fittedWindow_ = size();
+    placeOnScreen(this, pos());
 }
 
 void MainWindow::giveCaptionsRoom() {
@@ -131,6 +248,10 @@ bool MainWindow::Memo_TrttKeyPress(QEvent* e) {
 
 bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     if (o == ui_->EditModelVer && EditModelVerKeyPress(e)) return true;
+    if (o == client_ && e->type() == QEvent::Resize) {
+        const QSize laid = layoutSize();
+        stretchClient(client_->width() - laid.width(), client_->height() - laid.height());
+    }
     if (o == ui_->Memo_Trtt && Memo_TrttKeyPress(e)) return true;
     if (o == menuWidget() && e->type() == QEvent::Resize &&
         static_cast<QResizeEvent*>(e)->oldSize().height() !=

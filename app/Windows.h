@@ -33,8 +33,18 @@ public:
     ~MainWindow() override;
     Ui::Form1& ui() { return *ui_; }
 
-    // The client area encloses exactly the visible controls (grows when Panel2 shows).
+    // The window as laid out: its client area encloses exactly the visible controls
+    // (grows when Panel2 shows), as far as the screen has room; on a smaller screen the
+    // client area scrolls. The window stays whole on its screen.
     void fitToControls();
+    // The controls' area as laid out, without what an enlarged window gives the memos.
+    QSize layoutSize() const;
+    // The window made larger than laid out: the receive and send memos (and the
+    // frames around them) take the room; dx, dy at least 0.
+    void stretchClient(int dx, int dy);
+    QSize clientStretch() const { return stretch_; }
+    // The scrolled area that holds the controls.
+    QWidget* client() const { return client_; }
     // Called when the user closes the window (title bar, system menu, Alt+F4); when
     // unset the window closes as usual.
     std::function<void()> onClose;
@@ -54,6 +64,10 @@ protected:
 
 private:
     std::unique_ptr<Ui::Form1> ui_;
+    QWidget* client_ = nullptr;  // the layout's central widget, inside a scroll area
+    QSize stretch_{0, 0};
+    QSize fitted_;        // layoutSize() at the last fit
+    QSize fittedWindow_;  // the window's size the last fit gave it
 };
 
 // Form2: the language chooser; created at start, never shown.
@@ -161,5 +175,9 @@ private:
 
 // Centre window w over the main window, or over its screen when centre is null.
 void centreOver(QWidget* w, const QWidget* centre);
+// Place window w at `at`, moved as little as needed to lie whole within the available
+// area of the screen there (or the nearest one: a monitor that is gone); a window larger
+// than that area keeps its top left corner on it.
+void placeOnScreen(QWidget* w, QPoint at);
 
 }  // namespace srdo

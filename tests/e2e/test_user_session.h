@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace srdo::e2e {
@@ -96,9 +97,12 @@ protected:
         // accessibility bridge has libdbus autolaunch a bus while the first controls are
         // built, and the window waits for that child with no time limit.
         e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp_.filePath("no-session-bus"));
+        for (const auto& [name, value] : extraEnv_) e.insert(name, value);
         return e;
     }
     QString path(const QString& name) const { return tmp_.filePath(name); }
+    // Set for the programs started from now on (QT_SCALE_FACTOR, ...).
+    void setEnv(const QString& name, const QString& value) { extraEnv_.emplace_back(name, value); }
 
     // A program of the build, its output kept for reading.
     QProcess& start(const QString& program, const QStringList& args) {
@@ -407,6 +411,7 @@ private:
     int shotNo_ = 0;
     int grabNo_ = 0;
     std::vector<std::unique_ptr<QProcess>> programs_;
+    std::vector<std::pair<QString, QString>> extraEnv_;
 };
 
 }  // namespace srdo::e2e
