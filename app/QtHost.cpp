@@ -161,16 +161,34 @@ QObject* QtHost::find(Control c) const {
 }
 
 void QtHost::setTimer(TimerId id, bool on) {
-    QTimer* t = timers_.at(static_cast<std::size_t>(id));
-    // Switching on a running timer leaves its rhythm alone.
-    if (on && !t->isActive())
+    const auto i = static_cast<std::size_t>(id);
+    QTimer* t = timers_.at(i);
+    // Switching on a running (or resting) timer leaves its rhythm alone.
+    if (on && !t->isActive() && !resting_.at(i)) {
         t->start();
-    else if (!on)
+    } else if (!on) {
+        resting_.at(i) = false;
         t->stop();
+    }
 }
 
 bool QtHost::timerOn(TimerId id) const {
-    return timers_.at(static_cast<std::size_t>(id))->isActive();
+    const auto i = static_cast<std::size_t>(id);
+    return timers_.at(i)->isActive() || resting_.at(i);
+}
+
+void QtHost::restTimer(TimerId id) {
+    const auto i = static_cast<std::size_t>(id);
+    if (!timers_.at(i)->isActive()) return;
+    timers_.at(i)->stop();
+    resting_.at(i) = true;
+}
+
+void QtHost::wakeTimer(TimerId id) {
+    const auto i = static_cast<std::size_t>(id);
+    if (!resting_.at(i)) return;
+    resting_.at(i) = false;
+    timers_.at(i)->start();
 }
 
 std::string QtHost::text(Control c) const {

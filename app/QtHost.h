@@ -33,6 +33,11 @@ public:
     bool englishMode() const override { return english_; }
     void setTimer(TimerId id, bool on) override;
     bool timerOn(TimerId id) const override;
+    // A timer that is on but need not tick for now (a quiet port is watched instead):
+    // it stays on for every caller and ticks again, in its own rhythm, once woken.
+    void restTimer(TimerId id);
+    void wakeTimer(TimerId id);
+    bool timerResting(TimerId id) const { return resting_.at(static_cast<std::size_t>(id)); }
     std::string text(Control c) const override;
     void setText(Control c, std::string_view t) override;
     int index(Control c) const override;
@@ -94,6 +99,7 @@ private:
     Windows& windows_;
     bool english_;
     std::array<QTimer*, static_cast<std::size_t>(TimerId::Count_)> timers_{};
+    std::array<bool, static_cast<std::size_t>(TimerId::Count_)> resting_{};
     mutable std::map<Control, QPointer<QObject>> found_;
     // Reads flush, so the feeds change in const members too.
     mutable std::map<Control, MemoFeed> feeds_;

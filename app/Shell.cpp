@@ -48,7 +48,12 @@ Shell::Shell(bool english, SerialPort& port, const PortTable& table)
       station_(std::make_unique<Station>(*host_, port, table)) {
     // Every handler runs through guarded(), which then looks at what the port is
     // watched for: a tick or a click may have sent a request or switched the poll.
-    host_->onTick = [this](TimerId id) { guarded([&] { station_->onTimer(id); }); };
+    host_->onTick = [this](TimerId id) {
+        guarded([&] {
+            station_->onTimer(id);
+            if (id == TimerId::Timer_RecData) restQuietPoll();
+        });
+    };
     portHoldOff_.setSingleShot(true);
     portHoldOff_.setTimerType(Qt::PreciseTimer);
     connect(&portHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
@@ -97,8 +102,19 @@ Shell::PortInterest Shell::portInterest() const {
     if (station_->radio.awaitingReply()) return PortInterest::Reply;
     // CollectArrivals reads only while the receive poll runs; then nothing else owns the
     // line.
-    if (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)) return PortInterest::Arrivals;
+    const bool resting = host_->timerResting(TimerId::Timer_RecData);
+    if ((arrivalReads_ || resting) && host_->timerOn(TimerId::Timer_RecData))
+        return PortInterest::Arrivals;
     return PortInterest::None;
+}
+
+void Shell::restQuietPoll() {
+    // A quiet line costs nothing: the receive poll rests and the port is watched; the
+    // first byte (or the device going) wakes it, and it ticks on in its own rhythm.
+    // Only a port with a descriptor to watch can wake it.
+    if (station_->terminal.monitor().quiet() && station_->link.Descriptor() >= 0 &&
+        !station_->radio.awaitingReply())
+        host_->restTimer(TimerId::Timer_RecData);
 }
 
 void Shell::dropPortNotifier() {
@@ -109,6 +125,9 @@ void Shell::dropPortNotifier() {
 }
 
 void Shell::watchPort() {
+    // Someone counts quiet polls again (a link test started): the poll ticks.
+    if (host_->timerResting(TimerId::Timer_RecData) && !station_->terminal.monitor().quiet())
+        host_->wakeTimer(TimerId::Timer_RecData);
     if (portInterest() == PortInterest::None) {
         if (portNotifier_) portNotifier_->setEnabled(false);
         return;
@@ -134,7 +153,8 @@ void Shell::portReadable() {
         case PortInterest::Arrivals:
             // A stream is read at most every kArrivalPoll, as the arrival times are
             // kept; a quiet line costs nothing.
-            guarded([&] { station_->terminal.monitor().CollectArrivals(); });
+            host_->wakeTimer(TimerId::Timer_RecData);
+            if (arrivalReads_) guarded([&] { station_->terminal.monitor().CollectArrivals(); });
             wait = kArrivalPoll;
             break;
         case PortInterest::None:

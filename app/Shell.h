@@ -131,6 +131,8 @@ private:
     bool ending_ = false;
     bool showingError_ = false;  // an exception box is up
     QString settingsFile_;
+    // After a receive poll that found the line quiet: the poll rests, the port is watched.
+    void restQuietPoll();
     bool arrivalReads_ = false;  // CollectArrivals while packets or time stamps are shown
     bool remembering_ = false;   // the values are stored at exit
     Remembered lastPort_;        // portKey, baudIndex, parityIndex of the last open port

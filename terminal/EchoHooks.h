@@ -16,6 +16,9 @@ public:
     virtual void HandleReceiveQuiet() = 0;
     // Which empty receive poll in a row counts as a quiet line (the seventh).
     virtual int quietPolls() const { return 7; }
+    // Whether the quiet polls matter now (a link test runs); when not, a quiet line
+    // need not be polled at all.
+    virtual bool countingQuietPolls() const { return true; }
     // Right after an automatic send that the port took.
     virtual void ScoreEcho() = 0;
 };

@@ -89,6 +89,7 @@ public:
     void ScoreEcho() override;
     // The echoing station's quiet polls for the period it started with; seven otherwise.
     int quietPolls() const override;
+    bool countingQuietPolls() const override { return ErrTestActive; }
 
     // The test is running: collecting, echoing and scoring happen only then.
     bool ErrTestActive = false;

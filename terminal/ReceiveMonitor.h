@@ -50,6 +50,11 @@ public:
 
     // Where the received bytes and the quiet polls go (the error-rate test); may be null.
     void setEchoHooks(EchoHooks* hooks) { hooks_ = hooks; }
+    // The last poll found nothing, nothing waits to be shown and no one counts quiet
+    // polls: until the port has something, a poll would change nothing.
+    bool quiet() const {
+        return RxIdlePolls > 0 && collected_.empty() && (!hooks_ || !hooks_->countingQuietPolls());
+    }
 
     // Tick of Timer_RecData: the receive poll. Does nothing while the port is closed.
     void Timer_RecDataTimer();

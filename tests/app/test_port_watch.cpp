@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -138,6 +141,73 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     EXPECT_EQ(record.rx.size(), 3u);
     tick(TimerId::Timer_RecData);
     EXPECT_EQ(station().terminal.monitor().RxByteCount, 4);
+}
+
+// A quiet open port costs nothing: after a poll that found nothing the receive poll
+// rests (still on for everyone who asks) and the port is watched instead. The first
+// byte wakes it and the next poll shows it; a device that goes while it rests is still
+// reported; during a link test, which counts quiet polls, it never rests.
+TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
+    skipped = {TimerId::Timer_RecData};
+    shell->guarded([&] { station().dialog.Button1Click(); });
+    ASSERT_TRUE(station().link.PortHandleValid());
+    QtHost& host = shell->host();
+    tick(TimerId::Timer_RecData);
+    EXPECT_TRUE(host.timerResting(TimerId::Timer_RecData)) << "a quiet poll did not rest";
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+
+    ASSERT_TRUE(pty.write({'h', 'i'}));
+    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::Timer_RecData); }))
+        << "the arriving bytes did not wake the poll";
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    tick(TimerId::Timer_RecData);
+    EXPECT_EQ(station().terminal.monitor().RxByteCount, 2);
+    const std::string shown = host.text(ctl::form1::Memo_Rec);
+    EXPECT_EQ(shown.substr(shown.size() - 2), "hi");
+    EXPECT_FALSE(host.timerResting(TimerId::Timer_RecData)) << "rested right after data";
+    tick(TimerId::Timer_RecData);
+    EXPECT_TRUE(host.timerResting(TimerId::Timer_RecData));
+
+    // Switched off and on (an exchange takes the line) while resting: off, then on.
+    host.setTimer(TimerId::Timer_RecData, false);
+    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerResting(TimerId::Timer_RecData));
+    host.setTimer(TimerId::Timer_RecData, true);
+    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    tick(TimerId::Timer_RecData);
+    ASSERT_TRUE(host.timerResting(TimerId::Timer_RecData));
+
+    // The adapter goes while the poll rests: the hang-up wakes it, the poll reports it.
+    pty.hangUp();
+    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::Timer_RecData); }))
+        << "the hang-up did not wake the poll";
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    tick(TimerId::Timer_RecData);
+    EXPECT_FALSE(station().link.PortHandleValid());
+    EXPECT_EQ(title, "CommError");
+    EXPECT_TRUE(text.startsWith("Port lost")) << text.toStdString();
+}
+
+TEST_F(PortWatch, TheReceivePollNeverRestsWhileALinkTestCountsQuietPolls) {
+    skipped = {TimerId::Timer_RecData};
+    shell->guarded([&] { station().dialog.Button1Click(); });
+    ASSERT_TRUE(station().link.PortHandleValid());
+    // The echoing station of a link test, started while the poll rested.
+    tick(TimerId::Timer_RecData);
+    ASSERT_TRUE(shell->host().timerResting(TimerId::Timer_RecData));
+    shell->guarded([&] { ASSERT_TRUE(station().terminal.test().start({"ABC", false})); });
+    EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData)) << "the start did not wake it";
+    station().terminal.monitor().RxIdlePolls = 0;
+    for (int i = 0; i < 10; ++i) tick(TimerId::Timer_RecData);
+    EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData));
+    EXPECT_EQ(station().terminal.monitor().RxIdlePolls, 10);
 }
 
 }  // namespace
