@@ -32,8 +32,9 @@ read -r pty <&3
 pids+=($(pgrep -n -f "$bin/radio-sim"))
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# CPU time of every thread of a process so far, in nanoseconds.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}'; }
+# CPU time of a process so far, in nanoseconds: user and system time of all its threads,
+# also of those that ended (a thread's own counters go with it), in clock ticks.
+cpu_ns() { awk -v hz="$(getconf CLK_TCK)" '{printf "%d", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"; }
 # A program's own settings, so that neither finds another run's.
 fresh_home() {
   rm -rf "$work/home"
