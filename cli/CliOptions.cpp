@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -140,7 +141,7 @@ struct Line {
 
         const auto pathOption = [](CLI::App& sub, const char* name, const char* what,
                                    std::string& field) {
-            valueOption(sub, name, "FILE", what, [&field, name](const std::string& v) {
+            return valueOption(sub, name, "FILE", what, [&field, name](const std::string& v) {
                 if (v.empty()) refuse(name, v, "a file name");
                 field = v;
             });
@@ -221,16 +222,19 @@ struct Line {
                             refuse("--seconds", v, "a number of seconds above 0");
                         o.seconds = s;
                     });
-        monitor->add_flag("--timestamps", o.timestamps,
-                          "one packet a line, its arrival time first ('14:03:27.051 '), as hex "
-                          "with --hex, else as text with \\r, \\n, \\\\ and \\xHH escapes");
-        valueOption(*monitor, "--gap", "MS",
-                    "with --timestamps: a packet ends after MS of quiet (default 20, at least 10 "
-                    "and 3.5 characters of the line rate)",
-                    [&o](const std::string& v) {
-                        o.gapMs = integer(v, 1, 60'000);
-                        if (!o.gapMs) refuse("--gap", v, "milliseconds 1..60000");
-                    });
+        CLI::Option* timestamps =
+            monitor->add_flag("--timestamps", o.timestamps,
+                              "one packet a line, its arrival time first ('14:03:27.051 '), as hex "
+                              "with --hex, else as text with \\r, \\n, \\\\ and \\xHH escapes");
+        CLI::Option* gap = valueOption(
+            *monitor, "--gap", "MS",
+            "with --timestamps: a packet ends after MS of quiet (default 20, at least 10 "
+            "and 3.5 characters of the line rate)",
+            [&o](const std::string& v) {
+                o.gapMs = integer(v, 1, 60'000);
+                if (!o.gapMs) refuse("--gap", v, "milliseconds 1..60000");
+            });
+        needs(gap, timestamps, "--gap needs --timestamps");
         // A file that fails stops its capture with a message; the monitor goes on and the
         // exit status is 1.
         pathOption(*monitor, "--capture", "write every received byte to FILE, exactly",
@@ -311,20 +315,23 @@ struct Line {
             "at most 4096 bytes: on a line that does not go quiet it echoes them as soon as "
             "that many have come, and bytes beyond them in one poll drop the oldest (counted "
             "in DROPPED).");
-        auto* record = ber->add_flag("--record", o.record, "the recording station");
+        CLI::Option* record = ber->add_flag("--record", o.record, "the recording station");
         ber->add_flag("--echo", echo, "the echoing station")->excludes(record);
+        // Before --csv: a missing text is named first.
+        ber->add_option("TEXT", o.text, "the text of a packet")->required();
         valueOption(*ber, "--packets", "N", "packets to score, or to echo",
                     [&o](const std::string& v) {
                         o.packets = integer(v, 1, 100'000'000);
                         if (!o.packets) refuse("--packets", v, "a count of 1 or more");
                     });
         periodOption(*ber, o, "the send period (default 2000)");
-        pathOption(*ber, "--csv",
-                   "with --record: one row a judged packet: sequence,send_time,reply_time,"
-                   "latency_ms,result (ok, lost or changed); the summary adds the latency "
-                   "minimum, median, 95th percentile and maximum",
-                   o.csvPath);
-        ber->add_option("TEXT", o.text, "the text of a packet")->required();
+        CLI::Option* csv =
+            pathOption(*ber, "--csv",
+                       "with --record: one row a judged packet: sequence,send_time,reply_time,"
+                       "latency_ms,result (ok, lost or changed); the summary adds the latency "
+                       "minimum, median, 95th percentile and maximum",
+                       o.csvPath);
+        needs(csv, record, "--csv needs --record");
 
         scan = app.add_subcommand(
             "scan",
@@ -349,12 +356,16 @@ struct Line {
             "holds it. SIGINT/SIGTERM finish the radio in progress, then stop. One line per "
             "radio on stdout; on stderr each port's state, and why a port will not open (once "
             "for each cause).");
-        pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
-        valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
-                    [&o](const std::string& v) {
-                        if (!sixDigits(v)) refuse("--id-from", v, "six digits");
-                        o.idFrom = v;
-                    });
+        CLI::Option* profile =
+            pathOption(*batch, "--profile", "the profile FILE to write (required)", o.profilePath);
+        CLI::Option* idFrom =
+            valueOption(*batch, "--id-from", "NNNNNN", "the first ID to hand out (required)",
+                        [&o](const std::string& v) {
+                            if (!sixDigits(v)) refuse("--id-from", v, "six digits");
+                            o.idFrom = v;
+                        });
+        for (CLI::Option* given : {profile, idFrom})
+            required(given, "batch needs --profile and --id-from");
         valueOption(*batch, "--count", "N", "stop after N radios programmed",
                     [&o](const std::string& v) {
                         o.batchCount = integer(v, 1, 1'000'000);
@@ -366,6 +377,21 @@ struct Line {
                    "reserved before an ID goes to a radio, then one with its outcome (ok, "
                    "failed, verify failed); each on disk before the run goes on",
                    o.reportPath);
+    }
+
+    // Combinations of options that CLI11 checks. When one is broken, srdo-cli says what it
+    // has always said: CLI11's message for the rule -> srdo-cli's. The help shows the
+    // option as before (its description says what it needs), without CLI11's marks.
+    std::map<std::string, std::string> saidInstead;
+
+    void needs(CLI::Option* opt, CLI::Option* needed, const std::string& said) {
+        opt->needs(needed)->option_text(opt->get_type_name());
+        saidInstead[CLI::RequiresError(opt->get_name(), needed->get_name()).what()] = said;
+    }
+
+    void required(CLI::Option* opt, const std::string& said) {
+        opt->required()->option_text(opt->get_type_name());
+        saidInstead[CLI::RequiredError(opt->get_name()).what()] = said;
     }
 
     void periodOption(CLI::App& sub, CliOptions& o, const std::string& what) {
@@ -469,6 +495,8 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
         line.app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
     } catch (const CLI::ParseError& e) {
         r.error = e.what();
+        if (const auto ours = line.saidInstead.find(r.error); ours != line.saidInstead.end())
+            r.error = ours->second;
         // A word where a command belongs: name it rather than ask for a command.
         if (line.app.get_subcommands().empty() && !line.app.remaining().empty())
             r.error =
@@ -490,15 +518,11 @@ ParseResult parseCliOptions(const std::vector<std::string>& args) {
     for (const auto& [sub, command] : commands)
         if (sub->parsed()) o.command = command;
     r.error = checkAnyBaud(line.anyBaud, o);
+    // Both is CLI11's "--record excludes --echo"; neither needs an option group, which
+    // would move the two flags out of ber's options in --help.
     if (o.command == Command::Ber && !o.record && !line.echo)
         r.error = "ber needs exactly one of --record and --echo";
-    if (o.command == Command::Monitor && o.gapMs && !o.timestamps)
-        r.error = "--gap needs --timestamps";
-    if (o.command == Command::Ber && !o.csvPath.empty() && !o.record)
-        r.error = "--csv needs --record";
     o.verify = !line.noVerify;
-    if (o.command == Command::Batch && (o.profilePath.empty() || o.idFrom.empty()))
-        r.error = "batch needs --profile and --id-from";
     if (!line.periodGiven && o.command == Command::Send) o.period = "1000";
     if (!line.periodGiven && o.command == Command::Ber) o.period = "2000";
     return r;

@@ -1,7 +1,6 @@
 // scan and batch: several ports at once, each with a radio of its own (RadioUnit).
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <variant>
 
 #include "cli/Commands.h"
@@ -14,6 +13,9 @@ namespace srdo {
 
 namespace {
 
+// The pace of the radio units' ticks.
+constexpr std::chrono::milliseconds kUnitTick{RadioUnit::kTickMs};
+
 // The ports to work on: the --port ones when given, else the system's serial devices,
 // as rows COM1.. of the port table.
 std::vector<ScanPort> portsOf(const Session& s) {
@@ -25,26 +27,6 @@ std::vector<ScanPort> portsOf(const Session& s) {
     return ports;
 }
 
-// Ticks fn every 10 ms until done() or a stop signal (stopped() then once).
-template <class Tick, class Done, class Stopped>
-void tickLoop(Session& s, Tick tick, Done done, Stopped stopped) {
-    using Clock = std::chrono::steady_clock;
-    auto next = Clock::now();
-    bool told = false;
-    while (!done()) {
-        if (!told && s.interrupted()) {
-            told = true;
-            stopped();
-            continue;
-        }
-        tick();
-        next += std::chrono::milliseconds(RadioUnit::kTickMs);
-        const auto now = Clock::now();
-        if (next < now) next = now;  // late ticks are not piled up
-        std::this_thread::sleep_until(next);
-    }
-}
-
 }  // namespace
 
 int commandScan(Session& s) {
@@ -52,8 +34,8 @@ int commandScan(Session& s) {
     ScanRun scan(portsOf(s), english);
     scan.start();
     bool cancelled = false;
-    tickLoop(
-        s, [&] { scan.tick(); }, [&] { return scan.done(); },
+    s.tickUntil(
+        kUnitTick, [&] { scan.tick(); }, [&] { return scan.done(); },
         [&] {
             cancelled = true;
             scan.cancel();
@@ -147,8 +129,8 @@ int commandBatch(Session& s) {
     }
     printSummary();
     bool interrupted = false;
-    tickLoop(
-        s, [&] { batch.tick(); }, [&] { return batch.done(); },
+    s.tickUntil(
+        kUnitTick, [&] { batch.tick(); }, [&] { return batch.done(); },
         [&] {
             interrupted = true;
             batch.stop();

@@ -12,23 +12,11 @@ namespace srdo {
 
 namespace {
 
-// The progress window's caption of a phase.
-Txt captionOf(RadioPhase phase) {
-    switch (phase) {
-        case RadioPhase::Reading:
-            return Txt::ReadCaption;
-        case RadioPhase::Writing:
-            return Txt::WriteCaption;
-        default:
-            return Txt::ConnectCaption;
-    }
-}
-
 void printProgress(Session& s, const RadioProgress& p) {
     if (s.host.quiet) return;
     std::fprintf(stderr, "%s: %d/%d\n",
-                 std::string(text(captionOf(p.phase), s.host.englishMode())).c_str(), p.position,
-                 p.maximum);
+                 std::string(text(phaseTexts(p.phase).caption, s.host.englishMode())).c_str(),
+                 p.position, p.maximum);
     std::fflush(stderr);
 }
 

@@ -77,4 +77,14 @@ bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds l
     return loop_.runUntil(done, limit, &stop_);
 }
 
+void Session::tickUntil(std::chrono::milliseconds interval, const std::function<void()>& tick,
+                        const std::function<bool()>& done, const std::function<void()>& stopped) {
+    loop_.tickEvery(interval, tick);
+    if (!loop_.runUntil(done, TickLoop::kForever, &stop_)) {
+        stopped();
+        loop_.runUntil(done, TickLoop::kForever);
+    }
+    loop_.stopTicking();
+}
+
 }  // namespace srdo

@@ -44,6 +44,11 @@ public:
     // Run the timers until done() or limit or a stop signal; true when done() came.
     bool run(const std::function<bool()>& done,
              std::chrono::milliseconds limit = TickLoop::kForever);
+    // Run the timers and call tick every `interval` (the first time at once) until done().
+    // A stop signal calls stopped() once, and the run goes on until done(): what is in
+    // progress is finished.
+    void tickUntil(std::chrono::milliseconds interval, const std::function<void()>& tick,
+                   const std::function<bool()>& done, const std::function<void()>& stopped);
     bool interrupted() const { return stop_.load(); }
 
     const CliOptions& options;

@@ -22,6 +22,10 @@ PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout) {
 TickLoop::TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer)
     : host_(host), onTimer_(std::move(onTimer)) {}
 
+void TickLoop::tickEvery(std::chrono::milliseconds interval, std::function<void()> tick) {
+    ticker_ = {.interval = interval, .tick = std::move(tick), .next = Clock::now()};
+}
+
 bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                         const std::atomic<bool>* stop) {
     const auto start = Clock::now();
@@ -61,6 +65,15 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
                 now = Clock::now();
             }
             if (scheduled_[i]) wake = std::min(wake, next_[i]);
+        }
+        if (ticker_.tick) {
+            if (now >= ticker_.next) {
+                ticker_.next = std::max(ticker_.next + ticker_.interval, now);
+                ticker_.tick();
+                if (done()) return true;
+                now = Clock::now();
+            }
+            wake = std::min(wake, ticker_.next);
         }
         if (host_.pendingCalls() > 0) wake = std::min(wake, now + std::chrono::milliseconds(1));
         if (wake > now) waitFor(std::min(wake, now + std::chrono::milliseconds(5)));

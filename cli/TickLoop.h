@@ -1,5 +1,6 @@
 // The console's event loop: calls the tick handler of every timer the host has switched
-// on, at that timer's interval, and runs the host's deferred calls when they fall due.
+// on, at that timer's interval, and any extra ticker of a command (scan and batch tick
+// their radio units), and runs the host's deferred calls when they fall due.
 // Late ticks are not piled up: a timer that fell behind ticks once and goes on from now.
 // Between ticks it waits on the port's descriptor when one is watched (poll with the time
 // to the next tick as time-out) and reports bytes as they arrive.
@@ -37,6 +38,11 @@ public:
     };
     void watch(PortWatch w) { watch_ = std::move(w); }
 
+    // Besides the host's timers, call tick every `interval`, the first time at once, until
+    // stopTicking(). Between two runs it keeps its pace.
+    void tickEvery(std::chrono::milliseconds interval, std::function<void()> tick);
+    void stopTicking() { ticker_ = {}; }
+
     // Run until done() is true (checked after every tick) or limit has passed, or stop
     // is set. Gives true when done() became true.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
@@ -50,6 +56,11 @@ private:
     Clock::time_point lastAdvance_ = Clock::now();
     PortWatch watch_;
     Clock::time_point watchFrom_{};
+    struct Ticker {
+        Clock::duration interval{};
+        std::function<void()> tick;
+        Clock::time_point next{};
+    } ticker_;
 
     // Wait until `until`, or less when the watched port becomes readable (then reported).
     void waitFor(Clock::time_point until);

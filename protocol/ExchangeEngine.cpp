@@ -43,11 +43,7 @@ void ExchangeEngine::onProgress(const RadioProgress& p) {
         host_.setPosition(ctl::progress::ProgressBar1, p.position);
         return;
     }
-    Txt caption = Txt::ConnectCaption;
-    Txt label = Txt::ConnectLabel;
     if (p.phase == RadioPhase::Reading) {
-        caption = Txt::ReadCaption;
-        label = Txt::ReadLabel;
         // A read starts from empty fields; ComboChnn keeps its selection.
         codec_.ForgetRead();
         host_.setText(f::EditModelVer, "");
@@ -55,13 +51,11 @@ void ExchangeEngine::onProgress(const RadioProgress& p) {
         host_.setIndex(f::ComboAirBaud, -1);
         host_.setIndex(f::ComboRadioParity, -1);
         host_.setIndex(f::ComboRadioSerBaud, -1);
-    } else if (p.phase == RadioPhase::Writing) {
-        caption = Txt::WriteCaption;
-        label = Txt::WriteLabel;
     }
+    const PhaseTexts shown = phaseTexts(p.phase);
     const bool english = host_.englishMode();
-    host_.setText(ctl::progress::Window, text(caption, english));
-    host_.setText(ctl::progress::Label1, text(label, english));
+    host_.setText(ctl::progress::Window, text(shown.caption, english));
+    host_.setText(ctl::progress::Label1, text(shown.label, english));
     host_.setMaximum(ctl::progress::ProgressBar1, p.maximum);
     host_.setPosition(ctl::progress::ProgressBar1, 0);
     host_.showWindow(Win::Form_Progress);

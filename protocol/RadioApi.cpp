@@ -17,6 +17,20 @@ constexpr std::size_t kIdentifyReplyBytes = 8;
 constexpr int kWriteBarMaximum = WriteStepCount + 1;
 }  // namespace
 
+PhaseTexts phaseTexts(RadioPhase phase) {
+    switch (phase) {
+        case RadioPhase::Reading:
+            return {Txt::ReadCaption, Txt::ReadLabel};
+        case RadioPhase::Writing:
+            return {Txt::WriteCaption, Txt::WriteLabel};
+        case RadioPhase::Idle:
+        case RadioPhase::Settling:
+        case RadioPhase::Connecting:
+            break;
+    }
+    return {Txt::ConnectCaption, Txt::ConnectLabel};
+}
+
 std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex) {
     static constexpr const char* kLetters[3] = {"N", "O", "E"};
     const std::uint32_t rate = baudIndex <= 7 ? kBaudRates[baudIndex] : 9600;

@@ -83,6 +83,14 @@ struct RadioProgress {
     int maximum = 0;                      // 16, 4 or 5
 };
 
+// The progress window's caption and label while a phase runs: reading and writing have
+// their own, every other phase shows as connecting. srdo-cli prints the same caption.
+struct PhaseTexts {
+    Txt caption;
+    Txt label;
+};
+PhaseTexts phaseTexts(RadioPhase phase);
+
 // Serial settings as text: "9600-N-1". A baud row beyond the table gives 9600.
 std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex);
 

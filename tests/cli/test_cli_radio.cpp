@@ -315,6 +315,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"Chinese", {"--language", "zh", "txtest", "start"}, "无响应"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Each progress line carries the progress window's caption of its phase, in the
+// language in force: the connect probe, then the read steps, then (write) the write steps.
+struct CaptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> captions;  // the phases' captions in the order they come
+};
+
+class CliProgressCaptions : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(CliProgressCaptions, FollowThePhases) {
+    InProcessCli cli;
+    const CliRun r = cli.run(GetParam().args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> seen;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) {
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos || line.find('/', colon) == std::string::npos) continue;
+        const std::string caption = line.substr(0, colon);
+        if (seen.empty() || seen.back() != caption) seen.push_back(caption);
+    }
+    EXPECT_EQ(seen, GetParam().captions) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, CliProgressCaptions,
+    ::testing::Values(CaptionCase{"ReadEnglish", {"read"}, {"Connect", "Read"}},
+                      CaptionCase{
+                          "ReadChinese", {"--language", "zh", "read"}, {"连接电台", "读参数"}},
+                      CaptionCase{"WriteEnglish",
+                                  {"write", "--channel", "3", "--no-verify"},
+                                  {"Connect", "Read", "Connect", "Write"}},
+                      CaptionCase{"WriteChinese",
+                                  {"--language", "zh", "write", "--channel", "3", "--no-verify"},
+                                  {"连接电台", "读参数", "连接电台", "写参数"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A radio that answers the ID request with the air-rate frame and two more bytes (as
 // long as an ID reply): the read must fail, not print an ID made of the air-rate frame.
 TEST(CliRead, AnIdRequestAnsweredWithAnotherFrameIsAReadError) {

@@ -36,6 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"HexWithValue", {"send", "--hex=yes", "x"}},
                       UsageCase{"RegisterNotHex", {"reg", "read", "G1"}},
                       UsageCase{"BerBothRoles", {"ber", "--record", "--echo", "hello"}},
+                      UsageCase{"BerNoRole", {"ber", "hello"}},
+                      UsageCase{"GapWithoutTimestamps", {"monitor", "--gap", "30"}},
+                      UsageCase{"CsvWithoutRecord", {"ber", "--echo", "--csv", "x.csv", "hi"}},
+                      UsageCase{"BatchWithoutFirstId", {"batch", "--profile", "p.json"}},
                       UsageCase{"IdTwice", {"write", "--id", "000042", "--id", "000043"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
