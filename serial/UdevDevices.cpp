@@ -83,19 +83,20 @@ bool UdevDevices::describe(udev_device* dev, SerialDevice& out) const {
 std::vector<SerialDevice> UdevDevices::devices() {
     std::vector<SerialDevice> found;
     if (!udev_) return found;
-    udev_enumerate* e = udev_enumerate_new(udev_);
-    if (!e) return found;
-    udev_enumerate_add_match_subsystem(e, "tty");
-    udev_enumerate_scan_devices(e);
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(e)) {
-        udev_device* dev = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
+    // Only a tty with a device behind it can be a serial port; the others (some 60
+    // virtual consoles, the console, ptmx) are passed over before libudev looks them up,
+    // which its scan of the whole class would do at every start.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/tty", ec)) {
+        std::error_code linked;
+        if (!fs::exists(entry.path() / "device", linked)) continue;
+        const std::string name = entry.path().filename().string();
+        udev_device* dev = udev_device_new_from_subsystem_sysname(udev_, "tty", name.c_str());
         if (!dev) continue;
         SerialDevice d;
         if (describe(dev, d)) found.push_back(std::move(d));
         udev_device_unref(dev);
     }
-    udev_enumerate_unref(e);
     orderDevices(found);
     return found;
 }
