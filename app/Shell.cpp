@@ -102,8 +102,9 @@ Shell::PortInterest Shell::portInterest() const {
     if (station_->radio.awaitingReply()) return PortInterest::Reply;
     // CollectArrivals reads only while the receive poll runs; then nothing else owns the
     // line.
-    const bool resting = host_->timerResting(TimerId::Timer_RecData);
-    if ((arrivalReads_ || resting) && host_->timerOn(TimerId::Timer_RecData))
+    // A resting poll is woken by the port.
+    if (host_->timerResting(TimerId::Timer_RecData) ||
+        (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)))
         return PortInterest::Arrivals;
     return PortInterest::None;
 }

@@ -120,6 +120,8 @@ private:
     void watchPort();
     void portReadable();
     void dropPortNotifier();
+    // After a receive poll that found the line quiet: the poll rests, the port is watched.
+    void restQuietPoll();
     void applyRemembered(const Remembered& r);
     // The values to store: the last port that was open, the controls, window places.
     Remembered remembered() const;
@@ -131,8 +133,6 @@ private:
     bool ending_ = false;
     bool showingError_ = false;  // an exception box is up
     QString settingsFile_;
-    // After a receive poll that found the line quiet: the poll rests, the port is watched.
-    void restQuietPoll();
     bool arrivalReads_ = false;  // CollectArrivals while packets or time stamps are shown
     bool remembering_ = false;   // the values are stored at exit
     Remembered lastPort_;        // portKey, baudIndex, parityIndex of the last open port

@@ -46,7 +46,7 @@ std::string idText(const RadioReading& r, bool compact) {
 }
 
 std::string portText(const RadioReading& r) {
-    return "COM" + std::to_string(r.portNumber) + (r.device.empty() ? "" : " " + r.device);
+    return portLabel(r.portNumber, r.device);
 }
 
 std::string readingJson(const RadioReading& r) {

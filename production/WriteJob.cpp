@@ -91,9 +91,7 @@ namespace {
 WriteResult::Said lostSaid(const WriteResult& r) {
     if (r.lost) return *r.lost;
     const RadioReading& at = r.readBack ? r.readBack->reading : r.write.reading;
-    std::string port = "COM" + std::to_string(at.portNumber);
-    if (!at.device.empty()) port += " " + at.device;
-    return {Msg::PortLost, port};
+    return {Msg::PortLost, portLabel(at.portNumber, at.device)};
 }
 }  // namespace
 
@@ -109,9 +107,8 @@ std::vector<WriteResult::Said> WriteResult::messages(bool english) const {
     if (!readBack) return said;
     if (foundElsewhere && readBack->ok()) {
         const RadioReading& r = readBack->reading;
-        std::string where = "COM" + std::to_string(r.portNumber);
-        if (!r.device.empty()) where += " " + r.device;
-        said.push_back({Msg::RadioFoundAt, where + " " + SerialText(r.serialBaud, r.serialParity)});
+        said.push_back({Msg::RadioFoundAt, portLabel(r.portNumber, r.device) + " " +
+                                               SerialText(r.serialBaud, r.serialParity)});
     }
     if (readBack->ok()) {
         if (!mismatches.empty())

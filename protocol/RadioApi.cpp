@@ -10,8 +10,6 @@ constexpr int kStepTimeoutExtra = 21;
 constexpr int kConnectTimeoutExtra = 26;
 // A settling line gives up waiting for quiet after this many windows and goes on.
 constexpr int kSettleWindowsMax = 4;
-// The identify reply is LEN 4: eight bytes.
-constexpr std::size_t kIdentifyReplyBytes = 8;
 // The write bar has one more place than steps: it never looks full before the last
 // acknowledgement.
 constexpr int kWriteBarMaximum = WriteStepCount + 1;
@@ -210,7 +208,7 @@ bool RadioApi::takeReply() {
     const std::uint8_t* reply = rx_ + found.at;
     const std::size_t n = rxCount_ - found.at;
     if (phase_ == RadioPhase::Connecting) {
-        judgeIdentifyReply(reply, n);
+        judgeIdentifyReply(reply, found.result == ReplyScan::Match);
         return true;
     }
     if (phase_ == RadioPhase::Writing) {
@@ -256,12 +254,10 @@ void RadioApi::onReadable() {
         sendTick();
 }
 
-void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, std::size_t n) {
+void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
     // A parity error alone means the radio talks at another parity; a frame of another
     // code or length answered something else.
-    bool good = replyErrors_ != CE_RXPARITY && ValidateFrame(reply, n) &&
-                reply[frame::CodeOffset] == cmd::Identify &&
-                FrameBytes(reply) == kIdentifyReplyBytes;
+    bool good = identifies && replyErrors_ != CE_RXPARITY;
     if (good) {
         codec_.RadioParams.ModelCode = reply[frame::DataOffset];
         codec_.RadioParams.FirmwareVersion = reply[frame::DataOffset + 1];

@@ -161,8 +161,9 @@ private:
     void commandTimers(bool on);
     // Stop at once, command timers off, and tell how it ended.
     void finish(RadioFailure failure, std::optional<Msg> message);
-    // The identify reply found in the connect phase: judge it, and begin the steps.
-    void judgeIdentifyReply(const std::uint8_t* reply, std::size_t n);
+    // The first whole frame found in the connect phase (identifies: it has the identify
+    // reply's code and length): judge it, and begin the steps.
+    void judgeIdentifyReply(const std::uint8_t* reply, bool identifies);
     // No reply yet in the connect phase: count the attempt once its time is up.
     void connectTimeout();
     void stepFailed(RadioFailure failure);

@@ -221,10 +221,7 @@ void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
 }
 
 std::string PortLink::portName() const {
-    std::string name = "COM" + std::to_string(portNumber_);
-    const std::string device = table_.device(portNumber_);
-    if (!device.empty()) name += " " + device;
-    return name;
+    return portLabel(portNumber_, table_.device(portNumber_));
 }
 
 void PortLink::portLost() {

@@ -140,6 +140,12 @@ int PortTable::rowOf(const std::string& key) const {
     return 0;
 }
 
+std::string portLabel(int number, const std::string& device) {
+    std::string label = "COM" + std::to_string(number);
+    if (!device.empty()) label += " " + device;
+    return label;
+}
+
 std::vector<std::string> PortTable::rows() const {
     std::vector<std::string> rows;
     for (int n = 1; n <= kSlots; ++n) {

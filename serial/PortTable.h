@@ -20,6 +20,9 @@ struct PortEntry {
     friend bool operator==(const PortEntry&, const PortEntry&) = default;
 };
 
+// A port as messages name it: "COM1 /dev/ttyUSB0", or "COM1" without a device.
+std::string portLabel(int number, const std::string& device);
+
 class PortTable {
 public:
     static constexpr int kSlots = 8;

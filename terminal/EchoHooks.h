@@ -15,7 +15,8 @@ public:
     // The quiet poll and every later empty receive poll in a row.
     virtual void HandleReceiveQuiet() = 0;
     // Which empty receive poll in a row counts as a quiet line (the seventh).
-    virtual int quietPolls() const { return 7; }
+    static constexpr int kQuietPolls = 7;
+    virtual int quietPolls() const { return kQuietPolls; }
     // Whether the quiet polls matter now (a link test runs); when not, a quiet line
     // need not be polled at all.
     virtual bool countingQuietPolls() const { return true; }

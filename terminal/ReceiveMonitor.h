@@ -33,7 +33,7 @@ struct ReceiveView {
 class ReceiveMonitor {
 public:
     // Empty polls in a row after which the line counts as quiet (the seventh runs the hook).
-    static constexpr std::int32_t kQuietPolls = 7;
+    static constexpr std::int32_t kQuietPolls = EchoHooks::kQuietPolls;
     // Largest read of one port call; a poll reads piece after piece until nothing waits.
     static constexpr std::size_t kReadPiece = 1024;
     // Upper bound of one poll, so a flood cannot hold the user interface; what is left
