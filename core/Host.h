@@ -9,42 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/Control.h"
+#include "core/Notice.h"
 #include "core/Texts.h"
 
 namespace srdo {
 
-// The five timers of the main window. Their tick handlers live in the behaviour
-// classes; the host only switches them and calls Station::onTimer on each tick.
-enum class TimerId { Timer_SdCmd, Timer_RecCmd, Timer_TrttData, Timer_RecData, Timer1, Count_ };
-
-// Interval of each timer, in milliseconds.
-constexpr int timerInterval(TimerId id) {
-    switch (id) {
-        case TimerId::Timer_RecData:
-            return 50;
-        case TimerId::Timer1:
-            return 100;
-        default:
-            return 10;
-    }
-}
-
-enum class MsgResult { Ok, Retry, Cancel };
-
 // Font colour of a field (the register window flips EditDis between red and hot-light).
 enum class Colour { WindowText, Red, HotLight };
 
-class Host {
+class Host : public Clock {
 public:
-    virtual ~Host() = default;
-
     // True selects the English texts, false the Chinese ones.
     virtual bool englishMode() const = 0;
-
-    // Timers.
-    virtual void setTimer(TimerId id, bool on) = 0;
-    virtual bool timerOn(TimerId id) const = 0;
 
     // Control values. text(): a field's or caption's text, a list's current text, a
     // status panel's text, a memo's whole text with its lines joined by CR LF.
@@ -96,9 +74,6 @@ public:
                                         const std::vector<std::string>& /*detail*/) {
         return message(id, arg);
     }
-
-    // Run fn once after ms milliseconds on the same thread (the register window's waits).
-    virtual void after(int ms, std::function<void()> fn) = 0;
 };
 
 }  // namespace srdo
