@@ -20,6 +20,8 @@ SRDO_PACKAGES+=(libudev-dev)
 # Qt's CMake files look for EGL and GLU beside OpenGL; with them named, configure finds the
 # same things on every machine.
 SRDO_PACKAGES+=(libegl-dev libglu1-mesa-dev)
+# Ports behind a serial server are tested against a real one.
+SRDO_PACKAGES+=(ser2net)
 
 ensure_packages() {
   local missing=()
