@@ -22,16 +22,15 @@ bool ipv6Char(char c) {
 
 std::string NetAddress::text() const {
     const bool v6 = host.find(':') != std::string::npos;
-    return std::string(kind == Kind::Tcp ? kTcp : kRfc2217) + (v6 ? "[" + host + "]" : host) +
-           ":" + std::to_string(port);
+    return std::string(kind == Kind::Tcp ? kTcp : kRfc2217) + (v6 ? "[" + host + "]" : host) + ":" +
+           std::to_string(port);
 }
 
 bool isNetAddress(std::string_view t) {
     const auto colon = t.find("://");
     if (colon == std::string_view::npos || colon == 0) return false;
     return std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' ||
-               c == '.';
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
     });
 }
 
@@ -67,9 +66,8 @@ std::variant<NetAddress, AddressProblem> parseNetAddress(std::string_view t) {
     if (rest.empty() || rest == ":") return AddressProblem::NoPort;
     if (rest.front() != ':') return AddressProblem::BadHost;
     rest.remove_prefix(1);
-    if (rest.size() > 5 || !std::all_of(rest.begin(), rest.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (rest.size() > 5 ||
+        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return AddressProblem::BadPort;
     const long port = std::stol(std::string(rest));
     if (port < 1 || port > 65535) return AddressProblem::BadPort;

@@ -87,14 +87,15 @@ std::vector<std::uint8_t> lineCommands(const LineSettings& s) {
         static_cast<std::uint8_t>(s.baud >> 24), static_cast<std::uint8_t>(s.baud >> 16),
         static_cast<std::uint8_t>(s.baud >> 8), static_cast<std::uint8_t>(s.baud)};
     // RFC 2217 parity values: 1 none, 2 odd, 3 even; stop size 1 one bit, 2 two bits.
-    const std::uint8_t parity[] = {
-        static_cast<std::uint8_t>(s.parity == Parity::Odd ? 2 : s.parity == Parity::Even ? 3 : 1)};
+    const std::uint8_t parity[] = {static_cast<std::uint8_t>(s.parity == Parity::Odd    ? 2
+                                                             : s.parity == Parity::Even ? 3
+                                                                                        : 1)};
     const std::uint8_t size[] = {s.dataBits != 0 ? s.dataBits : std::uint8_t{8}};
     const std::uint8_t stop[] = {static_cast<std::uint8_t>(s.stopBits == 2 ? 2 : 1)};
     std::vector<std::uint8_t> out = comPortCommand(ComPort::SetBaudRate, baud);
-    for (const auto& part : {comPortCommand(ComPort::SetDataSize, size),
-                             comPortCommand(ComPort::SetParity, parity),
-                             comPortCommand(ComPort::SetStopSize, stop)})
+    for (const auto& part :
+         {comPortCommand(ComPort::SetDataSize, size), comPortCommand(ComPort::SetParity, parity),
+          comPortCommand(ComPort::SetStopSize, stop)})
         out.insert(out.end(), part.begin(), part.end());
     return out;
 }

@@ -42,10 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"plain", {0x12, 0x34, 0x56}, true, 123456, "123456"},
                       IdCase{"last", {0x99, 0x99, 0x99}, true, 999999, "999999"},
                       // Bytes that are no digits are shown as the radio holds them.
-                      IdCase{"low_nibble_hex", {0x12, 0x3A, 0x56}, false, std::nullopt,
-                             "12 3A 56"},
-                      IdCase{"high_nibble_hex", {0xA0, 0x00, 0x01}, false, std::nullopt,
-                             "A0 00 01"},
+                      IdCase{"low_nibble_hex", {0x12, 0x3A, 0x56}, false, std::nullopt, "12 3A 56"},
+                      IdCase{
+                          "high_nibble_hex", {0xA0, 0x00, 0x01}, false, std::nullopt, "A0 00 01"},
                       IdCase{"all_ff", {0xFF, 0xFF, 0xFF}, false, std::nullopt, "FF FF FF"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 

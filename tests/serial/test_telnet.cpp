@@ -66,13 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {IAC, DO, kBinary, 0x41, IAC, WILL, kComPort, IAC, DONT, 99, IAC, WONT, 3},
                    {0x41},
                    {{DO, kBinary, {}}, {WILL, kComPort, {}}, {DONT, 99, {}}, {WONT, 3, {}}}},
-        DecodeCase{"sub_baud_reply", kBaudReply, {}, {{SB, kComPort, {101, 0x00, 0x01, 0xC2, 0x00}}}},
+        DecodeCase{
+            "sub_baud_reply", kBaudReply, {}, {{SB, kComPort, {101, 0x00, 0x01, 0xC2, 0x00}}}},
         DecodeCase{"sub_holding_ff",
                    {0x10, IAC, SB, kComPort, 101, 0x00, 0x00, IAC, IAC, IAC, IAC, IAC, SE, 0x20},
                    {0x10, 0x20},
                    {{SB, kComPort, {101, 0x00, 0x00, 0xFF, 0xFF}}}},
         DecodeCase{"unknown_sub_option", {IAC, SB, 200, 1, 2, IAC, SE}, {}, {{SB, 200, {1, 2}}}},
-        DecodeCase{"nop_and_ga", {0x01, IAC, 241, 0x02, IAC, 249}, {0x01, 0x02}, {{241, 0, {}}, {249, 0, {}}}},
+        DecodeCase{"nop_and_ga",
+                   {0x01, IAC, 241, 0x02, IAC, 249},
+                   {0x01, 0x02},
+                   {{241, 0, {}}, {249, 0, {}}}},
         // A server that breaks a subnegotiation off with another command: the
         // subnegotiation ends there and the command still counts.
         DecodeCase{"sub_broken_off",
@@ -133,8 +137,9 @@ TEST(TelnetOptions, AsksOnceAndAnswersNoAnswer) {
                                 kComPort, IAC, DO, kBinary, IAC, DO, kSuppressGoAhead}));
     EXPECT_FALSE(o.comPortSettled());
     // The server agrees: no answer to an answer.
-    for (const Event& e : {Event{DO, kBinary, {}}, Event{WILL, kBinary, {}}, Event{DO, kComPort, {}},
-                           Event{DO, kSuppressGoAhead, {}}, Event{WILL, kSuppressGoAhead, {}}})
+    for (const Event& e :
+         {Event{DO, kBinary, {}}, Event{WILL, kBinary, {}}, Event{DO, kComPort, {}},
+          Event{DO, kSuppressGoAhead, {}}, Event{WILL, kSuppressGoAhead, {}}})
         EXPECT_TRUE(o.take(e).empty()) << int(e.verb) << " " << int(e.option);
     EXPECT_TRUE(o.comPortAgreed());
     EXPECT_TRUE(o.binaryBothWays());
