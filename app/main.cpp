@@ -11,7 +11,7 @@
 #include "app/Shell.h"
 #include "app/Simulator.h"
 #include "serial/PortTable.h"
-#include "serial/PosixSerialPort.h"
+#include "serial/SystemPort.h"
 #include "serial/UdevDevices.h"
 #include "ui_Form1.h"
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         // --language wins over the language remembered from the last run.
         const bool english =
             opts.languageGiven ? opts.english : srdo::loadRemembered().english.value_or(true);
-        srdo::PosixSerialPort port;
+        srdo::SystemPort port;
         srdo::UdevDevices devices;
         srdo::PortTable table(ports, devices.devices());
         srdo::Shell shell(english, port, table);

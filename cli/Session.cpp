@@ -5,7 +5,7 @@
 namespace srdo {
 
 Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, bool scanSystem)
-    : Session(opts, stop, std::make_unique<PosixSerialPort>(), nullptr,
+    : Session(opts, stop, std::make_unique<SystemPort>(), nullptr,
               PortTable(opts.ports, scanSystem && opts.ports.empty())) {}
 
 Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, SerialPort& given,
@@ -13,7 +13,7 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop, SerialPo
     : Session(opts, stop, nullptr, &given, PortTable(devices, false)) {}
 
 Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
-                 std::unique_ptr<PosixSerialPort> own, SerialPort* given, PortTable rows)
+                 std::unique_ptr<SystemPort> own, SerialPort* given, PortTable rows)
     : options(opts),
       ownPort_(std::move(own)),
       port(given ? *given : *ownPort_),

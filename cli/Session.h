@@ -14,7 +14,7 @@
 #include "cli/TickLoop.h"
 #include "serial/PortTable.h"
 #include "serial/PortWatch.h"
-#include "serial/PosixSerialPort.h"
+#include "serial/SystemPort.h"
 #include "serial/UdevDevices.h"
 #include "station/Station.h"
 
@@ -55,7 +55,7 @@ public:
     ConsoleHost host;
 
 private:
-    std::unique_ptr<PosixSerialPort> ownPort_;  // the termios port, unless one was given
+    std::unique_ptr<SystemPort> ownPort_;  // the system's port, unless one was given
 
 public:
     SerialPort& port;
@@ -68,8 +68,8 @@ public:
     std::function<void(TimerId)> afterTick;
 
 private:
-    Session(const CliOptions& opts, const std::atomic<bool>& stop,
-            std::unique_ptr<PosixSerialPort> own, SerialPort* given, PortTable rows);
+    Session(const CliOptions& opts, const std::atomic<bool>& stop, std::unique_ptr<SystemPort> own,
+            SerialPort* given, PortTable rows);
 
     const std::atomic<bool>& stop_;
     TickLoop loop_;

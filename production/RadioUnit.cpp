@@ -3,7 +3,7 @@
 namespace srdo {
 
 RadioUnit::RadioUnit(std::string device, int row, bool english, std::unique_ptr<SerialPort> serial)
-    : port(serial ? std::move(serial) : std::make_unique<PosixSerialPort>()),
+    : port(serial ? std::move(serial) : std::make_unique<SystemPort>()),
       table({device}, false),
       link(host, *port, table),
       codec(host, link),

@@ -10,7 +10,7 @@
 #include "protocol/RadioCodec.h"
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
-#include "serial/PosixSerialPort.h"
+#include "serial/SystemPort.h"
 #include "station/MemoryHost.h"
 
 namespace srdo {

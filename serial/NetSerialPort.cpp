@@ -53,7 +53,9 @@ NetSerialPort::Resolver NetSerialPort::systemResolver() {
 NetSerialPort::NetSerialPort(Resolver resolver, Now now)
     : resolver_(std::move(resolver)), now_(std::move(now)) {}
 
-NetSerialPort::~NetSerialPort() { close(); }
+NetSerialPort::~NetSerialPort() {
+    close();
+}
 
 PortError NetSerialPort::open(const std::string& text) {
     if (isOpen()) return error_ = portError(PortErrorKind::Other);
@@ -97,8 +99,8 @@ void NetSerialPort::fail(NetFailure why, int err, std::string text) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     failure_ = why;
-    error_ = portError(why == NetFailure::ClosedByServer ? PortErrorKind::Lost : PortErrorKind::Other,
-                       err);
+    error_ = portError(
+        why == NetFailure::ClosedByServer ? PortErrorKind::Lost : PortErrorKind::Other, err);
     if (!text.empty()) error_.osText = std::move(text);
     state_ = State::Failed;
 }
@@ -226,8 +228,7 @@ void NetSerialPort::readSocket() {
             return;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            fail(NetFailure::ClosedByServer, errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) fail(NetFailure::ClosedByServer, errno);
         return;
     }
 }
@@ -237,8 +238,8 @@ void NetSerialPort::take(const Event& e) {
         const auto reply = comPortReply(e);
         if (!reply) return;
         if (reply->command == ComPort::SetBaudRate && lineAsked_) {
-            roundTrip_ = std::chrono::duration_cast<std::chrono::microseconds>(now_() -
-                                                                              *lineAsked_);
+            roundTrip_ =
+                std::chrono::duration_cast<std::chrono::microseconds>(now_() - *lineAsked_);
             lineAsked_.reset();
         } else if (reply->command == ComPort::NotifyLineState && !reply->value.empty()) {
             lineErrors_ |= lineErrorsOf(reply->value.front());

@@ -23,12 +23,12 @@ namespace srdo {
 // What went wrong with a network port, beyond the system's text.
 enum class NetFailure : std::uint8_t {
     None,
-    BadAddress,     // the text is no network address (see AddressProblem)
-    HostNotFound,   // the name did not resolve
-    Refused,        // nothing listens there
-    Unreachable,    // no route, or no answer within the connect time
-    ClosedByServer, // the server ended the connection (another client took the port)
-    LineFixed,      // a raw TCP port: the server fixes the line settings
+    BadAddress,      // the text is no network address (see AddressProblem)
+    HostNotFound,    // the name did not resolve
+    Refused,         // nothing listens there
+    Unreachable,     // no route, or no answer within the connect time
+    ClosedByServer,  // the server ended the connection (another client took the port)
+    LineFixed,       // a raw TCP port: the server fixes the line settings
 };
 
 class NetSerialPort : public SerialPort {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "serial/NetSerialPort.h"
+#include "serial/SystemPort.h"
 #include "serial/Telnet.h"
 #include "tests/support/Pty.h"
 #include "tests/support/Ser2net.h"
@@ -54,7 +55,9 @@ Bytes readAll(NetSerialPort& port, std::size_t n) {
     return got;
 }
 
-speed_t baudOf(const termios& t) { return cfgetospeed(&t); }
+speed_t baudOf(const termios& t) {
+    return cfgetospeed(&t);
+}
 
 class NetPort : public ::testing::Test {
 protected:
@@ -90,7 +93,8 @@ TEST_F(NetPort, Rfc2217SetsTheLineThroughTheServerAndEveryByteValuePassesBothWay
     };
     for (const Line& l : {Line{2400, Parity::Odd, B2400}, Line{9600, Parity::Even, B9600},
                           Line{19200, Parity::None, B19200}}) {
-        ASSERT_TRUE(port.setSettings({.baud = l.baud, .parity = l.parity, .dataBits = 8, .stopBits = 1}));
+        ASSERT_TRUE(
+            port.setSettings({.baud = l.baud, .parity = l.parity, .dataBits = 8, .stopBits = 1}));
         EXPECT_TRUE(until(port, [&] {
             const termios t = pty.slaveTermios();
             return baudOf(t) == l.speed && ((t.c_cflag & PARODD) != 0) == (l.parity == Parity::Odd);
@@ -111,7 +115,8 @@ TEST_F(NetPort, DataWrittenWhileConnectingGoesOutAfterTheLineIsSet) {
     // device after the server has set the line, not before, and unchanged.
     const Bytes request{0x55, 0xAA, 0x03, 0x27, 0x00, 0x00, 0x2A};
     ASSERT_FALSE(port.open(server.rfc2217()).failed());
-    ASSERT_TRUE(port.setSettings({.baud = 4800, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
+    ASSERT_TRUE(
+        port.setSettings({.baud = 4800, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
     ASSERT_TRUE(port.write(request.data(), request.size()));
     const Bytes got = [&] {
         Bytes g;
@@ -144,8 +149,10 @@ TEST_F(NetPort, PurgeEmptiesWhatWasReceived) {
 TEST_F(NetPort, RawTcpPassesBytesUnescapedAndRefusesAnotherLine) {
     openReady(server.raw());
     EXPECT_FALSE(port.lineControl());
-    ASSERT_TRUE(port.setSettings({.baud = 9600, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
-    EXPECT_FALSE(port.setSettings({.baud = 2400, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
+    ASSERT_TRUE(
+        port.setSettings({.baud = 9600, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
+    EXPECT_FALSE(
+        port.setSettings({.baud = 2400, .parity = Parity::None, .dataBits = 8, .stopBits = 1}));
     EXPECT_EQ(port.failure(), NetFailure::LineFixed);
     EXPECT_EQ(port.lastError().kind, PortErrorKind::Refused);
     EXPECT_FALSE(port.lost()) << "a refused setting keeps the port";
@@ -268,13 +275,45 @@ TEST(NetPortSilentServer, OptionsNotAnsweredDoNotHoldThePort) {
     EXPECT_EQ(port.state(), NetSerialPort::State::Ready);
     EXPECT_FALSE(port.lineControl());
     // The options asked for, then the data, escaped, and no line command.
-    Bytes options{telnet::IAC, telnet::WILL, 0, telnet::IAC, telnet::WILL, 3, telnet::IAC,
-                  telnet::WILL, 44, telnet::IAC, telnet::DO, 0, telnet::IAC, telnet::DO, 3};
+    Bytes options{telnet::IAC, telnet::WILL, 0,  telnet::IAC, telnet::WILL, 3,
+                  telnet::IAC, telnet::WILL, 44, telnet::IAC, telnet::DO,   0,
+                  telnet::IAC, telnet::DO,   3};
     Bytes want = options;
     want.insert(want.end(), {0x55, 0xFF, 0xFF, 0x01});
     Bytes got;
     until(port, [&] { return (got = server.received()).size() >= want.size(); });
     EXPECT_EQ(got, want);
+}
+
+// The system's port opens a device path through termios and an address through the
+// server, and every call then goes to the one that is open.
+TEST_F(NetPort, TheSystemPortPicksByTheNameGiven) {
+    SystemPort sys;
+    ASSERT_FALSE(sys.open(pty.path()).failed());
+    EXPECT_FALSE(sys.network());
+    EXPECT_GE(sys.descriptor(), 0);
+    sys.close();
+
+    ASSERT_FALSE(sys.open(server.rfc2217()).failed());
+    EXPECT_TRUE(sys.network());
+    const std::uint8_t b[] = {0x55, 0xFF};
+    ASSERT_TRUE(sys.write(b, sizeof b));
+    Bytes got;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (got.size() < 2 && std::chrono::steady_clock::now() < end) {
+        sys.poll();
+        const Bytes more = pty.readWaiting();
+        got.insert(got.end(), more.begin(), more.end());
+        pollfd p{sys.descriptor(), POLLIN, 0};
+        ::poll(&p, 1, 5);
+    }
+    EXPECT_EQ(got, (Bytes{0x55, 0xFF}));
+    EXPECT_EQ(sys.net().state(), NetSerialPort::State::Ready);
+    sys.close();
+    EXPECT_FALSE(sys.isOpen());
+    // A malformed address is refused at once, as an absent device is.
+    EXPECT_EQ(sys.open("tcp://radio").kind, PortErrorKind::Absent);
+    EXPECT_FALSE(sys.isOpen());
 }
 
 }  // namespace

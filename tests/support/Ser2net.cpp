@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,7 +54,9 @@ std::string ser2netProgram() {
 
 }  // namespace
 
-std::uint16_t unusedPort() { return pickPort(); }
+std::uint16_t unusedPort() {
+    return pickPort();
+}
 
 Ser2net::Ser2net(std::vector<std::string> devices, std::string line, bool kickOldUser)
     : devices_(std::move(devices)), line_(std::move(line)), kick_(kickOldUser) {
@@ -119,6 +121,8 @@ std::string Ser2net::raw(std::size_t device) const {
     return "tcp://127.0.0.1:" + std::to_string(rawPort(device));
 }
 
-std::string Ser2net::log() const { return proc_ ? proc_->out() : std::string{}; }
+std::string Ser2net::log() const {
+    return proc_ ? proc_->out() : std::string{};
+}
 
 }  // namespace srdo::testsupport
