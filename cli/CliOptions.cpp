@@ -8,9 +8,11 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "serial/LineRates.h"
+#include "serial/NetAddress.h"
 
 namespace srdo {
 
@@ -33,6 +35,23 @@ bool sixDigits(const std::string& v) {
 bool hexByte(const std::string& v) {
     return !v.empty() && v.size() <= 2 &&
            v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+// What a network address needs, for the part that is wrong.
+std::string addressExpectation(AddressProblem p) {
+    switch (p) {
+        case AddressProblem::UnknownScheme:
+            return "rfc2217://HOST:PORT or tcp://HOST:PORT";
+        case AddressProblem::NoHost:
+            return "a host before the port (rfc2217://HOST:PORT)";
+        case AddressProblem::BadHost:
+            return "a host name, an IPv4 address or an IPv6 address in brackets ([::1])";
+        case AddressProblem::NoPort:
+            return "a TCP port after the host (HOST:PORT)";
+        case AddressProblem::BadPort:
+            return "a TCP port from 1 to 65535";
+    }
+    return {};
 }
 
 [[noreturn]] void refuse(const std::string& option, const std::string& value,
@@ -100,12 +119,20 @@ struct Line {
 
         repeatableOption(
             app, "--port", "PATH",
-            "a serial device; repeat for COM2, COM3 ... Only the devices given are used; "
+            "a serial device, or a radio behind a serial server: rfc2217://HOST:PORT (Telnet "
+            "with RFC 2217: the line is set through the server) or tcp://HOST:PORT (raw bytes: "
+            "the server fixes the line); HOST a name, an IPv4 address or an IPv6 address in "
+            "brackets. Repeat for COM2, COM3 ... Only the devices given are used; "
             "without --port the devices found on the system are the rows, as in srdo. "
             "scan and batch use every row; read and write the first that opens; the "
             "other commands the first row (COM1).",
             [&o](const std::string& v) {
                 if (v.empty()) throw CLI::ValidationError("--port", "needs a device path");
+                if (isNetAddress(v)) {
+                    const auto parsed = parseNetAddress(v);
+                    if (const auto* p = std::get_if<AddressProblem>(&parsed))
+                        refuse("--port", v, addressExpectation(*p));
+                }
                 o.ports.push_back(v);
             });
         valueOption(app, "--baud", "B",

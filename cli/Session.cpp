@@ -57,6 +57,7 @@ bool Session::openPort() {
                 host.explain(line);
         return false;
     }
+    if (!awaitServer()) return false;
     if (!options.anyBaud) return true;
     if (ownPort_ && ownPort_->setRate(*options.anyBaud)) {
         link.LineSettings.baud = *options.anyBaud;
@@ -66,6 +67,23 @@ bool Session::openPort() {
          settingsErrorLines(table.device(1), port.lastError(), *options.anyBaud, english))
         host.explain(line);
     link.ClosePort();
+    return false;
+}
+
+bool Session::awaitServer() {
+    if (!ownPort_ || !ownPort_->network()) return true;
+    const std::string address = table.device(1);
+    const bool english = host.englishMode();
+    if (!host.quiet) host.explain(fillText(text(Txt::NetWaiting, english), {address}));
+    // Bounded by the port itself: the connect time, then the wait for the server's answers.
+    run([this] {
+        ownPort_->pump();
+        return ownPort_->ready() || ownPort_->lost();
+    });
+    if (ownPort_->ready() && !ownPort_->lost()) return true;
+    const NetSerialPort& net = ownPort_->net();
+    host.explain(netFailureText(address, net.failure(), net.lastError().osText, english));
+    station.link.ClosePort();
     return false;
 }
 

@@ -39,6 +39,9 @@ public:
     // port settings dialog's OK button does, then at a rate beyond the baud table when
     // one was given. False (the message and its cause shown) when it failed.
     bool openPort();
+    // A port behind a serial server: wait until the server has answered (the port then
+    // carries data as a device does); false, with the cause told, when it failed.
+    bool awaitServer();
     // Says why each device of the last failed open was refused (in use by whom, ...).
     void explainRefusals();
     // Run the timers until done() or limit or a stop signal; true when done() came.

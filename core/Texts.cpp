@@ -163,6 +163,15 @@ std::string_view text(Txt id, bool english) {
          "毫秒。按回车或离开输入框时生效。"},
         {"'%1' is not a whole number of ms: the period stays %2 ms (a send every %3 ms)",
          "'%1' 不是整数毫秒: 周期仍为 %2 毫秒 (每 %3 毫秒发送一次)"},
+        {"%1: waiting for the serial server", "%1: 正在等待串口服务器"},
+        {"%1: connection refused: no serial server listens there",
+         "%1: 连接被拒绝: 该地址没有串口服务器在监听"},
+        {"%1: host not found (%2)", "%1: 找不到主机 (%2)"},
+        {"%1: the serial server cannot be reached (%2)", "%1: 无法连接串口服务器 (%2)"},
+        {"%1: the serial server closed the connection (another client may have taken the port)",
+         "%1: 串口服务器关闭了连接 (可能已被其他客户端占用)"},
+        {"%1: the serial server fixes the line settings (raw TCP): %2 cannot be set",
+         "%1: 串口服务器固定了线路设置 (原始 TCP): 无法设置 %2"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -130,6 +130,13 @@ enum class Txt {
     PeriodEvery,    // %1: the interval between automatic sends, in ms
     PeriodHint,     // %1: the period taken, %2: the interval in ms
     PeriodBadHint,  // %1: the field's text, %2: the period still in force, %3: its interval
+    // A port behind a serial server; %1 the address.
+    NetWaiting,       // the connection or the server's answer is awaited
+    NetRefused,       // nothing listens at the address
+    NetHostNotFound,  // %2: the resolver's words
+    NetUnreachable,   // no route or no answer in time; %2: the system's text
+    NetClosed,        // the server ended the connection
+    NetLineFixed,     // raw TCP: the server fixes the line; %2 the setting asked for
     Count_
 };
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/Texts.h"
+
 namespace srdo {
 
 using namespace telnet;
@@ -27,6 +29,26 @@ struct NetSerialPort::Lookup {
     bool done = false;
     Found found;
 };
+
+std::string netFailureText(const std::string& address, NetFailure failure,
+                           const std::string& osText, bool english) {
+    const auto say = [&](Txt id) { return fillText(text(id, english), {address, osText}); };
+    switch (failure) {
+        case NetFailure::Refused:
+            return say(Txt::NetRefused);
+        case NetFailure::HostNotFound:
+            return say(Txt::NetHostNotFound);
+        case NetFailure::ClosedByServer:
+            return say(Txt::NetClosed);
+        case NetFailure::LineFixed:
+            return say(Txt::NetLineFixed);
+        case NetFailure::None:
+        case NetFailure::BadAddress:
+        case NetFailure::Unreachable:
+            break;
+    }
+    return say(Txt::NetUnreachable);
+}
 
 NetSerialPort::Resolver NetSerialPort::systemResolver() {
     return [](const std::string& host, std::uint16_t port) {
@@ -77,6 +99,7 @@ PortError NetSerialPort::open(const std::string& text) {
     lineErrors_ = LineErrors::None;
     lineDirty_ = false;
     lineSet_ = false;
+    lineSent_ = false;
     lineAsked_.reset();
     roundTrip_ = {};
     candidates_.clear();
@@ -151,7 +174,19 @@ void NetSerialPort::finishConnect() {
 }
 
 bool NetSerialPort::negotiated() const {
-    return options_.comPortSettled() || now_() - negotiateStart_ >= kAnswerTime;
+    // Done when the server has said whether it takes COM-PORT-OPTION and, when it does,
+    // has answered the first line command: the server answers only once the device is
+    // open, and data sent before that may be dropped. A server that does not answer in
+    // time is not waited for any longer.
+    const bool answered =
+        options_.comPortSettled() && (!options_.comPortAgreed() || (lineSent_ && !lineAsked_));
+    return answered || now_() - negotiateStart_ >= kAnswerTime;
+}
+
+void NetSerialPort::sendLine() {
+    sendControl(lineCommands(line_));
+    lineAsked_ = now_();
+    lineDirty_ = false;
 }
 
 void NetSerialPort::sendControl(const std::vector<std::uint8_t>& bytes) {
@@ -187,15 +222,13 @@ void NetSerialPort::pump() {
         }
     }
     if (state_ == State::Negotiating || state_ == State::Ready) readSocket();
-    if (state_ == State::Negotiating && negotiated()) {
-        state_ = State::Ready;
-        if (options_.comPortAgreed()) lineDirty_ = true;
+    if (state_ == State::Negotiating && options_.comPortAgreed() && !lineSent_) {
+        sendLine();
+        lineSent_ = true;
     }
+    if (state_ == State::Negotiating && negotiated()) state_ = State::Ready;
     if (state_ == State::Ready) {
-        if (lineDirty_ && options_.comPortAgreed()) {
-            sendControl(lineCommands(line_));
-            lineAsked_ = now_();
-        }
+        if (lineDirty_ && options_.comPortAgreed()) sendLine();
         lineDirty_ = false;
         if (!held_.empty()) {
             out_.insert(out_.end(), held_.begin(), held_.end());
@@ -284,6 +317,9 @@ bool NetSerialPort::setSettings(const LineSettings& s) {
         error_ = portError(PortErrorKind::Refused, ENOTSUP);
         return false;
     }
+    // The same setting again is not sent again: every line command makes the server
+    // program the device anew.
+    if (s == line_ && (lineSent_ || state_ != State::Ready)) return true;
     line_ = s;
     lineDirty_ = true;
     pump();
@@ -299,8 +335,13 @@ bool NetSerialPort::purge(PurgeFlags flags) {
         in_.clear();
         inRead_ = 0;
     }
-    if ((rx || tx) && options_.comPortAgreed()) {
-        const std::uint8_t which[] = {rx && tx ? kPurgeBoth : rx ? kPurgeReceive : kPurgeTransmit};
+    // Only the server's receive buffer is purged: what it received from the device before
+    // now is old. Its transmit buffer holds our earlier bytes, and a server may apply a
+    // purge of it after the bytes we send next (ser2net flushes the device's output
+    // queue), so a request right after a purge would be lost: that purge is not sent.
+    (void)tx;
+    if (rx && options_.comPortAgreed()) {
+        const std::uint8_t which[] = {kPurgeReceive};
         sendControl(comPortCommand(ComPort::PurgeData, which));
         flush();
     }

@@ -31,6 +31,11 @@ enum class NetFailure : std::uint8_t {
     LineFixed,       // a raw TCP port: the server fixes the line settings
 };
 
+// What a user is told of failure (not None) at address, in the language in force; osText:
+// the system's or the resolver's words.
+std::string netFailureText(const std::string& address, NetFailure failure,
+                           const std::string& osText, bool english);
+
 class NetSerialPort : public SerialPort {
 public:
     using Clock = std::chrono::steady_clock;
@@ -100,6 +105,8 @@ private:
     void flush();
     void take(const telnet::Event& e);
     void sendControl(const std::vector<std::uint8_t>& bytes);
+    // The line commands for line_, timed for the round trip.
+    void sendLine();
     bool negotiated() const;
 
     Resolver resolver_;
@@ -122,6 +129,7 @@ private:
     LineSettings line_{.baud = 9600, .parity = Parity::None, .dataBits = 8, .stopBits = 1};
     bool lineDirty_ = false;  // settings to send once the negotiation is done
     bool lineSet_ = false;    // a raw port took its one setting
+    bool lineSent_ = false;   // the line went to the server in the negotiation
     LineErrors lineErrors_ = LineErrors::None;
     std::vector<std::uint8_t> in_;    // data received, commands taken out
     std::size_t inRead_ = 0;          // bytes of in_ already read

@@ -31,6 +31,16 @@ public:
     // Any rate the port takes (beyond the baud table), the other settings kept.
     bool setRate(std::uint32_t baud);
 
+    // The port carries data: a device once open, a network port once the server answered
+    // (or did not answer in time).
+    bool ready() const {
+        return network() ? net_.state() == NetSerialPort::State::Ready : isOpen();
+    }
+    // Move a network port's connection on (a device needs nothing).
+    void pump() {
+        if (network()) net_.pump();
+    }
+
     // The open port is a network one.
     bool network() const { return active_ == &net_; }
     // The network port (its state, failure and round trip).
