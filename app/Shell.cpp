@@ -242,10 +242,13 @@ void Shell::wire() {
        [&st] { st.dialog.Button2Click(); });
 
     // Register test window.
-    const std::pair<const char*, void (RegisterTest::*)()> registerButtons[] = {
-        {"Button1", &RegisterTest::Button1Click}, {"Button2", &RegisterTest::Button2Click},
-        {"Button3", &RegisterTest::Button3Click}, {"Button4", &RegisterTest::Button4Click},
-        {"Button5", &RegisterTest::Button5Click}, {"Button6", &RegisterTest::Button6Click},
+    const std::pair<const char*, void (RegisterPresenter::*)()> registerButtons[] = {
+        {"Button1", &RegisterPresenter::Button1Click},
+        {"Button2", &RegisterPresenter::Button2Click},
+        {"Button3", &RegisterPresenter::Button3Click},
+        {"Button4", &RegisterPresenter::Button4Click},
+        {"Button5", &RegisterPresenter::Button5Click},
+        {"Button6", &RegisterPresenter::Button6Click},
     };
     for (const auto& [name, handler] : registerButtons)
         on(windows_->FormTest->findChild<QPushButton*>(name), &QPushButton::clicked,

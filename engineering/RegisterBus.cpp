@@ -17,7 +17,7 @@ int baudRow(std::uint8_t baudIndex) {
 
 }  // namespace
 
-RegisterBus::RegisterBus(Host& host, PortLink& link) : host_(host), link_(link) {}
+RegisterBus::RegisterBus(Clock& clock, PortLink& link) : clock_(clock), link_(link) {}
 
 RegisterBus::~RegisterBus() {
     *alive_ = false;
@@ -66,9 +66,9 @@ void RegisterBus::begin() {
 // switched off again and remembered.
 void RegisterBus::holdTimers() {
     for (std::size_t i = 0; i < kPortTimers.size(); ++i) {
-        if (!host_.timerOn(kPortTimers[i])) continue;
+        if (!clock_.timerOn(kPortTimers[i])) continue;
         heldOn_[i] = true;
-        host_.setTimer(kPortTimers[i], false);
+        clock_.setTimer(kPortTimers[i], false);
     }
 }
 
@@ -77,7 +77,7 @@ bool RegisterBus::hold(TimerId id) {
     for (std::size_t i = 0; i < kPortTimers.size(); ++i) {
         if (kPortTimers[i] != id) continue;
         heldOn_[i] = true;
-        host_.setTimer(id, false);
+        clock_.setTimer(id, false);
         return true;
     }
     return false;
@@ -85,12 +85,12 @@ bool RegisterBus::hold(TimerId id) {
 
 void RegisterBus::end() {
     for (std::size_t i = 0; i < kPortTimers.size(); ++i)
-        if (heldOn_[i]) host_.setTimer(kPortTimers[i], true);
+        if (heldOn_[i]) clock_.setTimer(kPortTimers[i], true);
     busy_ = false;
 }
 
 void RegisterBus::after(int ms, Step step) {
-    host_.after(ms, [this, step, alive = std::weak_ptr<bool>(alive_)] {
+    clock_.after(ms, [this, step, alive = std::weak_ptr<bool>(alive_)] {
         const auto token = alive.lock();
         if (!token || !*token) return;
         holdTimers();

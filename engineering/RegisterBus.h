@@ -3,7 +3,7 @@
 // port and its reply is taken after a wait that depends on the baud rate; the result is
 // handed to the caller's function. Used by the register test window and by srdo-cli.
 //
-// The waits do not block: each step continues through Host::after. While a call runs
+// The waits do not block: each step continues through Clock::after. While a call runs
 // the timers that use the port (the data terminal's two and the parameter exchange's
 // two) are held off, so that the receive poll cannot take the radio's reply and an
 // exchange cannot mix its frames with ours; those that were on, or were switched on
@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 
@@ -48,7 +48,7 @@ public:
     using ReplyFn = std::function<void(const RegisterReply&)>;
     using DumpFn = std::function<void(const RegisterDump&)>;
 
-    RegisterBus(Host& host, PortLink& link);
+    RegisterBus(Clock& clock, PortLink& link);
     ~RegisterBus();
     RegisterBus(const RegisterBus&) = delete;
     RegisterBus& operator=(const RegisterBus&) = delete;
@@ -87,7 +87,7 @@ private:
     void readAllCollect();
     void finishReadAll();
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     bool busy_ = false;
     // The port's timers that were on, or were switched on, while we ran.

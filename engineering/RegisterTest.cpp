@@ -1,20 +1,8 @@
 #include "engineering/RegisterTest.h"
 
-#include <string>
-
-#include "terminal/HexText.h"
-
 namespace srdo {
 
-namespace {
-
-constexpr std::array<Control, 6> kButtons{ctl::form_test::Button1, ctl::form_test::Button2,
-                                          ctl::form_test::Button3, ctl::form_test::Button4,
-                                          ctl::form_test::Button5, ctl::form_test::Button6};
-
-}  // namespace
-
-RegisterTest::RegisterTest(Host& host, PortLink& link) : host_(host), bus_(host, link) {}
+RegisterTest::RegisterTest(Clock& clock, PortLink& link) : bus_(clock, link) {}
 
 void RegisterTest::Button1Click() {
     TestExchange(StartTestRequest);
@@ -26,77 +14,52 @@ void RegisterTest::Button6Click() {
     TestExchange(TxFreqRequest);
 }
 
-void RegisterTest::Button3Click() {
+void RegisterTest::Button3Click(std::uint8_t reg) {
     TestTemplate r = ReadOneRequest;
-    r[frame::DataOffset] = HexTextToByte(host_.text(ctl::form_test::Edit2));
+    r[frame::DataOffset] = reg;
     TestExchange(r);
 }
 
-void RegisterTest::Button4Click() {
+void RegisterTest::Button4Click(std::uint8_t reg, std::uint8_t value) {
     TestTemplate r = WriteOneRequest;
-    r[frame::DataOffset] = HexTextToByte(host_.text(ctl::form_test::Edit3));
-    r[frame::DataOffset + 1] = HexTextToByte(host_.text(ctl::form_test::Edit4));
+    r[frame::DataOffset] = reg;
+    r[frame::DataOffset + 1] = value;
     TestExchange(r);
-}
-
-void RegisterTest::disableButtons() {
-    for (std::size_t i = 0; i < kButtons.size(); ++i) {
-        buttonsEnabled_[i] = host_.enabled(kButtons[i]);
-        host_.setEnabled(kButtons[i], false);
-    }
-}
-
-void RegisterTest::restoreButtons() {
-    for (std::size_t i = 0; i < kButtons.size(); ++i)
-        host_.setEnabled(kButtons[i], buttonsEnabled_[i]);
 }
 
 void RegisterTest::TestExchange(TestTemplate request) {
     // A frame longer than the buffer has no checksum place: such a request is not sent.
     if (bus_.busy() || FrameBytes(request.data()) > request.size()) return;
-    disableButtons();
-    host_.setText(ctl::form_test::EditDis, " ");
-    bus_.exchange(request, [this](const RegisterReply& r) { showReply(r); });
+    started.notify(RegisterCall::Single);
+    bus_.exchange(request, [this](const RegisterReply& r) { tellReply(r); });
 }
 
-void RegisterTest::showReply(const RegisterReply& reply) {
-    restoreButtons();
+void RegisterTest::tellReply(const RegisterReply& reply) {
+    ended.notify();
     switch (reply.kind) {
         case RegisterReply::Kind::TooLong:
-            return;  // too much to be a reply: discarded, nothing shown
+            return;  // too much to be a reply: discarded, nothing told
         case RegisterReply::Kind::NoAnswer:
-            host_.message(Msg::NoRespond);
+            notice.notify(Notice{Msg::NoRespond, {}, {}});
             return;
         case RegisterReply::Kind::Reply:
             break;
     }
-    host_.setText(ctl::form_test::EditDis, BytesToHexText(reply.bytes.data(), reply.bytes.size()));
-    // A reply equal to the previous one is told apart by its colour.
-    const Control dis = ctl::form_test::EditDis;
-    host_.setColour(dis, host_.colour(dis) == Colour::Red ? Colour::HotLight : Colour::Red);
+    replied.notify(reply.bytes);
 }
 
 void RegisterTest::Button2Click() {
     if (bus_.busy()) return;
-    disableButtons();
-    host_.setText(ctl::form_test::Memo1, " ");
-    bus_.readAll([this](const RegisterDump& d) { showDump(d); });
+    started.notify(RegisterCall::ReadAll);
+    bus_.readAll([this](const RegisterDump& d) { tellDump(d); });
 }
 
-void RegisterTest::showDump(const RegisterDump& dump) {
-    std::string text;
+void RegisterTest::tellDump(const RegisterDump& dump) {
     bool all = true;
-    for (const auto& slot : dump) {
-        if (slot) {
-            text += BytesToHexText(&*slot, 1);
-        } else {
-            text += "-- ";
-            all = false;
-        }
-    }
-    restoreButtons();
-    host_.message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
-    host_.setText(ctl::form_test::Memo1, text);
+    for (const auto& slot : dump) all = all && slot.has_value();
+    ended.notify();
+    notice.notify(Notice{all ? Msg::ReadEnd : Msg::ReadErrorAll, {}, {}});
+    registersRead.notify(dump);
 }
 
 }  // namespace srdo

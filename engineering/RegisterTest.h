@@ -1,39 +1,57 @@
-// The register test window: read or write one radio register, read all 33, and start
-// or end the radio's transmitter tests. Each button reads its fields once, calls the
-// register bus (RegisterBus) and shows the result: the reply in EditDis, the registers
-// in Memo1, or a message. While a call runs the window's six buttons are disabled (a
-// click then does nothing).
+// The register test window's behaviour: read or write one radio register, read all 33,
+// and start or end the radio's transmitter tests, on the register bus (RegisterBus).
+// Each call takes the values it sends and tells what happens as events: a call starts,
+// it ends, a reply or the registers came, a notice for the user. While a call runs a
+// new one does nothing; the window's face disables its buttons meanwhile.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Notice.h"
+#include "core/Signal.h"
 #include "engineering/RegisterBus.h"
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 
 namespace srdo {
 
+// What a call fills: the reply of a single request, or the 33 registers.
+enum class RegisterCall { Single, ReadAll };
+
 class RegisterTest {
 public:
     static constexpr std::uint32_t kSingleReplyLimit = RegisterBus::kSingleReplyLimit;
     static constexpr std::uint32_t kReadAllReplyLimit = RegisterBus::kReadAllReplyLimit;
 
-    RegisterTest(Host& host, PortLink& link);
+    RegisterTest(Clock& clock, PortLink& link);
     RegisterTest(const RegisterTest&) = delete;
     RegisterTest& operator=(const RegisterTest&) = delete;
 
+    // A call started: what it fills is to be blanked.
+    Signal<RegisterCall> started;
+    // The call ended; comes first, before what it brought is told.
+    Signal<> ended;
+    // A single request's reply, every byte that came (at most kSingleReplyLimit). A
+    // longer one is discarded and not told; silence is told as a notice.
+    Signal<const std::vector<std::uint8_t>&> replied;
+    // The registers of a read-all; comes after its notice.
+    Signal<const RegisterDump&> registersRead;
+    // "No respond" after a single request; "Read End" or "Read error" after a read-all.
+    // Never with detail lines.
+    Signal<const Notice&> notice;
+
     // Sends request (a copy of a TestCommands template with its fields set), waits, and
-    // shows the reply in EditDis, or says "No respond".
+    // tells the reply, or "No respond".
     void TestExchange(TestTemplate request);
 
-    void Button1Click();  // start the transmitter test
-    void Button2Click();  // read registers 0 to 32 into Memo1
-    void Button3Click();  // read the register named in Edit2
-    void Button4Click();  // write Edit4's value to the register named in Edit3
-    void Button5Click();  // end the transmitter test
-    void Button6Click();  // transmit-frequency test
+    void Button1Click();                                      // start the transmitter test
+    void Button2Click();                                      // read registers 0 to 32
+    void Button3Click(std::uint8_t reg);                      // read one register
+    void Button4Click(std::uint8_t reg, std::uint8_t value);  // write one register
+    void Button5Click();                                      // end the transmitter test
+    void Button6Click();                                      // transmit-frequency test
 
     // A request or a read-all is under way.
     bool busy() const { return bus_.busy(); }
@@ -46,14 +64,10 @@ public:
     bool hold(TimerId id) { return bus_.hold(id); }
 
 private:
-    void disableButtons();
-    void restoreButtons();
-    void showReply(const RegisterReply& reply);
-    void showDump(const RegisterDump& dump);
+    void tellReply(const RegisterReply& reply);
+    void tellDump(const RegisterDump& dump);
 
-    Host& host_;
     RegisterBus bus_;  // owned: a wait outliving the window does nothing
-    std::array<bool, 6> buttonsEnabled_{};
 };
 
 }  // namespace srdo

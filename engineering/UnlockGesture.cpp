@@ -11,35 +11,28 @@ constexpr std::uint8_t kArmTicks = 2;
 }  // namespace
 
 void UnlockGesture::Timer1Timer() {
-    if (StartupTicks++ > kUnlockWindowTicks) {
-        host_.setTimer(TimerId::Timer1, false);
-        UnlockWindowOpen = false;
+    if (startupTicks_++ > kUnlockWindowTicks) {
+        clock_.setTimer(TimerId::Timer1, false);
+        windowOpen_ = false;
     }
-    if (ArmTicks++ > kArmTicks) UnlockArmed = false;
+    if (armTicks_++ > kArmTicks) armed_ = false;
 }
 
 void UnlockGesture::Panel11Click() {
-    ArmTicks = 0;
-    UnlockArmed = !UnlockArmed;
+    armTicks_ = 0;
+    armed_ = !armed_;
 }
 
 void UnlockGesture::Panel10Click() {
-    Panel10Toggle = !Panel10Toggle;
-    if (Panel10Toggle && UnlockArmed && UnlockWindowOpen) {
-        host_.setEnabled(ctl::form1::ComboAirBaud, true);
-        revealTestFunctions();
+    panel10Toggle_ = !panel10Toggle_;
+    if (panel10Toggle_ && armed_ && windowOpen_) {
+        airRateUnlocked.notify();
+        testFunctionsRevealed.notify();
     }
 }
 
 void UnlockGesture::SpeedButton2Click() {
-    revealTestFunctions();
-}
-
-void UnlockGesture::revealTestFunctions() {
-    host_.setVisible(ctl::form1::Test_M, true);
-    host_.setVisible(ctl::form1::Panel2, true);
-    // The main window sizes itself to its contents: let it grow to take in the strip.
-    host_.fitWindow(Win::Form1);
+    testFunctionsRevealed.notify();
 }
 
 }  // namespace srdo

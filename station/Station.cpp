@@ -11,7 +11,9 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
       engine(h, codec, radio),
       terminal(h, link),
       unlock(h),
-      registerTest(h, link) {
+      registerTest(h, link),
+      unlockPresenter(h, unlock),
+      registerPresenter(h, registerTest) {
     link.fillPortList();
 }
 
@@ -67,12 +69,12 @@ void Station::Speed_WClick(bool quietSuccess) {
     engine.Speed_WClick(quietSuccess);
 }
 
-void Station::registerClick(void (RegisterTest::*handler)()) {
+void Station::registerClick(void (RegisterPresenter::*handler)()) {
     if (engine.running()) {
         host.message(Msg::ParametersBusy);
         return;
     }
-    (registerTest.*handler)();
+    (registerPresenter.*handler)();
 }
 
 void Station::ExitSequence() {

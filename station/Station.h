@@ -13,6 +13,7 @@
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
+#include "station/RegisterPresenter.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {
@@ -40,7 +41,7 @@ public:
     void Speed_WClick(bool quietSuccess = false);
     // A button of the register window; refused, with a message, while a parameter
     // exchange uses the port.
-    void registerClick(void (RegisterTest::*handler)());
+    void registerClick(void (RegisterPresenter::*handler)());
     // The first step of every user exit: an open port is closed. The caller then ends
     // the process.
     void ExitSequence();
@@ -57,6 +58,8 @@ public:
     DataTerminal terminal;
     UnlockGesture unlock;
     RegisterTest registerTest;
+    UnlockPresenter unlockPresenter;      // the hidden test functions in the main window
+    RegisterPresenter registerPresenter;  // the register window
 };
 
 }  // namespace srdo

@@ -48,7 +48,7 @@ TEST_F(StationTest, TicksReachTheirHandlers) {
     // Timer1 counts the unlock gesture's window; the receive poll reads the port.
     station().onTimer(TimerId::Timer1);
     station().onTimer(TimerId::Timer1);
-    EXPECT_EQ(station().unlock.StartupTicks, 2u);
+    EXPECT_EQ(station().unlock.startupTicks(), 2u);
     openThroughDialog();
     bus.find("/dev/fake0")->deliver({'h', 'i'});
     station().onTimer(TimerId::Timer_RecData);

@@ -66,7 +66,12 @@ constexpr Point Button1{51, 220};
 }  // namespace serial_form
 namespace form_test {
 constexpr Point Button3{68, 120};
+constexpr Point Button4{228, 120};
+constexpr Point Edit3{284, 124};
+constexpr Point Edit4{324, 124};
+constexpr Point Button2{84, 229};
 constexpr Area EditDisArea{26, 166, 333, 20};
+constexpr Area Memo1Area{154, 218, 173, 53};
 }  // namespace form_test
 
 class UserSession : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "station/RegisterPresenter.h"
+#include "terminal/HexText.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -96,13 +98,14 @@ protected:
     PortLink link{host, port, table};
     ScriptedRadio radio;
     RegisterTest test{host, link};
+    RegisterPresenter face{host, test};  // the window's buttons and fields
 };
 
 // ---- single requests -------------------------------------------------------
 
 struct RequestCase {
     const char* name;
-    void (RegisterTest::*click)();
+    void (RegisterPresenter::*click)();
     const char* edit2;
     const char* edit3;
     const char* edit4;
@@ -117,7 +120,7 @@ TEST_P(RegisterRequests, SendTheStampedFrameAfterPurgingBothQueues) {
     host.setText(ctl::form_test::Edit2, c.edit2);
     host.setText(ctl::form_test::Edit3, c.edit3);
     host.setText(ctl::form_test::Edit4, c.edit4);
-    (test.*c.click)();
+    (face.*c.click)();
     EXPECT_EQ(dev.written, c.sent);
     // Nothing is purged after the write: that would cut a quick reply.
     EXPECT_EQ(dev.purgeLog, (std::vector<PurgeFlags>{PURGE_RXCLEAR, PURGE_TXCLEAR}));
@@ -126,37 +129,37 @@ TEST_P(RegisterRequests, SendTheStampedFrameAfterPurgingBothQueues) {
 INSTANTIATE_TEST_SUITE_P(
     Buttons, RegisterRequests,
     ::testing::Values(RequestCase{"ReadOne1A",
-                                  &RegisterTest::Button3Click,
+                                  &RegisterPresenter::Button3Click,
                                   "1A",
                                   "",
                                   "",
                                   {0x55, 0xAA, 0x03, 0x99, 0x1A, 0x00, 0xB6}},
                       RequestCase{"ReadOneEmptyIsRegister0",
-                                  &RegisterTest::Button3Click,
+                                  &RegisterPresenter::Button3Click,
                                   "",
                                   "",
                                   "",
                                   {0x55, 0xAA, 0x03, 0x99, 0x00, 0x00, 0x9C}},
                       RequestCase{"WriteOne",
-                                  &RegisterTest::Button4Click,
+                                  &RegisterPresenter::Button4Click,
                                   "",
                                   "05",
                                   "7f",
                                   {0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}},
                       RequestCase{"StartTest",
-                                  &RegisterTest::Button1Click,
+                                  &RegisterPresenter::Button1Click,
                                   "",
                                   "",
                                   "",
                                   {0x55, 0xAA, 0x04, 0x20, 0x08, 0x00, 0x00, 0x2C}},
                       RequestCase{"EndTest",
-                                  &RegisterTest::Button5Click,
+                                  &RegisterPresenter::Button5Click,
                                   "",
                                   "",
                                   "",
                                   {0x55, 0xAA, 0x04, 0x20, 0x09, 0x00, 0x00, 0x2D}},
                       RequestCase{"TxFrequency",
-                                  &RegisterTest::Button6Click,
+                                  &RegisterPresenter::Button6Click,
                                   "",
                                   "",
                                   "",
@@ -175,7 +178,7 @@ class SingleReplies : public RegisterWindow, public ::testing::WithParamInterfac
 TEST_P(SingleReplies, ShowUpToTwentyBytesDiscardMoreAndReportSilence) {
     const ReplyCase& c = GetParam();
     radio.answer = [&](const Bytes&) { return Bytes(c.replyBytes, 0xA5); };
-    test.Button3Click();
+    face.Button3Click();
     pass(test.singleWaitMs());
 
     const std::string shown = host.text(ctl::form_test::EditDis);
@@ -200,7 +203,7 @@ TEST_F(RegisterWindow, EachReplyFlipsTheColourSoEqualRepliesAreToldApart) {
     EXPECT_EQ(host.colour(ctl::form_test::EditDis), Colour::WindowText);
     const Colour expected[] = {Colour::Red, Colour::HotLight, Colour::Red};
     for (Colour col : expected) {
-        test.Button3Click();
+        face.Button3Click();
         pass(test.singleWaitMs());
         EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 42 00 DE ");
         EXPECT_EQ(host.colour(ctl::form_test::EditDis), col);
@@ -214,11 +217,11 @@ TEST_F(RegisterWindow, AReplyThatComesAtOnceIsShownWhole) {
     radio.atOnce = true;
     radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
     host.setText(ctl::form_test::Edit2, "02");
-    test.Button3Click();
+    face.Button3Click();
     pass(test.singleWaitMs());
     EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 0F 00 AB ");
 
-    test.Button2Click();
+    face.Button2Click();
     pass(RegisterCount * test.readAllWaitMs());
     std::string expected;
     for (int r = 0; r < RegisterCount; ++r) expected += hex(value(r));
@@ -239,7 +242,7 @@ TEST_F(RegisterWindow, ARequestWhoseLengthOverrunsItsBufferIsNotSent) {
 
 TEST_F(RegisterWindow, WithoutAPortASingleRequestSaysNoRespond) {
     link.ClosePort();
-    test.Button1Click();
+    face.Button1Click();
     pass(test.singleWaitMs());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoRespond});
     EXPECT_TRUE(buttonsEnabled());
@@ -259,7 +262,7 @@ TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
     const WaitCase& c = GetParam();
     link.SelectLineSetting(c.baudIndex, link.ParityIndex());
 
-    test.Button5Click();
+    face.Button5Click();
     host.advance(c.singleMs - 1);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(test.busy());
@@ -267,7 +270,7 @@ TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoRespond});
 
     dev.written.clear();
-    test.Button2Click();
+    face.Button2Click();
     host.advance(c.stepMs - 1);
     EXPECT_EQ(dev.written.size(), 7u);  // register 0 only
     host.advance(1);
@@ -290,14 +293,14 @@ TEST_F(RegisterWindow, WhileBusyThePortTimersAreHeldAndClicksDoNothing) {
     host.setTimer(TimerId::Timer_TrttData, false);
     radio.answer = [](const Bytes&) { return registerReply(1); };
 
-    test.Button3Click();
+    face.Button3Click();
     EXPECT_TRUE(test.busy());
     for (TimerId t : on) EXPECT_FALSE(host.timerOn(t));
     EXPECT_FALSE(host.enabled(ctl::form_test::Button2));
     EXPECT_FALSE(host.enabled(ctl::form_test::Button6));
 
-    test.Button2Click();
-    test.Button1Click();
+    face.Button2Click();
+    face.Button1Click();
     EXPECT_EQ(radio.requests.size(), 1u);
 
     pass(test.singleWaitMs());
@@ -309,7 +312,7 @@ TEST_F(RegisterWindow, WhileBusyThePortTimersAreHeldAndClicksDoNothing) {
 
 TEST_F(RegisterWindow, AReceivePollSwitchedOnMidwayIsHeldOffAgainAndKeptOnAfter) {
     radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
-    test.Button2Click();
+    face.Button2Click();
     pass(test.readAllWaitMs() / 2);
     // The main window was activated: its hook switches the receive poll on.
     host.setTimer(TimerId::Timer_RecData, true);
@@ -360,7 +363,7 @@ TEST_P(ReadAll, GoesThroughEveryRegisterAndMarksTheMissingOnes) {
         memoAtMessage = host.text(ctl::form_test::Memo1);
     };
 
-    test.Button2Click();
+    face.Button2Click();
     EXPECT_EQ(host.text(ctl::form_test::Memo1), " ");
     pass(RegisterCount * test.readAllWaitMs());
 
@@ -395,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReadAll,
 
 TEST_F(RegisterWindow, ReadAllWithoutAPortEndsAtOnceWithReadError) {
     link.ClosePort();
-    test.Button2Click();
+    face.Button2Click();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadErrorAll});
     std::string allMissing;
     for (int r = 0; r < RegisterCount; ++r) allMissing += "-- ";
@@ -406,7 +409,7 @@ TEST_F(RegisterWindow, ReadAllWithoutAPortEndsAtOnceWithReadError) {
 
 TEST_F(RegisterWindow, APortClosedMidwayStopsTheLoop) {
     radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
-    test.Button2Click();
+    face.Button2Click();
     pass(3 * test.readAllWaitMs());
     link.ClosePort();
     pass(test.readAllWaitMs());
@@ -418,10 +421,87 @@ TEST_F(RegisterWindow, APortClosedMidwayStopsTheLoop) {
 
 TEST_F(RegisterWindow, AWaitOutlivingTheWindowDoesNothing) {
     auto shortLived = std::make_unique<RegisterTest>(host, link);
-    shortLived->Button3Click();
+    RegisterPresenter shortFace(host, *shortLived);
+    shortFace.Button3Click();
     shortLived.reset();
     pass(100);
     EXPECT_TRUE(host.shown.empty());
+}
+
+// ---- the register test alone: its events, in order ---------------------------------
+
+// What the register test told, one line an event: "start single", "start all", "end",
+// "reply 55 AA ...", "registers 01 08 -- ...", "notice <id>".
+class RegisterEvents : public RegisterWindow {
+protected:
+    void SetUp() override {
+        RegisterWindow::SetUp();
+        subs.push_back(alone.started.connect([this](RegisterCall c) {
+            log.push_back(c == RegisterCall::Single ? "start single" : "start all");
+        }));
+        subs.push_back(alone.ended.connect([this] { log.push_back("end"); }));
+        subs.push_back(alone.replied.connect([this](const Bytes& b) {
+            log.push_back("reply " + BytesToHexText(b.data(), b.size()));
+        }));
+        subs.push_back(alone.registersRead.connect([this](const RegisterDump& d) {
+            std::string t = "registers ";
+            for (const auto& slot : d) t += slot ? hex(*slot) : "-- ";
+            log.push_back(t);
+        }));
+        subs.push_back(alone.notice.connect([this](const Notice& n) {
+            log.push_back("notice " + std::to_string(static_cast<int>(n.id)));
+            EXPECT_TRUE(n.arg.empty());
+            EXPECT_TRUE(n.detail.empty());
+        }));
+    }
+    static std::string noticeOf(Msg id) { return "notice " + std::to_string(static_cast<int>(id)); }
+
+    RegisterTest alone{host, link};  // no presenter: nothing reaches a control
+    std::vector<Subscription> subs;
+    std::vector<std::string> log;
+};
+
+TEST_F(RegisterEvents, ASingleRequestTellsItsStartThenItsEndBeforeWhatCame) {
+    radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
+    alone.Button4Click(0x05, 0x7F);
+    EXPECT_EQ(dev.written, (Bytes{0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}));
+    EXPECT_EQ(log, std::vector<std::string>{"start single"});
+    // A click while the call runs tells nothing and sends nothing.
+    alone.Button3Click(0x01);
+    alone.Button2Click();
+    EXPECT_EQ(radio.requests.size(), 1u);
+    pass(alone.singleWaitMs());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"start single", "end", "reply 55 AA 03 99 24 00 C0 "}));
+
+    log.clear();
+    radio.answer = [](const Bytes&) { return Bytes(21, 0xA5); };
+    alone.Button3Click(0xFF);
+    EXPECT_EQ(dev.written.size(), 8u + 7u);
+    EXPECT_EQ(dev.written.back(), 0x9B);  // 55 AA 03 99 FF 00 9B
+    pass(alone.singleWaitMs());
+    EXPECT_EQ(log, (std::vector<std::string>{"start single", "end"}));  // too long: untold
+
+    log.clear();
+    radio.answer = [](const Bytes&) { return Bytes{}; };
+    alone.Button6Click();
+    pass(alone.singleWaitMs());
+    EXPECT_EQ(log, (std::vector<std::string>{"start single", "end", noticeOf(Msg::NoRespond)}));
+    // Nothing reached the window's controls.
+    EXPECT_EQ(host.text(ctl::form_test::EditDis), "");
+    EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(RegisterEvents, AReadAllTellsItsNoticeBeforeTheRegisters) {
+    radio.answer = [](const Bytes& r) { return r[4] == 9 ? Bytes{} : registerReply(value(r[4])); };
+    alone.Button2Click();
+    EXPECT_EQ(log, std::vector<std::string>{"start all"});
+    pass(RegisterCount * alone.readAllWaitMs());
+    std::string registers = "registers ";
+    for (int r = 0; r < RegisterCount; ++r) registers += r == 9 ? "-- " : hex(value(r));
+    EXPECT_EQ(log, (std::vector<std::string>{"start all", "end", noticeOf(Msg::ReadErrorAll),
+                                             registers}));
+    EXPECT_EQ(host.text(ctl::form_test::Memo1), "Memo1");  // as the layout left it
 }
 
 }  // namespace

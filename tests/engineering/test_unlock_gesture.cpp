@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engineering/UnlockGesture.h"
+#include "station/RegisterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -35,6 +37,7 @@ TEST_P(UnlockGestureTable, RevealsOnlyForTheRightClicksInTime) {
     FakeHost host;
     host.loadLayoutDefaults();
     UnlockGesture g(host);
+    UnlockPresenter face(host, g);
     for (int i = 0; i < c.ticksFirst; ++i) g.Timer1Timer();
     play(g, c.clicks);
 
@@ -64,18 +67,19 @@ TEST(UnlockGesture, The82ndTickStopsTimer1AndClosesTheWindowForGood) {
     FakeHost host;
     host.loadLayoutDefaults();
     UnlockGesture g(host);
+    UnlockPresenter face(host, g);
     for (int i = 0; i < 81; ++i) g.Timer1Timer();
     EXPECT_TRUE(host.timerOn(TimerId::Timer1));
-    EXPECT_TRUE(g.UnlockWindowOpen);
+    EXPECT_TRUE(g.windowOpen());
 
     g.Timer1Timer();
     EXPECT_FALSE(host.timerOn(TimerId::Timer1));
-    EXPECT_FALSE(g.UnlockWindowOpen);
+    EXPECT_FALSE(g.windowOpen());
 
     // With the timer stopped the arm no longer expires, but nothing reveals.
     g.Panel11Click();
     g.Panel10Click();
-    EXPECT_TRUE(g.UnlockArmed);
+    EXPECT_TRUE(g.armed());
     EXPECT_FALSE(revealed(host));
 }
 
@@ -83,6 +87,7 @@ TEST(UnlockGesture, ASecondGestureChangesNothingVisible) {
     FakeHost host;
     host.loadLayoutDefaults();
     UnlockGesture g(host);
+    UnlockPresenter face(host, g);
     play(g, "AB");
     ASSERT_TRUE(revealed(host));
     play(g, "BAB");
@@ -94,12 +99,32 @@ TEST(UnlockGesture, HiddenButtonRevealsMenuAndStripButLeavesTheAirRateListDisabl
     FakeHost host;
     host.loadLayoutDefaults();
     UnlockGesture g(host);
+    UnlockPresenter face(host, g);
     for (int i = 0; i < 100; ++i) g.Timer1Timer();
     g.SpeedButton2Click();
     EXPECT_TRUE(host.visible(ctl::form1::Test_M));
     EXPECT_TRUE(host.visible(ctl::form1::Panel2));
     EXPECT_FALSE(host.enabled(ctl::form1::ComboAirBaud));
     EXPECT_EQ(host.fitCount[Win::Form1], 1);
+}
+
+// The gesture alone: what it tells, in order, with no window behind it.
+TEST(UnlockGesture, TellsTheAirRateListBeforeTheTestFunctions) {
+    FakeHost clock;
+    UnlockGesture g(clock);
+    std::vector<std::string> told;
+    const Subscription a = g.airRateUnlocked.connect([&] { told.push_back("air rate"); });
+    const Subscription t =
+        g.testFunctionsRevealed.connect([&] { told.push_back("test functions"); });
+
+    play(g, "AtB");
+    EXPECT_EQ(told, (std::vector<std::string>{"air rate", "test functions"}));
+    EXPECT_EQ(g.startupTicks(), 1u);
+    told.clear();
+    play(g, "BAAttttB");  // armed again, then expired on the fourth tick
+    EXPECT_TRUE(told.empty());
+    g.SpeedButton2Click();
+    EXPECT_EQ(told, std::vector<std::string>{"test functions"});
 }
 
 }  // namespace

@@ -235,9 +235,9 @@ void runRegister(bool write, const std::string& reg, const std::string& value,
     st.host.setText(write ? ft::Edit3 : ft::Edit2, reg);
     st.host.setText(ft::Edit4, value);
     if (write)
-        st.station.registerTest.Button4Click();
+        st.station.registerPresenter.Button4Click();
     else
-        st.station.registerTest.Button3Click();
+        st.station.registerPresenter.Button3Click();
     for (int i = 0; i < 20; ++i) st.tick();
     expectSent(st.dev.written, expected);
     if (st.host.text(ft::EditDis).size() < 3) ADD_FAILURE() << "no reply shown";

@@ -42,7 +42,7 @@ class ReadAllInterrupted : public ::testing::TestWithParam<InterruptCase> {};
 TEST_P(ReadAllInterrupted, KeepsEveryRegisterReply) {
     Sharing st;
     st.host.showWindow(Win::FormTest);
-    st.station.registerClick(&RegisterTest::Button2Click);
+    st.station.registerClick(&RegisterPresenter::Button2Click);
     ASSERT_TRUE(st.station.registerTest.busy());
     for (int i = 0; i < 20000 && st.station.registerTest.busy(); ++i) {
         if (i % 7 == 3) GetParam().act(st);
@@ -77,7 +77,7 @@ TEST(PortSharing, ReadAndWriteWaitForTheRegisterWindow) {
         SCOPED_TRACE(write ? "Write" : "Read");
         Sharing st;
         st.setWriteValues();
-        st.station.registerClick(&RegisterTest::Button2Click);
+        st.station.registerClick(&RegisterPresenter::Button2Click);
         st.tick();
         const auto before = st.dev.written.size();
         write ? st.station.Speed_WClick() : st.station.Speed_RClick();
@@ -99,9 +99,9 @@ TEST(PortSharing, ReadAndWriteWaitForTheRegisterWindow) {
 
 // A register request while parameters are read is refused; the read goes on to its end.
 TEST(PortSharing, TheRegisterWindowWaitsForAParameterExchange) {
-    using Click = void (RegisterTest::*)();
-    for (Click click : {&RegisterTest::Button2Click, &RegisterTest::Button3Click,
-                        &RegisterTest::Button4Click, &RegisterTest::Button1Click}) {
+    using Click = void (RegisterPresenter::*)();
+    for (Click click : {&RegisterPresenter::Button2Click, &RegisterPresenter::Button3Click,
+                        &RegisterPresenter::Button4Click, &RegisterPresenter::Button1Click}) {
         Sharing st;
         st.station.Speed_RClick();
         for (int i = 0; i < 5; ++i) st.tick();
