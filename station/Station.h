@@ -13,6 +13,7 @@
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
+#include "station/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {
@@ -55,6 +56,7 @@ public:
     RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;
     DataTerminal terminal;
+    TerminalPresenter terminalPresenter;  // the data terminal in the main window
     UnlockGesture unlock;
     RegisterTest registerTest;
 };
