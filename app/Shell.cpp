@@ -220,10 +220,11 @@ void Shell::wire() {
     on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal.Button_ManulTrttClick(); });
     on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
        [&st] { st.terminal.Button_ClrTrttMemoClick(); });
-    on(f1.Check_AutoTrtt, &QCheckBox::toggled, [&st] { st.terminal.Check_AutoTrttClick(); });
+    on(f1.Check_AutoTrtt, &QCheckBox::toggled,
+       [&st] { st.terminalPresenter.Check_AutoTrttClick(); });
     // The period is taken when the field is left or Enter pressed, not at each key.
     on(f1.Edit_TrttPerio, &QLineEdit::editingFinished,
-       [&st] { st.terminal.sender().Edit_TrttPerioExit(); });
+       [&st] { st.terminalPresenter.Edit_TrttPerioExit(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
         st.terminal.PanelTrttTestClick();
         // A new run starts the chart afresh.

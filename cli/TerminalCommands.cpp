@@ -171,7 +171,7 @@ std::int64_t monitorHex(Session& s) {
         },
         monitorLimit(s.options));
     // What arrived since the last poll.
-    if (outOk) s.station.terminal.Timer_RecDataTimer();
+    if (outOk) s.station.terminal.Timer_RecDataTimer(s.station.terminalPresenter.receiveChoice());
     if (count > 0) writeOut("\n", 1);
     return count;
 }

@@ -10,6 +10,7 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
       radio(h, link, codec),
       engine(h, codec, radio),
       terminal(h, link),
+      terminalPresenter(h, terminal),
       unlock(h),
       registerTest(h, link),
       unlockPresenter(h, unlock),
@@ -30,7 +31,7 @@ void Station::onTimer(TimerId id) {
             terminal.Timer_TrttDataTimer();
             break;
         case TimerId::Timer_RecData:
-            terminal.Timer_RecDataTimer();
+            terminal.Timer_RecDataTimer(terminalPresenter.receiveChoice());
             break;
         case TimerId::Timer1:
             unlock.Timer1Timer();

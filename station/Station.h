@@ -14,6 +14,7 @@
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
 #include "station/RegisterPresenter.h"
+#include "station/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {
@@ -56,6 +57,7 @@ public:
     RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;
     DataTerminal terminal;
+    TerminalPresenter terminalPresenter;  // the data terminal in the main window
     UnlockGesture unlock;
     RegisterTest registerTest;
     UnlockPresenter unlockPresenter;      // the hidden test functions in the main window

@@ -4,12 +4,11 @@
 
 namespace srdo {
 
-namespace {
-constexpr Control kPanel = ctl::form1::StatusPanel(6);
-}  // namespace
-
-Capture::Capture(Host& host, PortLink& link, WallClock clock)
-    : host_(host), link_(link), file_(std::move(clock)), self_(std::make_shared<Capture*>(this)) {
+Capture::Capture(Clock& clock, PortLink& link, WallClock wallClock)
+    : clock_(clock),
+      link_(link),
+      file_(std::move(wallClock)),
+      self_(std::make_shared<Capture*>(this)) {
     file_.setOnFailed([this](const std::string& why) { failed(why); });
 }
 
@@ -20,21 +19,20 @@ Capture::~Capture() {
 bool Capture::start(const std::string& rawPath, const std::string& logPath) {
     stop();
     if (!file_.open(rawPath, logPath)) {
-        host_.message(Msg::CaptureOpenFailed, file_.error());
+        notice.notify(Notice{Msg::CaptureOpenFailed, file_.error(), {}});
         return false;
     }
     link_.addSink(&file_);
     const std::string shown = rawPath.empty() ? logPath : rawPath;
-    host_.setText(kPanel, std::string(text(Txt::CaptureStatus, host_.englishMode())) +
-                              std::filesystem::path(shown).filename().string());
+    statusShown.notify(true, std::filesystem::path(shown).filename().string());
     return true;
 }
 
 void Capture::stop() {
     link_.removeSink(&file_);
-    host_.setText(kPanel, "");
+    statusShown.notify(false, {});
     if (!file_.isOpen()) return;
-    if (!file_.close()) host_.message(Msg::CaptureFailed, file_.error());
+    if (!file_.close()) notice.notify(Notice{Msg::CaptureFailed, file_.error(), {}});
 }
 
 void Capture::failed(const std::string& why) {
@@ -42,9 +40,9 @@ void Capture::failed(const std::string& why) {
     // goes and the message waits until that call has returned, so that the modal box
     // does not run the timers inside the poll that failed.
     link_.removeSink(&file_);
-    host_.setText(kPanel, "");
-    host_.after(0, [weak = std::weak_ptr<Capture*>(self_), why] {
-        if (auto self = weak.lock()) (*self)->host_.message(Msg::CaptureFailed, why);
+    statusShown.notify(false, {});
+    clock_.after(0, [weak = std::weak_ptr<Capture*>(self_), why] {
+        if (auto self = weak.lock()) (*self)->notice.notify(Notice{Msg::CaptureFailed, why, {}});
     });
 }
 

@@ -1,12 +1,15 @@
 // Capture to file of the main window (File > Capture to File... / Stop Capture) and of
-// srdo-cli monitor: a CaptureFile fed by the port link while it runs, its file name on
-// status panel 6. A failing file stops the capture with a message; the display goes on.
+// srdo-cli monitor: a CaptureFile fed by the port link while it runs, its file name told
+// (statusShown) for the status bar. A failing file stops the capture with a message; the
+// display goes on.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Notice.h"
+#include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/CaptureFile.h"
 
@@ -14,7 +17,8 @@ namespace srdo {
 
 class Capture {
 public:
-    Capture(Host& host, PortLink& link, WallClock clock = systemClock());
+    // The clock defers the message of a file that failed inside a port call.
+    Capture(Clock& clock, PortLink& link, WallClock wallClock = systemClock());
     ~Capture();
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
@@ -29,10 +33,15 @@ public:
     const CaptureFile& file() const { return file_; }
     void setClock(WallClock clock) { file_.setClock(std::move(clock)); }
 
+    // A capture runs (true, with the name of its file without the folder) or none does.
+    Signal<bool, const std::string&> statusShown;
+    // Something to tell the user (a file that cannot be created or written).
+    Signal<const Notice&> notice;
+
 private:
     void failed(const std::string& why);
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     CaptureFile file_;
     std::shared_ptr<Capture*> self_;  // deferred calls reach us through this

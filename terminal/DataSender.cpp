@@ -9,15 +9,12 @@
 
 namespace srdo {
 
-namespace {
-constexpr Control kMemo = ctl::form1::Memo_Trtt;
-constexpr Control kAutoSend = ctl::form1::Check_AutoTrtt;
-constexpr Control kPeriodField = ctl::form1::Edit_TrttPerio;
-constexpr Control kPeriodNote = ctl::form1::LabelPeriodNote;
-}  // namespace
+DataSender::DataSender(Clock& clock, PortLink& link, TerminalInput& input)
+    : clock_(clock), link_(link), input_(input) {}
 
-DataSender::DataSender(Host& host, PortLink& link, TerminalInput& input)
-    : host_(host), link_(link), input_(input) {}
+void DataSender::tell(Msg id, std::string_view arg) {
+    notice.notify(Notice{id, std::string(arg), {}});
+}
 
 bool DataSender::transmit(const std::vector<std::uint8_t>& bytes) {
     // A send that stalls part-way still sent what the port took: that is counted.
@@ -26,7 +23,7 @@ bool DataSender::transmit(const std::vector<std::uint8_t>& bytes) {
         bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size(), &taken);
     if (!ok && taken == 0) return false;
     TxByteCount += static_cast<std::int64_t>(taken);
-    host_.setText(ctl::form1::StatusPanel(4), "TX : " + std::to_string(TxByteCount));
+    txCounted.notify(TxByteCount);
     if (ok) sent.notify(taken);
     return ok;
 }
@@ -53,7 +50,7 @@ SendRefusal DataSender::send(const SendPayload& payload) {
 
 SendRefusal DataSender::beginAuto() {
     const SendRefusal r = refusalOf(link_.PortHandleValid(), input_.payload());
-    if (r == SendRefusal::None) host_.setTimer(TimerId::Timer_TrttData, true);
+    if (r == SendRefusal::None) clock_.setTimer(TimerId::Timer_TrttData, true);
     return r;
 }
 
@@ -63,11 +60,11 @@ SendRefusal DataSender::startAuto(const TerminalValues& values) {
 }
 
 void DataSender::stopAuto() {
-    host_.setTimer(TimerId::Timer_TrttData, false);
+    clock_.setTimer(TimerId::Timer_TrttData, false);
 }
 
 bool DataSender::autoSending() const {
-    return host_.timerOn(TimerId::Timer_TrttData);
+    return clock_.timerOn(TimerId::Timer_TrttData);
 }
 
 Msg DataSender::refusalMessage(SendRefusal r, bool automatic) {
@@ -80,19 +77,19 @@ void DataSender::Button_ManulTrttClick() {
     input_.useControls();
     const SendPayload payload = input_.payload();
     const SendRefusal r = send(payload);
-    if (r != SendRefusal::None) host_.message(refusalMessage(r, false), payload.badHex);
+    if (r != SendRefusal::None) tell(refusalMessage(r, false), payload.badHex);
 }
 
-void DataSender::Check_AutoTrttClick() {
+void DataSender::Check_AutoTrttClick(bool checked) {
     input_.useControls();
-    if (!host_.checked(kAutoSend)) {
+    if (!checked) {
         stopAuto();
         return;
     }
     const SendRefusal r = beginAuto();
     if (r == SendRefusal::None) return;
-    host_.message(refusalMessage(r, true), input_.payload().badHex);
-    host_.setChecked(kAutoSend, false);
+    tell(refusalMessage(r, true), input_.payload().badHex);
+    setAutoSendBox(false);
     stopAuto();  // also where no handler is wired
 }
 
@@ -105,7 +102,7 @@ void DataSender::Timer_TrttDataTimer() {
         if (!given) {
             if (!periodReported_) {
                 periodReported_ = true;  // before the message: ticks go on while it is open
-                host_.message(Msg::InvalidPeriod, periodText);
+                tell(Msg::InvalidPeriod, periodText);
             }
             return;
         }
@@ -118,7 +115,7 @@ void DataSender::Timer_TrttDataTimer() {
     if (!payload.badHex.empty()) {
         if (badHexReported_ != payload.badHex) {
             badHexReported_ = payload.badHex;  // before the message: ticks go on meanwhile
-            host_.message(Msg::BadHexPair, payload.badHex);
+            tell(Msg::BadHexPair, payload.badHex);
         }
         return;
     }
@@ -131,8 +128,8 @@ std::int64_t DataSender::sendIntervalMs(std::int32_t period) {
     return ticks * timerInterval(TimerId::Timer_TrttData);
 }
 
-void DataSender::Edit_TrttPerioExit() {
-    const std::optional<std::int32_t> period = StrToInt(host_.text(kPeriodField));
+void DataSender::Edit_TrttPerioExit(std::string_view fieldText) {
+    const std::optional<std::int32_t> period = StrToInt(fieldText);
     periodFieldBad_ = !period;
     if (period) periodMs_ = *period;
     showPeriod();
@@ -140,36 +137,24 @@ void DataSender::Edit_TrttPerioExit() {
 
 void DataSender::setPeriod(std::string_view text) {
     input_.setPeriod(text);
-    if (!input_.fromValues()) Edit_TrttPerioExit();
+    if (!input_.fromValues()) Edit_TrttPerioExit(input_.period());
 }
 
 void DataSender::showPeriod() {
-    const bool en = host_.englishMode();
-    const std::string taken = std::to_string(periodMs_);
-    const std::string every = std::to_string(sendIntervalMs(periodMs_));
-    host_.setColour(kPeriodField, periodFieldBad_ ? Colour::Red : Colour::WindowText);
-    host_.setColour(kPeriodNote, periodFieldBad_ ? Colour::Red : Colour::WindowText);
-    if (periodFieldBad_) {
-        host_.setText(kPeriodNote, text(Txt::PeriodInvalid, en));
-        host_.setText(Hint(kPeriodField), fillText(text(Txt::PeriodBadHint, en),
-                                                   {host_.text(kPeriodField), taken, every}));
-        return;
-    }
-    host_.setText(kPeriodNote, fillText(text(Txt::PeriodEvery, en), {every}));
-    host_.setText(Hint(kPeriodField), fillText(text(Txt::PeriodHint, en), {taken, every}));
+    periodShown.notify(PeriodNote{periodFieldBad_, periodMs_, sendIntervalMs(periodMs_)});
 }
 
 void DataSender::Button_ClrTrttMemoClick() {
-    host_.setText(kMemo, "");
+    sendTextCleared.notify();
 }
 
 void DataSender::ResetTxCount() {
     TxByteCount = 0;
-    host_.setText(ctl::form1::StatusPanel(4), "TX : 0");
+    txCounted.notify(0);
 }
 
 void DataSender::PortClosed() {
-    host_.setChecked(kAutoSend, false);
+    setAutoSendBox(false);
     stopAuto();
 }
 

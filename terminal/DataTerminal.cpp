@@ -2,12 +2,11 @@
 
 namespace srdo {
 
-DataTerminal::DataTerminal(Host& host, PortLink& link)
-    : input_(host),
-      monitor_(host, link),
-      sender_(host, link, input_),
-      test_(host, link, monitor_, sender_, input_),
-      capture_(host, link) {
+DataTerminal::DataTerminal(Clock& clock, PortLink& link)
+    : monitor_(clock, link),
+      sender_(clock, link, input_),
+      test_(link, monitor_, sender_, input_),
+      capture_(clock, link) {
     monitor_.setEchoHooks(&test_);
     sender_.setEchoHooks(&test_);
     onClose_ = link.closed.connect([this] {

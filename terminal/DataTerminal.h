@@ -1,25 +1,23 @@
 // The data terminal of the main window: the receive monitor, the data sender and the
 // link error-rate test, wired to each other and to the port. The window (or srdo-cli)
-// calls the handlers below from its timers and controls; everything runs on one thread.
-//
-// Controls used (ctl::form1): Memo_Rec, Check_RecHex, Check_AutoClr, Button1, status
-// panels 4 and 5; Memo_Trtt, Check_TrttHex, Check_AutoTrtt, Edit_TrttPerio; the test strip
-// PanelTrttTest, CheckTrtt, Edit1..Edit4. A window host must run Check_AutoTrttClick
-// whenever Check_AutoTrtt's state changes, also from code (FakeHost::onClick in tests).
+// calls the handlers below from its timers and controls, with the values the user chose;
+// what happens comes back as the members' events (station/TerminalPresenter shows them in
+// the window). Everything runs on one thread. The face must run Check_AutoTrttClick
+// whenever Auto Send's box changes, also when the sender's autoSendBox changed it.
 //
 // A program sends and tests with values instead of the send controls (sender().send,
-// sender().startAuto, test().start): then nothing is read from the controls and Auto
-// Send's box is not used, so no click handler needs wiring:
-//     DataTerminal term(host, link);
+// sender().startAuto, test().start): then nothing is asked of the face and Auto Send's
+// box is not used, so no click handler needs wiring:
+//     DataTerminal term(clock, link);
 //     term.sender().startAuto({.text = "hello", .period = "500"});
-//     every 50 ms: term.Timer_RecDataTimer();   (while Timer_RecData is on)
-//     every 10 ms: term.Timer_TrttDataTimer();  (while Timer_TrttData is on)
+//     every 50 ms: term.Timer_RecDataTimer(choice);  (while Timer_RecData is on)
+//     every 10 ms: term.Timer_TrttDataTimer();       (while Timer_TrttData is on)
 #pragma once
 
 #include <memory>
 #include <string_view>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/Capture.h"
@@ -35,12 +33,12 @@ public:
     // Registers a close listener on link: when the port closes, the automatic send stops,
     // Auto Send is unchecked and a running error-rate test ends. The listener is inert once this
     // object is gone.
-    DataTerminal(Host& host, PortLink& link);
+    DataTerminal(Clock& clock, PortLink& link);
     DataTerminal(const DataTerminal&) = delete;
     DataTerminal& operator=(const DataTerminal&) = delete;
 
     // Timer ticks.
-    void Timer_RecDataTimer() { monitor_.Timer_RecDataTimer(); }
+    void Timer_RecDataTimer(ReceiveChoice choice) { monitor_.Timer_RecDataTimer(choice); }
     void Timer_TrttDataTimer() { sender_.Timer_TrttDataTimer(); }
 
     // Receive side: stop/continue display, counter reset (both counters), clear memo.
@@ -51,7 +49,7 @@ public:
     // Send side.
     bool SendMemo() { return sender_.SendMemo(); }
     void Button_ManulTrttClick() { sender_.Button_ManulTrttClick(); }
-    void Check_AutoTrttClick() { sender_.Check_AutoTrttClick(); }
+    void Check_AutoTrttClick(bool checked) { sender_.Check_AutoTrttClick(checked); }
     void Button_ClrTrttMemoClick() { sender_.Button_ClrTrttMemoClick(); }
 
     // Error-rate test.
@@ -66,6 +64,8 @@ public:
 
     // State: RxByteCount, DisplayStopped, RxIdlePolls (monitor); TxByteCount,
     // AutoSendTicks (sender); ErrTestActive, EchoBuffer and the test counts (test).
+    // The send side's questions to the face (the send text, Hex Send, period, RECORD).
+    TerminalInput& input() { return input_; }
     ReceiveMonitor& monitor() { return monitor_; }
     DataSender& sender() { return sender_; }
     ErrorRateTest& test() { return test_; }
@@ -74,7 +74,7 @@ public:
     const ErrorRateTest& test() const { return test_; }
 
 private:
-    TerminalInput input_;  // the send controls, or a program's values
+    TerminalInput input_;  // the face's answers, or a program's values
     ReceiveMonitor monitor_;
     DataSender sender_;
     ErrorRateTest test_;

@@ -8,8 +8,6 @@
 namespace srdo {
 
 namespace {
-namespace f = ctl::form1;
-
 std::string fourDecimals(float value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(value));
@@ -26,9 +24,14 @@ int EchoQuietPolls(std::string_view period) {
     return static_cast<int>(std::clamp<std::int64_t>(polls, 1, ReceiveMonitor::kQuietPolls));
 }
 
-ErrorRateTest::ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor,
-                             DataSender& sender, TerminalInput& input)
-    : host_(host), link_(link), monitor_(monitor), sender_(sender), input_(input) {}
+ErrorRateTest::ErrorRateTest(PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
+                             TerminalInput& input)
+    : link_(link), monitor_(monitor), sender_(sender), input_(input) {}
+
+void ErrorRateTest::show(BerField field, std::string text) {
+    if (field == BerField::Success) success_ = text;
+    fieldShown.notify(field, text);
+}
 
 void ErrorRateTest::record(PacketResult result) {
     const WallTime now = clock_();
@@ -54,7 +57,7 @@ bool ErrorRateTest::recording() const {
 
 void ErrorRateTest::autoSend(bool on) {
     if (!input_.fromValues())
-        host_.setChecked(f::Check_AutoTrtt, on);
+        sender_.setAutoSendBox(on);
     else if (on)
         sender_.beginAuto();  // a closed port: the test runs without sending, as in the window
     else
@@ -69,11 +72,11 @@ void ErrorRateTest::PanelTrttTestClick() {
     }
     // Without a port the test cannot run: it is not armed, on either station.
     if (!link_.PortHandleValid()) {
-        host_.message(Msg::PortNotOpenedAuto);
+        notice.notify(Notice{Msg::PortNotOpenedAuto, {}, {}});
         return;
     }
     if (!begin(kBerTestPeriod)) {
-        host_.message(Msg::PleaseInputDatas);
+        notice.notify(Notice{Msg::PleaseInputDatas, {}, {}});
         return;
     }
     // Auto Send refused to start (and said why): the recording station would never send.
@@ -92,19 +95,19 @@ void ErrorRateTest::PortClosed() {
 
 void ErrorRateTest::stop() {
     running_ = false;
-    host_.setLowered(f::PanelTrttTest, false);
+    runningChanged.notify(false);
     ErrTestActive = false;
     EchoBuffer.clear();
     inFlight_.reset();  // sent, never judged: no row
     autoSend(false);
-    host_.setEnabled(f::Check_AutoTrtt, true);
+    autoSendLocked.notify(false);
 }
 
 bool ErrorRateTest::begin(std::string_view period) {
-    host_.setText(f::Edit1, "0");
-    host_.setText(f::Edit2, "0");
+    show(BerField::TxCount, "0");
+    show(BerField::RxCount, "0");
     // A percentage exists only on the recording station, and only from the second scoring.
-    host_.setText(f::Edit3, recording() ? "0.0000" : "");
+    show(BerField::Success, recording() ? "0.0000" : "");
     percentShown_ = false;
     TestSentCount = 0;
     TestMatchCount = 0;
@@ -119,8 +122,8 @@ bool ErrorRateTest::begin(std::string_view period) {
     lastReplyAt_.reset();
     sender_.setPeriod(period);
     running_ = true;
-    host_.setLowered(f::PanelTrttTest, true);
-    host_.setEnabled(f::Check_AutoTrtt, false);
+    runningChanged.notify(true);
+    autoSendLocked.notify(true);
     // Checking Auto Send starts the automatic send (or reports a closed port); when it is
     // already checked the send goes on as it was.
     if (recording()) autoSend(true);
@@ -172,29 +175,28 @@ void ErrorRateTest::ScoreEcho() {
         // No reply: neither a match nor an error (also when the memo was emptied meanwhile).
     } else if (EchoBuffer == input_.text()) {
         ++TestMatchCount;
-        host_.setText(f::Edit2, std::to_string(TestMatchCount));
+        show(BerField::RxCount, std::to_string(TestMatchCount));
         result = PacketResult::Ok;
     } else {
         ++TestRecErrCount;
         result = PacketResult::Changed;
     }
     record(result);
-    host_.setText(f::Edit4, std::to_string(TestRecErrCount));
-    host_.setText(f::Edit1, std::to_string(TestSentCount));
+    show(BerField::RecErr, std::to_string(TestRecErrCount));
+    show(BerField::TxCount, std::to_string(TestSentCount));
     if (TestSentCount != 0 && recording()) {
         const auto percent = static_cast<float>(static_cast<double>(TestMatchCount) * 100.0 /
                                                 static_cast<double>(TestSentCount));
-        host_.setText(f::Edit3, fourDecimals(percent));
+        show(BerField::Success, fourDecimals(percent));
         percentShown_ = true;
     } else if (!percentShown_) {
-        host_.setText(f::Edit3, recording() ? "0.0000" : "");
+        show(BerField::Success, recording() ? "0.0000" : "");
     }
     EchoBuffer.clear();
     const bool judged = TestSentCount > 0;
     ++TestSentCount;
     if (judged)
-        scored.notify(
-            BerScore{TestSentCount - 1, TestMatchCount, TestRecErrCount, host_.text(f::Edit3)});
+        scored.notify(BerScore{TestSentCount - 1, TestMatchCount, TestRecErrCount, success_});
 }
 
 }  // namespace srdo

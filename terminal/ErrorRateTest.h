@@ -4,8 +4,9 @@
 // line has been quiet for seven receive polls (fewer when the send period is short: see
 // EchoQuietPolls). The echoing station keeps at most kMaxEchoBytes: a line that does not
 // go quiet has what it kept echoed once that much has come, and bytes beyond it in one
-// poll drop the oldest (counted in EchoDropped). ERR TEST (PanelTrttTest, lowered while
-// running) starts and stops it; TX CNT, RX CNT, REC ERR and SUCESS show the score.
+// poll drop the oldest (counted in EchoDropped). ERR TEST (lowered while running:
+// runningChanged) starts and stops it; TX CNT, RX CNT, REC ERR and SUCESS show the score
+// (fieldShown).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Notice.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/DataSender.h"
@@ -44,6 +46,9 @@ struct BerStart {
     std::string period{kBerTestPeriod};
 };
 
+// The four score fields of the test strip.
+enum class BerField { TxCount, RxCount, Success, RecErr };
+
 // The score after a packet was judged, as the four fields show it.
 struct BerScore {
     std::int64_t txCount = 0;      // TX CNT
@@ -59,7 +64,7 @@ public:
     // The most the echoing station keeps to echo.
     static constexpr std::size_t kMaxEchoBytes = 4096;
 
-    ErrorRateTest(Host& host, PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
+    ErrorRateTest(PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
                   TerminalInput& input);
 
     // --- Calls with values (a program's). The strip shows the test as a click would.
@@ -108,6 +113,14 @@ public:
     Signal<const BerScore&> scored;
     // The echoing station sent back what it had collected: how many bytes.
     Signal<std::size_t> echoed;
+    // A score field is to show this text (a count, or SUCESS's "12.5000" or "").
+    Signal<BerField, const std::string&> fieldShown;
+    // ERR TEST is to show running (lowered) or not.
+    Signal<bool> runningChanged;
+    // Auto Send's box is to be locked (true: the test drives it) or free again.
+    Signal<bool> autoSendLocked;
+    // Something to tell the user (a start refused).
+    Signal<const Notice&> notice;
     // The recording station's packets of this run, judged ones only, oldest first.
     const std::deque<PacketRecord>& records() const { return records_; }
     void setClock(WallClock clock) { clock_ = std::move(clock); }
@@ -126,13 +139,15 @@ private:
     // The echoing station sends back what it collected.
     void echo();
 
-    Host& host_;
+    void show(BerField field, std::string text);
+
     PortLink& link_;
     ReceiveMonitor& monitor_;
     DataSender& sender_;
     TerminalInput& input_;
     bool running_ = false;       // ERR TEST is lowered
     bool percentShown_ = false;  // SUCESS shows a percentage of this run
+    std::string success_;        // what SUCESS shows
     int echoQuietPolls_ = 7;     // EchoQuietPolls of the period the test started with
     WallClock clock_ = systemClock();
     std::deque<PacketRecord> records_;

@@ -7,13 +7,9 @@
 
 namespace srdo {
 
-namespace {
-constexpr Control kMemo = ctl::form1::Memo_Rec;
-}  // namespace
+ReceiveMonitor::ReceiveMonitor(Clock& clock, PortLink& link) : clock_(clock), link_(link) {}
 
-ReceiveMonitor::ReceiveMonitor(Host& host, PortLink& link) : host_(host), link_(link) {}
-
-void ReceiveMonitor::Timer_RecDataTimer() {
+void ReceiveMonitor::Timer_RecDataTimer(ReceiveChoice choice) {
     if (!link_.PortHandleValid() && collected_.empty()) return;
     std::string data = std::move(collected_);
     std::vector<Arrival> arrivals = std::move(arrivals_);
@@ -21,7 +17,7 @@ void ReceiveMonitor::Timer_RecDataTimer() {
     arrivals_.clear();
     const std::size_t before = data.size();
     if (link_.PortHandleValid()) data += readAll(kMaxPollBytes - std::min(before, kMaxPollBytes));
-    if (data.size() > before) arrivals.push_back({before, clock_()});
+    if (data.size() > before) arrivals.push_back({before, wallClock_()});
     if (data.empty()) {
         // A device lost during the poll has been closed and reported by the link.
         if (link_.PortHandleValid()) quietPoll();
@@ -31,18 +27,18 @@ void ReceiveMonitor::Timer_RecDataTimer() {
     received.notify(data);
     if (hooks_) hooks_->AppendEcho(data);
     if (DisplayStopped) return;
-    show(data, arrivals);
+    show(data, arrivals, choice);
 }
 
 void ReceiveMonitor::CollectArrivals() {
     // Only while the poll itself runs: a parameter exchange or the register window owns
     // the line otherwise.
-    if (!host_.timerOn(TimerId::Timer_RecData) || !link_.PortHandleValid() ||
+    if (!clock_.timerOn(TimerId::Timer_RecData) || !link_.PortHandleValid() ||
         collected_.size() >= kMaxPollBytes)
         return;
     const std::size_t before = collected_.size();
     collected_ += readAll(kMaxPollBytes - before);
-    if (collected_.size() > before) arrivals_.push_back({before, clock_()});
+    if (collected_.size() > before) arrivals_.push_back({before, wallClock_()});
 }
 
 void ReceiveMonitor::setView(const ReceiveView& view) {
@@ -83,8 +79,9 @@ void ReceiveMonitor::displayText(std::string_view bytes, bool hex, std::string& 
         if (c != '\0') out += c;
 }
 
-void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& arrivals) {
-    const bool hex = host_.checked(ctl::form1::Check_RecHex);
+void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& arrivals,
+                          ReceiveChoice choice) {
+    const bool hex = choice.hex;
     std::string shown;
     if (!view_.splits(hex)) {
         displayText(data, hex, shown);
@@ -108,12 +105,10 @@ void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& a
     }
     appendToMemo(shown);
     RxByteCount += static_cast<std::int64_t>(data.size());
-    host_.setText(ctl::form1::StatusPanel(5), "RX : " + std::to_string(RxByteCount));
+    rxCounted.notify(RxByteCount);
 
     // Trim the oldest lines, so that what just arrived stays in view.
-    const int limit = host_.checked(ctl::form1::Check_AutoClr) ? kLinesAutoClr : kLinesKept;
-    const int lines = host_.lineCount(kMemo);
-    if (lines > limit) host_.removeFirstLines(kMemo, lines - limit);
+    linesKept.notify(choice.autoClear ? kLinesAutoClr : kLinesKept);
 }
 
 void ReceiveMonitor::appendToMemo(std::string_view shown) {
@@ -133,24 +128,23 @@ void ReceiveMonitor::appendToMemo(std::string_view shown) {
         }
         out += ch;
     }
-    host_.appendText(kMemo, out);
+    textShown.notify(out);
 }
 
 void ReceiveMonitor::Button1Click() {
     DisplayStopped = !DisplayStopped;
-    const Txt caption = DisplayStopped ? Txt::Continue : Txt::StopDisplsy;
-    host_.setText(ctl::form1::Button1, text(caption, host_.englishMode()));
+    displayStopped.notify(DisplayStopped);
 }
 
 void ReceiveMonitor::Button_ClrRecMemoClick() {
-    host_.setText(kMemo, "");
+    displayCleared.notify();
     lastLineLength_ = 0;
     splitter_.reset();
 }
 
 void ReceiveMonitor::ResetRxCount() {
     RxByteCount = 0;
-    host_.setText(ctl::form1::StatusPanel(5), "RX : 0");
+    rxCounted.notify(0);
 }
 
 }  // namespace srdo

@@ -1,7 +1,8 @@
 // The receive side of the data terminal: every tick of Timer_RecData reads all that has
-// arrived, appends it to Memo_Rec as text or hex, counts it in RxByteCount (status panel 5)
-// and keeps the memo to its last 100 lines (Auto Cls) or 1000. It also counts empty polls
-// for the error-rate test, which sends its echo once the line has been quiet for a while.
+// arrived, hands it to the display as text or hex (textShown), counts it in RxByteCount
+// (rxCounted) and bounds the display to its last 100 lines (Auto Cls) or 1000
+// (linesKept). It also counts empty polls for the error-rate test, which sends its echo
+// once the line has been quiet for a while.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "terminal/EchoHooks.h"
@@ -21,6 +22,12 @@ namespace srdo {
 
 // How the receive memo shows what arrives, beyond text or hex. Both off: the display is
 // the plain stream.
+// What the user chose for the display, as it is at one receive poll.
+struct ReceiveChoice {
+    bool hex = false;        // show hex pairs, not text (Hex Display)
+    bool autoClear = false;  // keep the last kLinesAutoClr lines, not kLinesKept (Auto Cls)
+};
+
 struct ReceiveView {
     bool timestamps = false;  // each packet starts a line with its arrival time
     bool packets = false;     // in hex display, each packet starts a line
@@ -46,7 +53,8 @@ public:
     // (hex display) is bounded by the line limit too. A multiple of 3: whole hex bytes.
     static constexpr std::size_t kLongestLine = 3 * 1024;
 
-    ReceiveMonitor(Host& host, PortLink& link);
+    // The clock says whether the receive poll runs (CollectArrivals reads only then).
+    ReceiveMonitor(Clock& clock, PortLink& link);
 
     // Where the received bytes and the quiet polls go (the error-rate test); may be null.
     void setEchoHooks(EchoHooks* hooks) { hooks_ = hooks; }
@@ -56,8 +64,9 @@ public:
         return RxIdlePolls > 0 && collected_.empty() && (!hooks_ || !hooks_->countingQuietPolls());
     }
 
-    // Tick of Timer_RecData: the receive poll. Does nothing while the port is closed.
-    void Timer_RecDataTimer();
+    // Tick of Timer_RecData: the receive poll, shown as choice says. Does nothing while
+    // the port is closed.
+    void Timer_RecDataTimer(ReceiveChoice choice);
     // Every poll's bytes as they came (also while the display is stopped), for a
     // caller that wants them raw (srdo-cli monitor).
     Signal<std::string_view> received;
@@ -68,13 +77,26 @@ public:
 
     void setView(const ReceiveView& view);
     const ReceiveView& view() const { return view_; }
-    void setClock(WallClock clock) { clock_ = std::move(clock); }
-    // Stop or continue the display; Button1's caption names what the next click does.
+    void setClock(WallClock clock) { wallClock_ = std::move(clock); }
+    // Stop or continue the display (displayStopped tells which).
     void Button1Click();
-    // Empty Memo_Rec; the counters stay.
+    // Empty the display (displayCleared); the counters stay.
     void Button_ClrRecMemoClick();
-    // RxByteCount to 0 and "RX : 0" on panel 5 (half of the counter reset).
+    // RxByteCount to 0 (rxCounted; half of the counter reset).
     void ResetRxCount();
+
+    // What a poll shows, to be appended to the display as it is (line breaks included,
+    // long lines broken); never empty.
+    Signal<std::string_view> textShown;
+    // RxByteCount changed (a poll showed bytes, or the count was reset).
+    Signal<std::int64_t> rxCounted;
+    // After each poll that showed bytes: the display keeps at most this many lines,
+    // dropping the oldest.
+    Signal<int> linesKept;
+    // The display was stopped (true) or goes on (false).
+    Signal<bool> displayStopped;
+    // The display is to be emptied.
+    Signal<> displayCleared;
 
     // Bytes received and shown since the last counter reset.
     std::int64_t RxByteCount = 0;
@@ -92,17 +114,17 @@ private:
 
     std::string readAll(std::size_t limit);
     void quietPoll();
-    void show(const std::string& data, const std::vector<Arrival>& arrivals);
+    void show(const std::string& data, const std::vector<Arrival>& arrivals, ReceiveChoice choice);
     // The display text of bytes: hex, or the text without NULs.
     void displayText(std::string_view bytes, bool hex, std::string& out) const;
     void appendToMemo(std::string_view shown);
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     EchoHooks* hooks_ = nullptr;
-    std::size_t lastLineLength_ = 0;  // characters of Memo_Rec's last line, as appended here
+    std::size_t lastLineLength_ = 0;  // characters of the display's last line, as shown here
     ReceiveView view_;
-    WallClock clock_ = systemClock();
+    WallClock wallClock_ = systemClock();
     PacketSplitter splitter_;
     std::string collected_;  // read by CollectArrivals, not yet shown
     std::vector<Arrival> arrivals_;

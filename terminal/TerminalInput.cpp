@@ -4,10 +4,6 @@
 
 namespace srdo {
 
-namespace {
-namespace f = ctl::form1;
-}  // namespace
-
 SendPayload SendPayload::Of(std::string_view text, bool hex) {
     SendPayload p;
     p.given = !text.empty();
@@ -30,38 +26,30 @@ SendPayload SendPayload::Of(std::string_view text, bool hex) {
 }
 
 std::string TerminalInput::text() const {
-    return values_ ? values_->text : host_.text(f::Memo_Trtt);
+    if (values_) return values_->text;
+    return answers_.text ? answers_.text() : std::string();
 }
 
 SendPayload TerminalInput::payload() const {
     if (values_) return SendPayload::Of(values_->text, values_->hex);
-    const std::string t = host_.text(f::Memo_Trtt);
-    SendPayload p;
-    p.given = !t.empty();
-    if (host_.checked(f::Check_TrttHex)) {
-        // The typed lines, not the memo's wrapped screen pieces, and every byte they spell.
-        const std::vector<std::string> lines = host_.lines(f::Memo_Trtt);
-        p.bytes = HexLinesToAllBytes(lines);
-        p.badHex = FirstBadHexPair(lines);
-    } else {
-        p.bytes.assign(t.begin(), t.end());
-    }
-    return p;
+    return answers_.payload ? answers_.payload() : SendPayload{};
 }
 
 std::string TerminalInput::period() const {
-    return values_ ? values_->period : host_.text(f::Edit_TrttPerio);
+    if (values_) return values_->period;
+    return answers_.period ? answers_.period() : TerminalValues{}.period;
 }
 
 bool TerminalInput::recording() const {
-    return values_ ? values_->record : host_.checked(f::CheckTrtt);
+    if (values_) return values_->record;
+    return answers_.recording && answers_.recording();
 }
 
 void TerminalInput::setPeriod(std::string_view period) {
     if (values_)
         values_->period = std::string(period);
     else
-        host_.setText(f::Edit_TrttPerio, period);
+        periodPut.notify(period);
 }
 
 }  // namespace srdo

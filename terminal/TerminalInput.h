@@ -1,18 +1,20 @@
 // What the send side of the data terminal and the link error-rate test read each time
 // they use it: the send text, Hex Send, the automatic send period and RECORD. In the
-// window these are its controls, read anew at every use (each send reads the memo and
-// Hex Send, each tick the period field, each step of the test RECORD), so what the user
-// changes while sending runs counts from the next use on. A program (srdo-cli) gives
-// them as values instead (use()); a click in the window hands them back to the controls.
+// window the face answers them from its controls at the moment of each use (each send
+// reads the memo and Hex Send, each tick the period field, each step of the test
+// RECORD), so what the user changes while sending runs counts from the next use on. A
+// program (srdo-cli) gives them as values instead (use()); a click in the window hands
+// them back to the face.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Signal.h"
 
 namespace srdo {
 
@@ -40,9 +42,20 @@ struct TerminalValues {
     bool record = false;  // the error-rate test: recording (true) or echoing station
 };
 
+// How the face answers the input's questions at the moment of a use; an unset one
+// answers as TerminalValues{} would.
+struct TerminalAnswers {
+    std::function<std::string()> text;     // the send text as it is
+    std::function<SendPayload()> payload;  // what one send sends now (text with Hex Send)
+    std::function<std::string()> period;   // the automatic send period's text
+    std::function<bool()> recording;       // the error-rate test's role
+};
+
 class TerminalInput {
 public:
-    explicit TerminalInput(Host& host) : host_(host) {}
+    // The face's answers, read from the window's controls (not while a program's values
+    // are in use).
+    void answerWith(TerminalAnswers answers) { answers_ = std::move(answers); }
 
     // From now on these values are read, not the window's controls.
     void use(TerminalValues values) { values_ = std::move(values); }
@@ -51,19 +64,23 @@ public:
     // Values given by a program are read (not the controls).
     bool fromValues() const { return values_.has_value(); }
 
-    // The send text as it is (Memo_Trtt).
+    // The send text as it is.
     std::string text() const;
-    // What one send sends now (Memo_Trtt with Check_TrttHex).
+    // What one send sends now (the text, with Hex Send the bytes it spells).
     SendPayload payload() const;
-    // The automatic send period's text (Edit_TrttPerio).
+    // The automatic send period's text.
     std::string period() const;
-    // The error-rate test's role (CheckTrtt).
+    // The error-rate test's role.
     bool recording() const;
-    // The error-rate test's start sets the period: the window's field shows it.
+    // The error-rate test's start sets the period: with a program's values theirs,
+    // otherwise the face shows it (periodPut) and answers it from then on.
     void setPeriod(std::string_view period);
 
+    // A period to put into the window's period field.
+    Signal<std::string_view> periodPut;
+
 private:
-    Host& host_;
+    TerminalAnswers answers_;
     std::optional<TerminalValues> values_;
 };
 

@@ -145,7 +145,7 @@ TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
         QtHost& h = first.host();
         h.setChecked(f1::Check_RecHex, true);
         h.setText(f1::Edit_TrttPerio, "300");
-        first.station().terminal.sender().Edit_TrttPerioExit();  // the field is left
+        first.station().terminalPresenter.Edit_TrttPerioExit();  // the field is left
         // The adapter (COM2) opened in the dialog at 4800-O.
         h.setIndex(sf::Comb_ComNo, 1);
         h.setIndex(sf::ComboBaudRate, 2);

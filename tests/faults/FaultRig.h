@@ -177,7 +177,7 @@ public:
         host.loadLayoutDefaults();
         station.link.fillPortList();
         host.onClick(ctl::form1::Check_AutoTrtt,
-                     [this] { station.terminal.Check_AutoTrttClick(); });
+                     [this] { station.terminalPresenter.Check_AutoTrttClick(); });
     }
 
     // One 10 ms tick of every timer that is on.

@@ -119,7 +119,7 @@ void runPeriod(const PeriodCase& c) {
     st.openWithDialog(1, 0);
     st.host.setText(f1::Memo_Trtt, "A");
     st.host.setText(f1::Edit_TrttPerio, c.text);
-    st.station.terminal.sender().Edit_TrttPerioExit();
+    st.station.terminalPresenter.Edit_TrttPerioExit();
     st.host.click(f1::Check_AutoTrtt);
     constexpr int kTicks = 200;
     for (int i = 0; i < kTicks; ++i) st.tick();
@@ -138,7 +138,7 @@ void runPeriod(const PeriodCase& c) {
     if (!st.host.checked(f1::Check_AutoTrtt)) ADD_FAILURE() << "Auto Send unchecked while sending";
     // Corrected, it sends from the next tick on.
     st.host.setText(f1::Edit_TrttPerio, "0");
-    st.station.terminal.sender().Edit_TrttPerioExit();
+    st.station.terminalPresenter.Edit_TrttPerioExit();
     st.tick();
     if (st.dev.written.size() != sends + 1)
         ADD_FAILURE() << "no send after the period was corrected";

@@ -73,7 +73,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             st.openWithDialog(1, 0);
             st.host.setText(f1::Memo_Trtt, "hello\r\n");
             st.host.setText(f1::Edit_TrttPerio, "0");  // a send every tick
-            st.station.terminal.sender().Edit_TrttPerioExit();
+            st.station.terminalPresenter.Edit_TrttPerioExit();
             st.host.click(f1::Check_AutoTrtt);
             return 100;
         case Traffic::ErrorRateTest:

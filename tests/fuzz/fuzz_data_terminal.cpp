@@ -66,7 +66,7 @@ private:
         const bool usable = port.isOpen() && !dev.hungUp;
         const int nested = nested_;
 
-        term.Timer_RecDataTimer();
+        TerminalStation::poll();
         if (nested_ != nested) return;  // more happened while a message was open
 
         const std::size_t taken = queued.size() - dev.rx.size();
@@ -162,7 +162,7 @@ private:
                 break;
             case SetPeriod:
                 host.setText(f1::Edit_TrttPerio, in_.text(8));
-                term.sender().Edit_TrttPerioExit();
+                face.Edit_TrttPerioExit();
                 break;
             case AutoSend:
                 send([this] { host.click(f1::Check_AutoTrtt); });

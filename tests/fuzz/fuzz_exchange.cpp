@@ -109,7 +109,7 @@ private:
     void lineStep() override {
         switch (in_.pick(LineOpCount)) {
             case ReceivePoll:
-                if (host.timerOn(TimerId::Timer_RecData)) term.Timer_RecDataTimer();
+                if (host.timerOn(TimerId::Timer_RecData)) poll();
                 break;
             case SendTick:
                 tick(TimerId::Timer_SdCmd);

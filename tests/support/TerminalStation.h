@@ -1,6 +1,7 @@
 // One station of the data terminal on the in-process fake port: the windows' layout
-// values, a port link with the port open on /dev/fake0, the receive timer on, and
-// Check_AutoTrtt wired to its click handler as the window wires it.
+// values, the terminal with its presenter, a port link with the port open on /dev/fake0,
+// the receive timer on, and Check_AutoTrtt wired to its click handler as the window
+// wires it.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "station/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 #include "tests/support/FakeHost.h"
 
@@ -16,7 +18,7 @@ namespace srdo {
 struct TerminalStation {
     TerminalStation() {
         host.loadLayoutDefaults();
-        host.onClick(ctl::form1::Check_AutoTrtt, [this] { term.Check_AutoTrttClick(); });
+        host.onClick(ctl::form1::Check_AutoTrtt, [this] { face.Check_AutoTrttClick(); });
         link.OpenPortNumber(1);
         host.setTimer(TimerId::Timer_RecData, true);
     }
@@ -32,8 +34,10 @@ struct TerminalStation {
         for (const auto& s : host.shown) ids.push_back(s.id);
         return ids;
     }
+    // One receive poll with the receive check boxes as they are, as Station ticks it.
+    void poll() { term.Timer_RecDataTimer(face.receiveChoice()); }
     void polls(int n) {
-        for (int i = 0; i < n; ++i) term.Timer_RecDataTimer();
+        for (int i = 0; i < n; ++i) poll();
     }
 
     FakeBus bus;
@@ -43,6 +47,7 @@ struct TerminalStation {
     FakeHost host;
     PortLink link{host, port, table};
     DataTerminal term{host, link};
+    TerminalPresenter face{host, term};
 };
 
 }  // namespace srdo

@@ -62,7 +62,7 @@ protected:
     void stream(const std::string& data, std::size_t piece) {
         for (std::size_t at = 0; at < data.size(); at += piece) {
             s.receive(std::string_view(data).substr(at, piece));
-            s.term.Timer_RecDataTimer();
+            s.poll();
         }
     }
 
@@ -106,7 +106,7 @@ TEST_F(CaptureTest, LogHoldsBothDirectionsInOrder) {
         std::string("ok\r\n\0\xff"
                     "12345678901234567890",
                     24));
-    s.term.Timer_RecDataTimer();
+    s.poll();
     capture().stop();
     const std::string log = slurp(dir / "rx.log");
     // Time, direction, 16 bytes as hex (padded), then the printable text.
@@ -189,7 +189,7 @@ TEST(CaptureFileTest, GoneCaptureLeavesTheLinkAlone) {
         ASSERT_TRUE(c.start(file.string(), ""));
     }
     s.receive("after");
-    s.term.Timer_RecDataTimer();  // a capture that is gone is not written to
+    s.poll();  // a capture that is gone is not written to
     EXPECT_EQ(s.term.monitor().RxByteCount, 5);
     fs::remove(file);
 }

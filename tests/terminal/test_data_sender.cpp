@@ -118,7 +118,7 @@ TEST_F(DataSenderTest, AutoSendNamesABadPairOnceAndGoesOnWhenMended) {
     s.host.setChecked(f::Check_TrttHex, true);
     s.host.setText(f::Memo_Trtt, "41 42");
     s.host.setText(f::Edit_TrttPerio, "0");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     s.host.click(f::Check_AutoTrtt);
     ASSERT_TRUE(snd().autoSending());
     EXPECT_EQ(ticksToSend(5), 1);
@@ -267,7 +267,7 @@ protected:
 TEST_P(PeriodTable, SendsEveryPeriodDiv15PlusOneTicks) {
     autoSendOn("p");
     s.host.setText(f::Edit_TrttPerio, GetParam().period);
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     expectTheCasesSends();
 }
 
@@ -308,7 +308,7 @@ TEST_F(DataSenderTest, AProgramsValuesHoldUntilAClickInTheWindow) {
     s.term.Button_ManulTrttClick();
     EXPECT_EQ(s.written(), "AB");
     s.host.setText(f::Edit_TrttPerio, "0");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     s.host.click(f::Check_AutoTrtt);
     ASSERT_TRUE(snd().autoSending());
     EXPECT_EQ(ticksToSend(5), 1);
@@ -333,14 +333,14 @@ class BadPeriodTable : public DataSenderTest, public ::testing::WithParamInterfa
 
 TEST_P(BadPeriodTable, IsShownAtTheFieldWhileTheSendGoesOnAtThePeriodInForce) {
     s.host.setText(f::Edit_TrttPerio, "300");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     autoSendOn("p");
     EXPECT_EQ(s.text(f::LabelPeriodNote), "= every 210 ms");
     EXPECT_EQ(ticksToSend(), 21);
 
     s.host.setText(f::Edit_TrttPerio, GetParam());  // typed, the field not left yet
     EXPECT_EQ(ticksToSend(), 21);
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     EXPECT_TRUE(snd().periodFieldBad());
     EXPECT_EQ(snd().periodMs(), 300);
     EXPECT_EQ(s.host.colour(f::Edit_TrttPerio), Colour::Red);
@@ -356,7 +356,7 @@ TEST_P(BadPeriodTable, IsShownAtTheFieldWhileTheSendGoesOnAtThePeriodInForce) {
 
     // Corrected and left: taken, the field as before.
     s.host.setText(f::Edit_TrttPerio, "0");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     EXPECT_FALSE(snd().periodFieldBad());
     EXPECT_EQ(s.host.colour(f::Edit_TrttPerio), Colour::WindowText);
     EXPECT_EQ(s.text(f::LabelPeriodNote), "= every 10 ms");
@@ -379,7 +379,7 @@ TEST_F(DataSenderTest, ThePeriodsATypedNumberPassesThroughAreNeverTaken) {
     }
     // 120 ticks at 1000: the one send of tick 67.
     EXPECT_EQ(s.written(), "p") << "sends at a period typed part-way";
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     EXPECT_EQ(snd().periodMs(), 500);
     EXPECT_EQ(ticksToSend(), 1) << "53 ticks since the last send: due at 500";
     EXPECT_EQ(ticksToSend(), 34);
@@ -405,19 +405,19 @@ TEST_F(DataSenderTest, TheNoteSaysHowOftenThePeriodSendsInPractice) {
         for (const bool english : {true, false}) {
             s.host.english = english;
             s.host.setText(f::Edit_TrttPerio, c.period);
-            snd().Edit_TrttPerioExit();
+            s.face.Edit_TrttPerioExit();
             EXPECT_EQ(s.text(f::LabelPeriodNote), english ? c.english : c.chinese);
         }
     }
     s.host.english = true;
     s.host.setText(f::Edit_TrttPerio, "1000");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     EXPECT_EQ(s.text(Hint(f::Edit_TrttPerio)),
               "A send every (period div 15 + 1) ticks of 10 ms: 1000 ms sends every 670 ms. "
               "Taken with Enter or on leaving the field.");
     s.host.english = false;
     s.host.setText(f::Edit_TrttPerio, "x");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     EXPECT_EQ(s.text(f::LabelPeriodNote), "周期无效");
 }
 
@@ -432,7 +432,7 @@ TEST_F(DataSenderTest, ClosingThePortStopsAndUnchecksAutoSend) {
 TEST_F(DataSenderTest, DeviceLostDuringAnAutomaticSendIsNotCounted) {
     autoSendOn("p");
     s.host.setText(f::Edit_TrttPerio, "0");
-    snd().Edit_TrttPerioExit();
+    s.face.Edit_TrttPerioExit();
     s.dev.hangUp();
     s.term.Timer_TrttDataTimer();
     EXPECT_EQ(snd().TxByteCount, 0);

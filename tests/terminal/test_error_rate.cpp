@@ -38,8 +38,7 @@ protected:
         now_ += 10;
         for (TerminalStation* st : {&rec, &echo}) {
             if (st->host.timerOn(TimerId::Timer_TrttData)) st->term.Timer_TrttDataTimer();
-            if (now_ % 50 == 0 && st->host.timerOn(TimerId::Timer_RecData))
-                st->term.Timer_RecDataTimer();
+            if (now_ % 50 == 0 && st->host.timerOn(TimerId::Timer_RecData)) st->poll();
         }
         carry(rec, echo, toEcho, bursts_[0]);
         carry(echo, rec, toRec, bursts_[1]);

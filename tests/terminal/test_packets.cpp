@@ -132,7 +132,7 @@ protected:
     }
     void poll(int ms) {
         now = at(ms);
-        s.term.Timer_RecDataTimer();
+        s.poll();
     }
     std::string memo() const { return s.text(f::Memo_Rec); }
 

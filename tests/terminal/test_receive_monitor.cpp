@@ -35,7 +35,7 @@ TEST_P(ReceiveDisplay, ShowsWhatArrivedAndCountsEveryByte) {
     const DisplayCase& c = GetParam();
     s.host.setChecked(f::Check_RecHex, c.hex);
     s.receive(c.received);
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), c.memo);
     EXPECT_EQ(mon().RxByteCount, static_cast<std::int64_t>(c.received.size()));
     EXPECT_EQ(s.panel(5), "RX : " + std::to_string(c.received.size()));
@@ -57,13 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReceiveMonitorTest, PollsAppendWithoutSeparator) {
     s.host.setChecked(f::Check_RecHex, true);
     s.receive("\x01");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     s.receive("\x02");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), "01 02 ");
     s.host.setChecked(f::Check_RecHex, false);
     s.receive("ok");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), "01 02 ok");
     EXPECT_EQ(s.panel(5), "RX : 4");
 }
@@ -73,7 +73,7 @@ TEST_F(ReceiveMonitorTest, EverythingWaitingIsReadShownAndCountedInOnePoll) {
     std::string data;
     for (int i = 0; i < 100; ++i) data += std::string(49, static_cast<char>('a' + i % 26)) + "\r\n";
     s.receive(data);
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), data);
     EXPECT_EQ(mon().RxByteCount, 5100);
     EXPECT_TRUE(s.dev.rx.empty());
@@ -86,7 +86,7 @@ TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
     EXPECT_TRUE(mon().DisplayStopped);
     EXPECT_EQ(s.text(f::Button1), "continue");
     s.receive("lost to view");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_TRUE(s.dev.rx.empty());
     EXPECT_EQ(memo(), "");
     EXPECT_EQ(mon().RxByteCount, 0);
@@ -95,7 +95,7 @@ TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
     s.term.Button1Click();
     EXPECT_EQ(s.text(f::Button1), "Stop Displsy");
     s.receive("later");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), "later");
     EXPECT_EQ(mon().RxByteCount, 5);
 }
@@ -110,7 +110,7 @@ TEST_F(ReceiveMonitorTest, StopCaptionsInChinese) {
 
 TEST_F(ReceiveMonitorTest, CounterResetClearsBothCountersAndPanels) {
     s.receive("12345");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     s.host.setText(f::Memo_Trtt, "abc");
     s.term.Button_ManulTrttClick();
     ASSERT_EQ(s.term.sender().TxByteCount, 3);
@@ -124,7 +124,7 @@ TEST_F(ReceiveMonitorTest, CounterResetClearsBothCountersAndPanels) {
 
 TEST_F(ReceiveMonitorTest, ClearingTheMemoKeepsTheCounter) {
     s.receive("abc");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     s.term.Button_ClrRecMemoClick();
     EXPECT_EQ(memo(), "");
     EXPECT_EQ(mon().RxByteCount, 3);
@@ -132,8 +132,8 @@ TEST_F(ReceiveMonitorTest, ClearingTheMemoKeepsTheCounter) {
 
 TEST_F(ReceiveMonitorTest, ClosedPortDoesNothing) {
     s.link.ClosePort();
-    s.term.Timer_RecDataTimer();
-    s.term.Timer_RecDataTimer();
+    s.poll();
+    s.poll();
     EXPECT_EQ(memo(), "");
     EXPECT_EQ(mon().RxIdlePolls, 0);
 }
@@ -141,8 +141,8 @@ TEST_F(ReceiveMonitorTest, ClosedPortDoesNothing) {
 TEST_F(ReceiveMonitorTest, LostDeviceIsClosedAndReportedOnce) {
     s.receive("abc");
     s.dev.hangUp();
-    s.term.Timer_RecDataTimer();
-    s.term.Timer_RecDataTimer();
+    s.poll();
+    s.poll();
     EXPECT_FALSE(s.link.PortHandleValid());
     EXPECT_EQ(s.messages(), std::vector<Msg>{Msg::PortLost});
     EXPECT_EQ(mon().RxIdlePolls, 0);
@@ -161,14 +161,14 @@ TEST_P(MemoBound, TrimsTheOldestLinesSoTheNewestStay) {
     std::string lines;
     for (int i = 0; i < c.limit - 1; ++i) lines += "old" + std::to_string(i) + "\r\n";
     s.receive(lines);
-    s.term.Timer_RecDataTimer();
+    s.poll();
     s.receive("new\r\n");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     ASSERT_EQ(s.host.lineCount(f::Memo_Rec), c.limit);  // exactly the limit stays
     EXPECT_EQ(s.host.lines(f::Memo_Rec).front(), "old0");
 
     s.receive("newer\r\nnewest");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     const auto shown = s.host.lines(f::Memo_Rec);
     ASSERT_EQ(static_cast<int>(shown.size()), c.limit);
     EXPECT_EQ(shown.front(), "old2");
@@ -184,7 +184,7 @@ TEST_F(ReceiveMonitorTest, OnePollOfManyLinesKeepsItsLastLines) {
     std::string lines;
     for (int i = 0; i < 150; ++i) lines += "L" + std::to_string(i) + "\n";
     s.receive(lines);
-    s.term.Timer_RecDataTimer();
+    s.poll();
     const auto shown = s.host.lines(f::Memo_Rec);
     ASSERT_EQ(shown.size(), 100u);
     EXPECT_EQ(shown.front(), "L50");
@@ -198,7 +198,7 @@ TEST_F(ReceiveMonitorTest, HexStreamWithoutLineBreaksStaysBounded) {
     for (int i = 0; i < 150; ++i) {
         piece.back() = static_cast<char>(i);
         s.receive(piece);
-        s.term.Timer_RecDataTimer();
+        s.poll();
     }
     const auto shown = s.host.lines(f::Memo_Rec);
     EXPECT_EQ(shown.size(), 100u);
@@ -217,14 +217,14 @@ TEST_F(ReceiveMonitorTest, ALoneCrStartsANewLineCount) {
     const std::string a(half, 'a');
     const std::string b(half, 'b');
     s.receive(a + "\r" + b);
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), a + "\r" + b);  // no break added in b
     // A full line after the CR still breaks at the longest line.
     s.host.setText(f::Memo_Rec, "");
     mon().Button_ClrRecMemoClick();
     const std::string full(ReceiveMonitor::kLongestLine, 'c');
     s.receive("x\r" + full + "d");
-    s.term.Timer_RecDataTimer();
+    s.poll();
     EXPECT_EQ(memo(), "x\r" + full + "\r\nd");
 }
 
@@ -249,27 +249,27 @@ TEST_F(MonitorHooks, SeventhAndLaterEmptyPollsReportAQuietLine) {
         EXPECT_CALL(hooks, HandleReceiveQuiet()).Times(3);  // empty polls 7, 8, 9
         EXPECT_CALL(hooks, AppendEcho(std::string_view("x")));
     }
-    for (int i = 0; i < 9; ++i) monitor.Timer_RecDataTimer();
+    for (int i = 0; i < 9; ++i) monitor.Timer_RecDataTimer({});
     EXPECT_EQ(monitor.RxIdlePolls, 9);
     s.receive("x");
-    monitor.Timer_RecDataTimer();
+    monitor.Timer_RecDataTimer({});
     EXPECT_EQ(monitor.RxIdlePolls, 0);
-    for (int i = 0; i < 6; ++i) monitor.Timer_RecDataTimer();
+    for (int i = 0; i < 6; ++i) monitor.Timer_RecDataTimer({});
     ::testing::Mock::VerifyAndClearExpectations(&hooks);  // six empty polls: nothing yet
     EXPECT_CALL(hooks, HandleReceiveQuiet());             // the seventh
-    monitor.Timer_RecDataTimer();
+    monitor.Timer_RecDataTimer({});
 }
 
 TEST_F(MonitorHooks, EveryByteGoesToTheTestAlsoWhileTheDisplayIsStopped) {
     monitor.Button1Click();
     EXPECT_CALL(hooks, AppendEcho(std::string_view("A\0B\0", 4)));
     s.receive(std::string_view("A\0B\0", 4));
-    monitor.Timer_RecDataTimer();
+    monitor.Timer_RecDataTimer({});
     EXPECT_EQ(monitor.RxByteCount, 0);
     EXPECT_CALL(hooks, AppendEcho(_)).Times(0);
     EXPECT_CALL(hooks, HandleReceiveQuiet()).Times(0);
     s.link.ClosePort();
-    for (int i = 0; i < 10; ++i) monitor.Timer_RecDataTimer();
+    for (int i = 0; i < 10; ++i) monitor.Timer_RecDataTimer({});
 }
 
 }  // namespace
