@@ -586,6 +586,7 @@ Remembered Shell::remembered() const {
 
 void Shell::watchDevices(PortTable& table, DeviceSource& source) {
     watch_ = std::make_unique<PortWatch>(*host_, station_->link, table, source);
+    station_->linkPresenter.watch(*watch_);
     for (const int fd : watch_->fds()) {
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this,

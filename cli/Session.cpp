@@ -1,6 +1,7 @@
 #include "cli/Session.h"
 
 #include "serial/PortErrorText.h"
+#include "station/LinkPresenter.h"
 
 namespace srdo {
 
@@ -27,6 +28,7 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
       }) {
     host.english = opts.english;
     watch.reconnect = opts.reconnect;
+    station.linkPresenter.watch(watch);
     // A reply is taken as it arrives, not at the next receive tick.
     loop_.watch(
         {.descriptor =
@@ -88,7 +90,8 @@ bool Session::awaitServer() {
 }
 
 void Session::explainRefusals() {
-    for (const std::string& line : station.link.refusalLines()) host.explain(line);
+    for (const std::string& line : refusalLines(station.link, host.englishMode()))
+        host.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

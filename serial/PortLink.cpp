@@ -16,12 +16,11 @@ void setParity(srdo::LineSettings& s, const ParityRow& row) {
 
 }  // namespace
 
-PortLink::PortLink(Host& host, SerialPort& port, const PortTable& table)
-    : host_(host), port_(port), table_(table) {}
+PortLink::PortLink(Clock& clock, SerialPort& port, const PortTable& table)
+    : clock_(clock), port_(port), table_(table) {}
 
 void PortLink::fillPortList() {
-    host_.setItems(ctl::serial_form::Comb_ComNo, table_.rows());
-    host_.setIndex(ctl::serial_form::Comb_ComNo, 0);
+    portListFilled.notify(table_.rows());
 }
 
 void PortLink::closeHandle() {
@@ -31,8 +30,8 @@ void PortLink::closeHandle() {
 }
 
 void PortLink::announceClosed() {
-    // Panel 3 tells at every moment whether a port is open.
-    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Disconnect, host_.englishMode()));
+    // The status bar tells at every moment whether a port is open.
+    stateChanged.notify(LinkState::Disconnected);
     closed.notify();
 }
 
@@ -69,7 +68,7 @@ void PortLink::OpenFirstFreePort() {
     const auto denied = std::find_if(refusals_.begin(), refusals_.end(), [](const PortRefusal& r) {
         return r.error == PortErrorKind::PermissionDenied;
     });
-    if (denied != refusals_.end()) host_.message(Msg::PermissionDenied, denied->device);
+    if (denied != refusals_.end()) notice.notify(Notice{Msg::PermissionDenied, denied->device, {}});
 }
 
 PortError PortLink::OpenPortNumber(int n) {
@@ -117,33 +116,26 @@ void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIn
     preferredParity_ = parityIndex;
 }
 
-std::vector<std::string> PortLink::refusalLines() const {
-    std::vector<std::string> lines;
-    for (const PortRefusal& r : refusals_) {
-        if (r.device.empty()) continue;
-        for (std::string& line : openErrorLines(r.device, r.error, host_.englishMode()))
-            lines.push_back(std::move(line));
-    }
-    return lines;
+PortError PortLink::openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex) {
+    const PortError e = OpenPortNumber(n);
+    if (e.failed()) return e;
+    clock_.setTimer(TimerId::Timer_RecData, true);
+    stateChanged.notify(LinkState::Connecting);
+    SelectLineSetting(baudIndex, parityIndex);
+    ApplyLineSettings();
+    clock_.setTimer(TimerId::Timer_RecData, true);
+    return e;
 }
 
 void PortLink::ClosePort() {
     if (!port_.isOpen()) return;
     closeHandle();
     portNumber_ = 0;
-    host_.setTimer(TimerId::Timer_RecData, false);
+    clock_.setTimer(TimerId::Timer_RecData, false);
 }
 
 void PortLink::Speed_CClick() {
     if (port_.isOpen()) ClosePort();
-}
-
-// The port name of the list's current row ("COM3"), without the device behind it: the
-// panel is 100 pixels wide.
-std::string PortLink::portListName() const {
-    std::string row = host_.text(ctl::serial_form::Comb_ComNo);
-    if (auto space = row.find(' '); space != std::string::npos) row.resize(space);
-    return row;
 }
 
 void PortLink::ApplyLineSettings() {
@@ -155,9 +147,8 @@ void PortLink::ApplyLineSettings() {
     LineSettings.stopBits = 1;
     const ParityRow& row = kParities[parityIndex_ <= 2 ? parityIndex_ : 0];
     setParity(LineSettings, row);
-    // The panels show the requested settings even when programming fails.
-    host_.setText(ctl::form1::StatusPanel(1), portListName());
-    host_.setText(ctl::form1::StatusPanel(2), std::to_string(rate) + "-" + row.letter + "-1");
+    // The requested settings are shown even when programming fails.
+    lineShown.notify(LineShown{rate, row.letter});
 
     if (port_.setSettings(LineSettings)) {
         Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -167,7 +158,7 @@ void PortLink::ApplyLineSettings() {
     // Closed before the message: ticks keep running while it is open.
     closeHandle();
     portNumber_ = 0;
-    host_.message(Msg::PortSetError);
+    notice.notify(Notice{Msg::PortSetError, {}, {}});
 }
 
 void PortLink::SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityIndex) {
@@ -186,22 +177,18 @@ void PortLink::ApplyProbeSettings() {
     }
     if (baudIndex_ <= 4) {
         LineSettings.baud = kBaudRates[baudIndex_];
-        probeBaudText_ = std::to_string(LineSettings.baud);
+        probeShown_.rate = LineSettings.baud;
     } else if (LineSettings.baud != 0) {
-        // A rate the probe does not choose: the port keeps its own, and the panel says which.
-        probeBaudText_ = std::to_string(LineSettings.baud);
+        // A rate the probe does not choose: the port keeps its own, and that one is shown.
+        probeShown_.rate = LineSettings.baud;
     }
     const ParityRow& row = kParities[parityIndex_];
     setParity(LineSettings, row);
-    probeParityLetter_ = row.letter;
+    probeShown_.parity = row.letter;
 
-    host_.setIndex(ctl::serial_form::Comb_ComNo, portNumber_ - 1);
-    host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex_);
-    host_.setIndex(ctl::serial_form::ComboParity, parityIndex_);
-    const bool english = host_.englishMode();
-    host_.setText(ctl::form1::StatusPanel(1), portListName());
-    host_.setText(ctl::form1::StatusPanel(2), probeBaudText_ + "-" + probeParityLetter_ + "-1");
-    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Connecting, english));
+    rowsChosen.notify(DialogRows{portNumber_ - 1, baudIndex_, parityIndex_});
+    lineShown.notify(probeShown_);
+    stateChanged.notify(LinkState::Connecting);
 
     port_.setSettings(LineSettings);  // a failure shows as a probe time-out
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -215,8 +202,7 @@ void PortLink::NextProbeSetting() {
 void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
     if (baudIndex == baudIndex_ && parityIndex == parityIndex_) return;
     SelectLineSetting(baudIndex, parityIndex);
-    host_.setIndex(ctl::serial_form::ComboBaudRate, baudIndex);
-    host_.setIndex(ctl::serial_form::ComboParity, parityIndex);
+    rowsChosen.notify(DialogRows{.baud = baudIndex, .parity = parityIndex});
     if (port_.isOpen()) ApplyLineSettings();
 }
 
@@ -230,7 +216,7 @@ void PortLink::portLost() {
     lastLoss_ = Loss{writeUnderway_ ? Msg::PortLostMidWrite : Msg::PortLost, portName()};
     writeUnderway_ = false;
     ClosePort();
-    host_.message(lastLoss_->id, lastLoss_->port);
+    notice.notify(Notice{lastLoss_->id, lastLoss_->port, {}});
 }
 
 bool PortLink::checkLost() {

@@ -1,7 +1,9 @@
 // The one serial port of the system: its handle, number and PC-side line settings, the
 // operations that open, program and close it, and the port calls everyone else uses.
 // Every call on a closed port fails without effect; a device that vanishes is closed
-// through ClosePort and reported once ("Port lost").
+// through ClosePort and reported once ("Port lost"). What the user is to see (the port,
+// the line setting, whether it is connected, the rows the port dialog's lists show, the
+// messages) goes out as events; station/LinkPresenter shows them.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
+#include "core/Notice.h"
 #include "core/Signal.h"
 #include "serial/ByteSink.h"
 #include "serial/LineRates.h"
@@ -36,9 +39,27 @@ struct PortRefusal {
     PortError error;
 };
 
+// Where the link stands, as the status bar says it.
+enum class LinkState { Connecting, Disconnected, Reconnected };
+
+// Rows the port dialog's lists are to show, in the order port, baud rate, parity (-1: no
+// row); a list without a value keeps its row.
+struct DialogRows {
+    std::optional<int> port{};
+    std::optional<int> baud{};
+    std::optional<int> parity{};
+};
+
+// The line setting a port is programmed with, as the status bar writes it (9600-N-1):
+// the rate (0: none known yet) and the parity letter.
+struct LineShown {
+    std::uint32_t rate = 0;
+    char parity = 'N';
+};
+
 class PortLink {
 public:
-    PortLink(Host& host, SerialPort& port, const PortTable& table);
+    PortLink(Clock& clock, SerialPort& port, const PortTable& table);
 
     // State.
     bool PortHandleValid() const { return port_.isOpen(); }  // the port handle is open
@@ -81,12 +102,14 @@ public:
     // The devices the last OpenFirstFreePort or OpenPortNumber could not open, in the
     // order they were tried, with the cause of each.
     const std::vector<PortRefusal>& refusals() const { return refusals_; }
-    // What a user is told of those refusals, line by line, in the language in force; a
-    // row without a device (the empty ninth row, no row chosen) gives none.
-    std::vector<std::string> refusalLines() const;
+    // Open port n (0..9 as the dialog names it) and program it at baud row baudIndex and
+    // parity row parityIndex (255: no row), with the receive poll on: what the port
+    // dialog's OK does with the values chosen. A failed open is left to the caller to
+    // tell; gives the open's result.
+    PortError openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
     // Handler of Speed_C and Seri_C_M.
     void Speed_CClick();
-    // Put the port table's rows into the dialog's port list, row 0 selected (at start).
+    // The port table's rows go to the dialog's port list, row 0 chosen (at start).
     void fillPortList();
 
     // Port calls on the handle (fail without effect when closed).
@@ -103,6 +126,19 @@ public:
     // Emitted when the open device went away, before it is closed: PortNumber, BaudIndex
     // and ParityIndex still name it.
     Signal<> lost;
+    // The port list's rows (fillPortList); row 0 is chosen.
+    Signal<const std::vector<std::string>&> portListFilled;
+    // The dialog's lists are to show these rows.
+    Signal<const DialogRows&> rowsChosen;
+    // A line setting was programmed, or tried (also when programming failed): the port
+    // chosen in the dialog's list and this setting are the ones in force.
+    Signal<const LineShown&> lineShown;
+    // Connecting (a port opened or a probe setting tried) or disconnected (the handle
+    // closed, before `closed`).
+    Signal<LinkState> stateChanged;
+    // What the user is told: no port free for want of permission, the line settings
+    // refused, the port lost.
+    Signal<const Notice&> notice;
 
     // The next scan (OpenFirstFreePort) tries row first and, when it opens, starts the
     // probe from baudIndex and parityIndex (remembered from an earlier run). Used up by
@@ -131,11 +167,9 @@ public:
 private:
     friend class PortLinkSeam;  // tests: a reply time-out without a rate change
 
-    std::string portListName() const;
-    // Close the handle, say so in status panel 3 (no timer change) and tell the close
-    // listeners.
+    // Close the handle, say so (no timer change) and tell the close listeners.
     void closeHandle();
-    // The handle was closed: status panel 3 and the close listeners are told.
+    // The handle was closed: the state listeners, then the close listeners are told.
     void announceClosed();
     // Purge everything and close, before another port is opened.
     void releasePort();
@@ -145,7 +179,7 @@ private:
     bool checkLost();
     void toSinks(Direction dir, const std::uint8_t* data, std::size_t n);
 
-    Host& host_;
+    Clock& clock_;
     SerialPort& port_;
     const PortTable& table_;
     std::vector<ByteSink*> sinks_;
@@ -161,9 +195,8 @@ private:
     int preferredRow_ = 0;  // 0: none
     std::uint8_t preferredBaud_ = 1;
     std::uint8_t preferredParity_ = 0;
-    // ApplyProbeSettings keeps these from one call to the next.
-    std::string probeBaudText_;
-    std::string probeParityLetter_;
+    // ApplyProbeSettings keeps this from one call to the next.
+    LineShown probeShown_;
 };
 
 }  // namespace srdo

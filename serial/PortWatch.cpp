@@ -4,8 +4,8 @@
 
 namespace srdo {
 
-PortWatch::PortWatch(Host& host, PortLink& link, PortTable& table, DeviceSource& source)
-    : host_(host), link_(link), table_(table), source_(source), devices_(source.devices()) {
+PortWatch::PortWatch(Clock& clock, PortLink& link, PortTable& table, DeviceSource& source)
+    : clock_(clock), link_(link), table_(table), source_(source), devices_(source.devices()) {
     lostSub_ = link_.lost.connect([this] { portLost(); });
     // A closed port's row no longer needs to stay: a device gone meanwhile leaves it.
     closedSub_ = link_.closed.connect([this] { follow(0); });
@@ -45,16 +45,18 @@ void PortWatch::apply(const std::vector<DeviceEvent>& events) {
 }
 
 void PortWatch::follow(int keep) {
-    using ctl::serial_form::Comb_ComNo;
-    const int chosen = host_.index(Comb_ComNo);
-    const std::string chosenPath = table_.device(chosen + 1);
+    std::vector<std::string> before;
+    for (int n = 1; n <= PortTable::kSlots; ++n) before.push_back(table_.device(n));
     if (!table_.follow(devices_, keep)) return;
-    host_.setItems(Comb_ComNo, table_.rows());
-    // The chosen row follows its device when it moved, else stays where it was.
-    int row = chosen;
-    for (int n = 1; n <= PortTable::kSlots && !chosenPath.empty(); ++n)
-        if (table_.device(n) == chosenPath) row = n - 1;
-    host_.setIndex(Comb_ComNo, row);
+    PortListChange change{table_.rows(), {}};
+    // A row follows its device when it moved, else stays where it was.
+    for (int was = 0; was < PortTable::kSlots; ++was) {
+        int row = was;
+        for (int n = 1; n <= PortTable::kSlots && !before[was].empty(); ++n)
+            if (table_.device(n) == before[was]) row = n - 1;
+        change.moved.push_back(row);
+    }
+    portListChanged.notify(change);
 }
 
 void PortWatch::tryReopen() {
@@ -66,8 +68,7 @@ void PortWatch::tryReopen() {
     }
     const int row = table_.rowOf(lost_->key);
     if (row == 0) return;
-    using namespace ctl::serial_form;
-    host_.setIndex(Comb_ComNo, row - 1);
+    rowsChosen.notify(DialogRows{.port = row - 1});
     if (link_.OpenPortNumber(row).failed()) {
         link_.ForgetPortNumber();  // not there yet: wait for the next event
         return;
@@ -76,12 +77,11 @@ void PortWatch::tryReopen() {
     lost_.reset();
     path_.watch({});
     link_.SelectLineSetting(was.baudIndex, was.parityIndex);
-    host_.setIndex(ComboBaudRate, was.baudIndex);
-    host_.setIndex(ComboParity, was.parityIndex);
+    rowsChosen.notify(DialogRows{.baud = was.baudIndex, .parity = was.parityIndex});
     link_.ApplyLineSettings();
     if (!link_.PortHandleValid()) return;
-    host_.setTimer(TimerId::Timer_RecData, true);
-    host_.setText(ctl::form1::StatusPanel(3), text(Txt::Reconnected, host_.englishMode()));
+    clock_.setTimer(TimerId::Timer_RecData, true);
+    stateChanged.notify(LinkState::Reconnected);
     reconnected.notify();
 }
 

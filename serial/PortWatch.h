@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Signal.h"
 #include "serial/PathWatch.h"
 #include "serial/PortLink.h"
@@ -19,9 +19,17 @@
 
 namespace srdo {
 
+// The port list laid out again: its rows, and for each former row (0-based, below
+// PortTable::kSlots) the row its device is in now; a row whose device is gone, or that
+// had none, keeps its place. The row chosen in the list follows its device.
+struct PortListChange {
+    std::vector<std::string> rows;
+    std::vector<int> moved;
+};
+
 class PortWatch {
 public:
-    PortWatch(Host& host, PortLink& link, PortTable& table, DeviceSource& source);
+    PortWatch(Clock& clock, PortLink& link, PortTable& table, DeviceSource& source);
     PortWatch(const PortWatch&) = delete;
     PortWatch& operator=(const PortWatch&) = delete;
 
@@ -40,6 +48,12 @@ public:
     bool waiting() const { return lost_.has_value(); }
     // After a lost port was opened again.
     Signal<> reconnected;
+    // The rows of the port list changed.
+    Signal<const PortListChange&> portListChanged;
+    // The dialog's lists are to show these rows (the port that came back, its setting).
+    Signal<const DialogRows&> rowsChosen;
+    // Reconnected, before `reconnected`.
+    Signal<LinkState> stateChanged;
 
 private:
     struct LostPort {
@@ -51,12 +65,12 @@ private:
 
     void portLost();
     void apply(const std::vector<DeviceEvent>& events);
-    // The table follows the devices (row keep stays) and the dialog's port list shows
-    // it again; the chosen device stays chosen.
+    // The table follows the devices (row keep stays) and the dialog's port list is told
+    // (portListChanged).
     void follow(int keep);
     void tryReopen();
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     PortTable& table_;
     DeviceSource& source_;

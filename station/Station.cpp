@@ -5,6 +5,7 @@ namespace srdo {
 Station::Station(Host& h, SerialPort& port, const PortTable& table)
     : host(h),
       link(h, port, table),
+      linkPresenter(h, link),
       dialog(h, link),
       codec(h, link),
       radio(h, link, codec),

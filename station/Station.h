@@ -8,11 +8,12 @@
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
-#include "serial/PortDialog.h"
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
+#include "station/LinkPresenter.h"
+#include "station/PortDialogPresenter.h"
 #include "station/RegisterPresenter.h"
 #include "station/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
@@ -52,7 +53,8 @@ public:
 
     Host& host;
     PortLink link;
-    PortDialog dialog;
+    LinkPresenter linkPresenter;  // the port's panels, list rows and messages
+    PortDialogPresenter dialog;
     RadioCodec codec;
     RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;

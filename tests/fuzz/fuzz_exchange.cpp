@@ -15,7 +15,8 @@
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
-#include "serial/PortDialog.h"
+#include "station/LinkPresenter.h"
+#include "station/PortDialogPresenter.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/RequestRules.h"
 #include "tests/support/TerminalStation.h"
@@ -182,7 +183,8 @@ private:
         FUZZ_CHECK(portLost_ <= hangUps_);
     }
 
-    PortDialog dialog{host, link};
+    LinkPresenter linkFace{host, link};
+    PortDialogPresenter dialog{host, link};
     RadioCodec codec{host, link};
     RadioApi radio{host, link, codec};
     ExchangeEngine engine{host, codec, radio};

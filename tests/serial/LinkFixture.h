@@ -1,5 +1,6 @@
 // A port link on the in-process fake port: eight devices /dev/ttyUSB0..7 behind
-// COM1..COM8, the windows' layout values, and the dialog's port list filled.
+// COM1..COM8, the windows' layout values, and the dialog's port list filled; its events
+// shown on the host as the windows show them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "serial/PortDialog.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "station/LinkPresenter.h"
+#include "station/PortDialogPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -66,7 +68,8 @@ protected:
     FakeSerialPort port{bus};
     FakeHost host;
     PortLink link{host, port, table};
-    PortDialog dialog{host, link};
+    LinkPresenter face{host, link};
+    PortDialogPresenter dialog{host, link};
     int closeEvents = 0;
     Subscription closeWatch_;
 };

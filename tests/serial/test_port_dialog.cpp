@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortDialogTest, OkWithAnEmptySlotOpensNothing) {
     PortTable two({"/dev/ttyUSB0", "/dev/ttyUSB1"}, false);
     PortLink small(host, port, two);
-    PortDialog smallDialog(host, small);
+    LinkPresenter smallFace(host, small);
+    PortDialogPresenter smallDialog(host, small);
     small.fillPortList();
     choose(2, 1, 0);
     smallDialog.Button1Click();

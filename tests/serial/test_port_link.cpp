@@ -15,6 +15,7 @@ class PortLinkTest : public LinkFixture {};
 TEST_F(PortLinkTest, PortListShowsTheDeviceOfEachFilledSlotAndAnEmptyNinthRow) {
     PortTable two({"/dev/ttyUSB3", "/dev/pts/7"}, false);
     PortLink other(host, port, two);
+    LinkPresenter otherFace(host, other);
     other.fillPortList();
     const std::vector<std::string> rows{"COM1  /dev/ttyUSB3",
                                         "COM2  /dev/pts/7",

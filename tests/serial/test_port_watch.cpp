@@ -178,6 +178,7 @@ TEST(UdevDevices, FindsSerialDevicesOnlyInTheTableOrder) {
 class PortWatchTest : public LinkFixture {
 protected:
     PortWatchTest() {
+        face2.watch(watch);
         for (const auto* d : {&kFtdiA, &kFtdiB, &kCh340, &kAcm}) bus.add(d->node);
         host.setItems(ctl::serial_form::Comb_ComNo, table2.rows());
         host.setIndex(ctl::serial_form::Comb_ComNo, 0);
@@ -190,6 +191,7 @@ protected:
     PortTable table2{{}, devices.devices()};
     PortLink link2{host, port, table2};
     PortWatch watch{host, link2, table2, devices};
+    LinkPresenter face2{host, link2};
 };
 
 TEST_F(PortWatchTest, ListFollowsPlugAndUnplugWithoutMovingTheChoice) {
@@ -221,7 +223,7 @@ TEST_F(PortWatchTest, LostAdapterComesBackUnderAnotherNodeWithItsLineSettings) {
     host.setIndex(ctl::serial_form::Comb_ComNo, 0);
     host.setIndex(ctl::serial_form::ComboBaudRate, 7);  // 115200
     host.setIndex(ctl::serial_form::ComboParity, 2);    // even
-    PortDialog dlg{host, link2};
+    PortDialogPresenter dlg{host, link2};
     dlg.Button1Click();
     ASSERT_TRUE(link2.PortHandleValid());
     int reconnects = 0;

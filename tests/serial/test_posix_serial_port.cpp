@@ -16,6 +16,7 @@
 
 #include "serial/PortLink.h"
 #include "serial/PosixSerialPort.h"
+#include "station/LinkPresenter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 
@@ -349,6 +350,7 @@ TEST(PosixPort, ALostDeviceIsClosedOnceAndToldOnce) {
     host.loadLayoutDefaults();
     PortTable table({pty.slave}, false);
     PortLink link(host, port, table);
+    LinkPresenter face(host, link);
     int closes = 0;
     const Subscription watch = link.closed.connect([&] { ++closes; });
     link.OpenFirstFreePort();

@@ -9,6 +9,7 @@
 
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
+#include "station/LinkPresenter.h"
 #include "station/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 #include "tests/support/FakeHost.h"
@@ -46,6 +47,7 @@ struct TerminalStation {
     PortTable table{{"/dev/fake0"}, false};
     FakeHost host;
     PortLink link{host, port, table};
+    LinkPresenter linkFace{host, link};
     DataTerminal term{host, link};
     TerminalPresenter face{host, term};
 };

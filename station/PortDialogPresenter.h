@@ -1,15 +1,18 @@
 // The port settings dialog (Serial_Form): the user picks port, baud rate and parity;
-// OK reopens the port and programs it. Its lists also show the current settings.
+// OK reopens the port and programs it (PortLink::openAndApply). Its lists also show the
+// current settings (LinkPresenter).
 #pragma once
+
+#include <cstdint>
 
 #include "core/Host.h"
 #include "serial/PortLink.h"
 
 namespace srdo {
 
-class PortDialog {
+class PortDialogPresenter {
 public:
-    PortDialog(Host& host, PortLink& link) : host_(host), link_(link) {}
+    PortDialogPresenter(Host& host, PortLink& link) : host_(host), link_(link) {}
 
     // Speed_O and Seri_O_M: show the dialog; the port is not touched.
     void Speed_OClick();
@@ -29,9 +32,6 @@ public:
     void Button2Click();
 
 private:
-    // OK's steps after the choice was read.
-    PortError openChosen(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
-
     Host& host_;
     PortLink& link_;
 };
