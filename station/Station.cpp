@@ -6,9 +6,9 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
     : host(h),
       link(h, port, table),
       dialog(h, link),
-      codec(h, link),
       radio(h, link, codec),
       engine(h, codec, radio),
+      parameters(h, engine, codec, link),
       terminal(h, link),
       unlock(h),
       registerTest(h, link) {
@@ -64,7 +64,7 @@ void Station::Speed_WClick(bool quietSuccess) {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_WClick(quietSuccess);
+    engine.Speed_WClick(parameters.chosen(), quietSuccess);
 }
 
 void Station::registerClick(void (RegisterTest::*handler)()) {

@@ -13,6 +13,7 @@
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
+#include "station/ParameterPresenter.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {
@@ -36,7 +37,8 @@ public:
     // Read and Write of the main window; refused, with a message, while the register
     // window uses the port.
     void Speed_RClick();
-    // quietSuccess: see ExchangeEngine::Speed_WClick.
+    // Takes the parameter fields as they are now. quietSuccess: see
+    // ExchangeEngine::Speed_WClick.
     void Speed_WClick(bool quietSuccess = false);
     // A button of the register window; refused, with a message, while a parameter
     // exchange uses the port.
@@ -54,6 +56,7 @@ public:
     RadioCodec codec;
     RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;
+    ParameterPresenter parameters;  // the parameter fields and the progress window
     DataTerminal terminal;
     UnlockGesture unlock;
     RegisterTest registerTest;

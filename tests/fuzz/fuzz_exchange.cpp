@@ -16,6 +16,7 @@
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortDialog.h"
+#include "station/ParameterPresenter.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/RequestRules.h"
 #include "tests/support/TerminalStation.h"
@@ -74,7 +75,7 @@ private:
                 engine.Speed_RClick();
                 break;
             case Write:
-                engine.Speed_WClick();
+                engine.Speed_WClick(parameters.chosen());
                 break;
             case ClosePort:
                 link.Speed_CClick();
@@ -183,9 +184,10 @@ private:
     }
 
     PortDialog dialog{host, link};
-    RadioCodec codec{host, link};
+    RadioCodec codec;
     RadioApi radio{host, link, codec};
     ExchangeEngine engine{host, codec, radio};
+    ParameterPresenter parameters{host, engine, codec, link};
 };
 
 }  // namespace
