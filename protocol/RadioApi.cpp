@@ -258,11 +258,7 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
     // A parity error alone means the radio talks at another parity; a frame of another
     // code or length answered something else.
     bool good = identifies && replyErrors_ != CE_RXPARITY;
-    if (good) {
-        codec_.RadioParams.ModelCode = reply[frame::DataOffset];
-        codec_.RadioParams.FirmwareVersion = reply[frame::DataOffset + 1];
-        good = codec_.RadioParams.ModelCode <= 16;
-    }
+    if (good) good = codec_.TakeIdentity(reply[frame::DataOffset], reply[frame::DataOffset + 1]);
     sendDue_ = good;
     if (good) {
         identified.notify(reading());

@@ -129,6 +129,12 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
     }
 }
 
+bool RadioCodec::TakeIdentity(std::uint8_t model, std::uint8_t firmware) {
+    RadioParams.ModelCode = model;
+    RadioParams.FirmwareVersion = firmware;
+    return model <= 16;
+}
+
 void RadioCodec::ClampRecord() {
     if (RadioParams.ChannelNumber > 8) RadioParams.ChannelNumber = 1;
     if (RadioParams.AirRateCode > 5) RadioParams.AirRateCode = 1;

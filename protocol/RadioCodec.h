@@ -81,6 +81,9 @@ public:
     // False for a frame that fails ValidateFrame, that does not carry the step's command
     // code or is not the step's reply length, and, at step 0, for an unknown model.
     bool DecodeReadReply(int step, const std::uint8_t* data, std::size_t n);
+    // The radio answered the connect probe with this model code and firmware version:
+    // kept in the record. False for a model code beyond 16, which no radio has.
+    bool TakeIdentity(std::uint8_t model, std::uint8_t firmware);
     // A channel above 8 is kept as 1, an air-rate code above 5 as 1 (in the record).
     void ClampRecord();
     // The record, clamped, as the parameter fields show it; from now on a write may send
