@@ -21,11 +21,11 @@ class ExchangeEngine {
 public:
     ExchangeEngine(Clock& clock, RadioCodec& codec, RadioApi& api);
 
-    // Read and Write (buttons and menu items). chosen: the parameter fields as they are
-    // at the click.
+    // Read and Write (buttons and menu items).
     void Speed_RClick();
-    // quietSuccess: a write that ends well says nothing; a read-back of it tells the
-    // outcome (Verify after Write). Failures are told as ever.
+    // chosen: the parameter fields as they are at the click. quietSuccess: a write that
+    // ends well says nothing; a read-back of it tells the outcome (Verify after Write).
+    // Failures are told as ever.
     void Speed_WClick(const WriteChoice& chosen, bool quietSuccess = false);
 
     // Timer handlers.
