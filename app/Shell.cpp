@@ -335,7 +335,7 @@ void Shell::addProductionItems() {
         host_->hideWindow(Win::Form_Progress);
         if (!r.readBack) return;
         // The form shows what the radio holds now, not what was sent to it.
-        if (r.readBack->ok()) station_->codec.ShowRadioParams();
+        if (r.readBack->ok()) station_->parameters.showRadioParams();
         const auto said = r.messages(host_->englishMode());
         for (const auto& m : said) host_->message(m.id, m.arg);
         if (r.ok()) host_->message(Msg::VerifyCorrect);
@@ -358,7 +358,7 @@ void Shell::writeClick() {
     Station& st = *station_;
     const bool verify = verifyAfterWrite() && !st.radio.running();
     if (verify) {
-        const RadioCodec::Snapshot snap = st.codec.TakeWriteSet();
+        const RadioCodec::Snapshot snap = st.codec.TakeWriteSet(st.parameters.chosen());
         if (!snap.problem) verify_->verifyNextWrite(snap.values);
     }
     // One outcome: the read-back's, so the write's own "Write correct!" stays unsaid.
@@ -395,8 +395,9 @@ bool Shell::saveProfileTo(const QString& path) {
     Station& st = *station_;
     // The values a write would send, but the ID (no part of a profile); a field a write
     // could not send is named instead.
+    const WriteChoice chosen = st.parameters.chosen();
     for (int step : {2, 0, 3}) {  // channel, air rate, serial settings
-        if (auto problem = st.codec.WriteValueProblem(step)) {
+        if (auto problem = st.codec.WriteValueProblem(step, chosen)) {
             host_->message(*problem);
             return false;
         }

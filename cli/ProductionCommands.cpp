@@ -31,7 +31,7 @@ std::vector<ScanPort> portsOf(const Session& s) {
 
 int commandScan(Session& s) {
     const bool english = s.host.englishMode();
-    ScanRun scan(portsOf(s), english);
+    ScanRun scan(portsOf(s));
     scan.start();
     bool cancelled = false;
     s.tickUntil(

@@ -95,8 +95,8 @@ struct BatchRun::Worker {
         : index(i),
           given(p.device),
           key(p.device),
-          unit(p.device, p.row, c.english, c.makePort ? c.makePort() : nullptr),
-          job(unit.host, unit.link, unit.api) {}
+          unit(p.device, p.row, c.makePort ? c.makePort() : nullptr),
+          job(unit.clock, unit.link, unit.api) {}
     std::size_t index;
     std::string given;                  // the path the port was given as
     std::string key;                    // its adapter's identity, else that path

@@ -2,16 +2,13 @@
 
 namespace srdo {
 
-RadioUnit::RadioUnit(std::string device, int row, bool english, std::unique_ptr<SerialPort> serial)
+RadioUnit::RadioUnit(std::string device, int row, std::unique_ptr<SerialPort> serial)
     : port(serial ? std::move(serial) : std::make_unique<SystemPort>()),
       table({device}, false),
-      link(host, *port, table),
-      codec(host, link),
-      api(host, link, codec),
+      link(clock, *port, table),
+      api(clock, link, codec),
       device_(std::move(device)),
-      row_(row) {
-    host.english = english;
-}
+      row_(row) {}
 
 bool RadioUnit::open() {
     if (!link.PortHandleValid()) link.OpenFirstFreePort();
@@ -27,9 +24,9 @@ bool RadioUnit::openAt(const std::string& device) {
 }
 
 void RadioUnit::tick() {
-    if (host.timerOn(TimerId::Timer_SdCmd)) api.sendTick();
-    if (host.timerOn(TimerId::Timer_RecCmd)) api.receiveTick();
-    host.advance(kTickMs);
+    if (clock.timerOn(TimerId::Timer_SdCmd)) api.sendTick();
+    if (clock.timerOn(TimerId::Timer_RecCmd)) api.receiveTick();
+    clock.advance(kTickMs);
 }
 
 RadioReading RadioUnit::named(RadioReading r) const {

@@ -1,6 +1,6 @@
 // One port's own radio: a serial port, a one-row port table, the link, the codec and the
-// radio API over a host of plain values. Scan and batch run several at once, each
-// ticked by its caller every 10 ms.
+// radio API on a clock of its own. Scan and batch run several at once, each ticked by
+// its caller every 10 ms.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SystemPort.h"
-#include "station/MemoryHost.h"
+#include "core/TickClock.h"
 
 namespace srdo {
 
@@ -21,7 +21,7 @@ public:
 
     // row: the port's row in the caller's port table (COMn), for what is reported.
     // serial: the port to open the device with (none: the system's serial port).
-    RadioUnit(std::string device, int row, bool english, std::unique_ptr<SerialPort> serial = {});
+    RadioUnit(std::string device, int row, std::unique_ptr<SerialPort> serial = {});
     RadioUnit(const RadioUnit&) = delete;
     RadioUnit& operator=(const RadioUnit&) = delete;
 
@@ -31,7 +31,7 @@ public:
     // that device is this unit's from here on, and is opened as open() does.
     bool openAt(const std::string& device);
     bool isOpen() const { return link.PortHandleValid(); }
-    // One tick of the API's two timers and kTickMs of the host's deferred calls.
+    // One tick of the API's two timers and kTickMs of the clock's deferred calls.
     void tick();
 
     const std::string& device() const { return device_; }
@@ -41,7 +41,7 @@ public:
     // A reading as the caller's port table names it.
     RadioReading named(RadioReading r) const;
 
-    MemoryHost host;
+    TickClock clock;
     std::unique_ptr<SerialPort> port;
     PortTable table;
     PortLink link;

@@ -4,9 +4,9 @@
 
 namespace srdo {
 
-ScanRun::ScanRun(const std::vector<ScanPort>& ports, bool english) {
+ScanRun::ScanRun(const std::vector<ScanPort>& ports) {
     for (const ScanPort& p : ports) {
-        units_.push_back(std::make_unique<RadioUnit>(p.device, p.row, english));
+        units_.push_back(std::make_unique<RadioUnit>(p.device, p.row));
         finds_.push_back(ScanFind{p, std::nullopt, std::nullopt});
     }
     over_.assign(ports.size(), false);

@@ -25,7 +25,7 @@ struct ScanFind {
 
 class ScanRun {
 public:
-    ScanRun(const std::vector<ScanPort>& ports, bool english);
+    explicit ScanRun(const std::vector<ScanPort>& ports);
     // Open every port and start its probe.
     void start();
     // Every 10 ms.

@@ -123,8 +123,8 @@ std::vector<WriteResult::Said> WriteResult::messages(bool english) const {
     return said;
 }
 
-WriteJob::WriteJob(Host& host, PortLink& link, RadioApi& api)
-    : host_(host), link_(link), api_(api), self_(std::make_shared<WriteJob*>(this)) {}
+WriteJob::WriteJob(Clock& clock, PortLink& link, RadioApi& api)
+    : clock_(clock), link_(link), api_(api), self_(std::make_shared<WriteJob*>(this)) {}
 
 WriteJob::~WriteJob() {
     *self_ = nullptr;
@@ -158,7 +158,7 @@ void WriteJob::cancel() {
 }
 
 void WriteJob::later(int ms, void (WriteJob::*step)()) {
-    host_.after(ms, [self = std::weak_ptr<WriteJob*>(self_), step] {
+    clock_.after(ms, [self = std::weak_ptr<WriteJob*>(self_), step] {
         if (auto s = self.lock(); s && *s) ((**s).*step)();
     });
 }

@@ -3,7 +3,7 @@
 // it is looked for: the connect probe over every rate and parity, then rows 5-7 of the
 // baud table, and the result says where it was found.
 //
-// Runs on the radio API's events and the host's deferred calls; nothing blocks. The
+// Runs on the radio API's events and the clock's deferred calls; nothing blocks. The
 // read-back starts only once the write's own end has run (the PC line has followed the
 // radio) and `ready` says so (the window: no message box open).
 #pragma once
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Signal.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
@@ -67,7 +67,7 @@ struct WriteResult {
 
 class WriteJob {
 public:
-    WriteJob(Host& host, PortLink& link, RadioApi& api);
+    WriteJob(Clock& clock, PortLink& link, RadioApi& api);
     ~WriteJob();
     WriteJob(const WriteJob&) = delete;
     WriteJob& operator=(const WriteJob&) = delete;
@@ -97,7 +97,7 @@ private:
     void end();
     void endPortLost();
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     RadioApi& api_;
     Subscription finished_, progress_;

@@ -35,8 +35,8 @@ std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex) {
     return std::to_string(rate) + "-" + kLetters[parityIndex <= 2 ? parityIndex : 0] + "-1";
 }
 
-RadioApi::RadioApi(Host& host, PortLink& link, RadioCodec& codec)
-    : host_(host), link_(link), codec_(codec) {
+RadioApi::RadioApi(Clock& clock, PortLink& link, RadioCodec& codec)
+    : clock_(clock), link_(link), codec_(codec) {
     // A port that closes under a running exchange ends it: nothing would answer.
     onClose_ = link_.closed.connect([this] {
         if (running()) finish(RadioFailure::PortLost, std::nullopt);
@@ -258,11 +258,7 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
     // A parity error alone means the radio talks at another parity; a frame of another
     // code or length answered something else.
     bool good = identifies && replyErrors_ != CE_RXPARITY;
-    if (good) {
-        codec_.RadioParams.ModelCode = reply[frame::DataOffset];
-        codec_.RadioParams.FirmwareVersion = reply[frame::DataOffset + 1];
-        good = codec_.RadioParams.ModelCode <= 16;
-    }
+    if (good) good = codec_.TakeIdentity(reply[frame::DataOffset], reply[frame::DataOffset + 1]);
     sendDue_ = good;
     if (good) {
         identified.notify(reading());
@@ -391,11 +387,11 @@ void RadioApi::emitProgress(bool begun, int position, int maximum) {
 }
 
 void RadioApi::commandTimers(bool on) {
-    host_.setTimer(TimerId::Timer_SdCmd, on);
-    host_.setTimer(TimerId::Timer_RecCmd, on);
+    clock_.setTimer(TimerId::Timer_SdCmd, on);
+    clock_.setTimer(TimerId::Timer_RecCmd, on);
     if (on) {
-        host_.setTimer(TimerId::Timer_RecData, false);
-        host_.setTimer(TimerId::Timer_TrttData, false);
+        clock_.setTimer(TimerId::Timer_RecData, false);
+        clock_.setTimer(TimerId::Timer_TrttData, false);
     }
 }
 

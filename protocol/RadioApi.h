@@ -1,13 +1,13 @@
 // The radio as a program sees it: find the radio on the port and read its parameters,
 // write a set of parameters, follow the progress as events, cancel. Outcomes come as
 // values (a reading, or a typed failure with the message that names it). Nothing here
-// touches a window control: the main window's Read and Write handlers (ExchangeEngine)
+// touches a window: the main window's Read and Write handlers (ExchangeEngine)
 // and srdo-cli are both callers of this class.
 //
 // Every exchange starts with a connect phase that sends the identify request under one
 // line setting after another; then four read or four write steps run, one request and
 // one reply each. The first probe goes out when the exchange starts; then two 10 ms
-// timers of the host drive it: Timer_SdCmd sends the next request when one is due (the
+// timers of the clock drive it: Timer_SdCmd sends the next request when one is due (the
 // first probe too, after a settling line), Timer_RecCmd polls for its reply and ends the
 // step on a good reply, a bad reply or a time-out. A host that can watch the port
 // (Descriptor()) calls onReadable() when bytes arrive: a reply complete then is taken at
@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Host.h"
+#include "core/Clock.h"
 #include "core/Signal.h"
 #include "protocol/Frames.h"
 #include "protocol/RadioCodec.h"
@@ -98,7 +98,7 @@ class RadioApi {
 public:
     static constexpr std::uint8_t ConnectAttempts = 16;
 
-    RadioApi(Host& host, PortLink& link, RadioCodec& codec);
+    RadioApi(Clock& clock, PortLink& link, RadioCodec& codec);
     RadioApi(const RadioApi&) = delete;
     RadioApi& operator=(const RadioApi&) = delete;
 
@@ -182,7 +182,7 @@ private:
     // The code and length the awaited reply must have.
     ReplyShape replyShape() const;
 
-    Host& host_;
+    Clock& clock_;
     PortLink& link_;
     RadioCodec& codec_;
     Subscription onClose_;

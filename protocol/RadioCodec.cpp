@@ -99,8 +99,6 @@ std::uint8_t SerialCode(std::uint8_t baudCode, std::uint8_t parityIndex) {
     return static_cast<std::uint8_t>(baudCode + parityBits);
 }
 
-RadioCodec::RadioCodec(Host& host, PortLink& link) : host_(host), link_(link) {}
-
 bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t n) {
     if (!ValidateFrame(data, n)) return false;
     // Only the answer to this step's request: its command code and its length. Another
@@ -131,10 +129,10 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
     }
 }
 
-void RadioCodec::ShowModel() {
-    // The connect phase has just written the version text to panel 0.
-    host_.setText(ctl::form1::EditModelVer, host_.text(ctl::form1::StatusPanel(0)));
-    if (RadioParams.ModelCode != 10) host_.setEnabled(ctl::form1::ComboAirBaud, true);
+bool RadioCodec::TakeIdentity(std::uint8_t model, std::uint8_t firmware) {
+    RadioParams.ModelCode = model;
+    RadioParams.FirmwareVersion = firmware;
+    return model <= 16;
 }
 
 void RadioCodec::ClampRecord() {
@@ -142,95 +140,72 @@ void RadioCodec::ClampRecord() {
     if (RadioParams.AirRateCode > 5) RadioParams.AirRateCode = 1;
 }
 
-bool RadioCodec::ShowRadioParams() {
+ShownParams RadioCodec::ShowRadioParams() {
     ClampRecord();
     const srdo::RadioParams& p = RadioParams;
-    select(ctl::form1::ComboChnn, p.ChannelNumber - 1);
-    select(ctl::form1::ComboAirBaud, p.AirRateCode);
     airRateRead_ = p.AirRateCode;
-    // The radio answered at the PC port's settings, so those are its serial settings.
-    select(ctl::form1::ComboRadioSerBaud, link_.BaudIndex());
-    select(ctl::form1::ComboRadioParity, link_.ParityIndex());
     // A nibble above 9 would show as two characters, and the six-character field would
     // cut the text to another ID that the next write would send: such an ID is not shown.
     const bool decimal = IdIsDecimal(p.IdBytes);
-    host_.setText(ctl::form1::EditID, decimal ? IdDigits(p.IdBytes) : std::string());
-    return decimal;
+    return ShownParams{.channel = p.ChannelNumber - 1,
+                       .airRate = p.AirRateCode,
+                       .idDecimal = decimal,
+                       .id = decimal ? IdDigits(p.IdBytes) : std::string()};
 }
 
-int RadioCodec::row(Control c) const {
-    const int i = host_.index(c);
-    return i >= 0 && i < static_cast<int>(host_.items(c).size()) ? i : -1;
-}
-
-void RadioCodec::select(Control c, int r) {
-    host_.setIndex(c, r >= 0 && r < static_cast<int>(host_.items(c).size()) ? r : -1);
-}
-
-std::optional<Msg> RadioCodec::serialProblem() const {
-    const int baud = row(ctl::form1::ComboRadioSerBaud);
-    if (baud < 0 || baud >= kSerialBaudRows) return Msg::InvalidSerialBaud;
-    const int parity = row(ctl::form1::ComboRadioParity);
-    if (parity < 0 || parity >= kParityRows) return Msg::InvalidSerialParity;
-    return std::nullopt;
-}
-
-std::optional<Msg> RadioCodec::WriteValueProblem(int step) const {
+std::optional<Msg> RadioCodec::WriteValueProblem(int step, const WriteChoice& c) const {
     switch (step) {
         case 0: {
-            const int rate = row(ctl::form1::ComboAirBaud);
+            const int rate = c.airRate;
             // No row for the code the radio reported (5): that code goes back.
-            if (rate < 0 && host_.index(ctl::form1::ComboAirBaud) < 0 && airRateRead_)
-                return std::nullopt;
+            if (rate < 0 && !c.airRateSelected && airRateRead_) return std::nullopt;
             if (rate >= 0 && rate < kAirRateRows) return std::nullopt;
             // A list the user cannot reach gets its value from a read only: without a
             // read that showed its record, reading is what the user can do.
-            const bool reachable =
-                host_.visible(ctl::form1::ComboAirBaud) && host_.enabled(ctl::form1::ComboAirBaud);
-            return reachable || airRateRead_ ? Msg::InvalidAirRate : Msg::ReadRadioFirst;
+            return c.airRateReachable || airRateRead_ ? Msg::InvalidAirRate : Msg::ReadRadioFirst;
         }
         case 1:
-            if (!isSixDigits(host_.text(ctl::form1::EditID))) return Msg::InvalidId;
+            if (!isSixDigits(c.id)) return Msg::InvalidId;
             return std::nullopt;
-        case 2: {
-            const int chan = row(ctl::form1::ComboChnn);
-            if (chan < 0 || chan >= kChannelRows) return Msg::InvalidChannel;
+        case 2:
+            if (c.channel < 0 || c.channel >= kChannelRows) return Msg::InvalidChannel;
             return std::nullopt;
-        }
         case 3:
-            return serialProblem();
+            if (c.serialBaud < 0 || c.serialBaud >= kSerialBaudRows) return Msg::InvalidSerialBaud;
+            if (c.serialParity < 0 || c.serialParity >= kParityRows)
+                return Msg::InvalidSerialParity;
+            return std::nullopt;
         default:
             return std::nullopt;
     }
 }
 
-std::optional<Msg> RadioCodec::WriteValuesProblem() const {
+std::optional<Msg> RadioCodec::WriteValuesProblem(const WriteChoice& chosen) const {
     for (int step : {2, 0, 3, 1})  // channel, air rate, serial settings, ID
-        if (auto problem = WriteValueProblem(step)) return problem;
+        if (auto problem = WriteValueProblem(step, chosen)) return problem;
     return std::nullopt;
 }
 
-RadioWriteSet RadioCodec::currentValues() const {
+RadioWriteSet RadioCodec::currentValues(const WriteChoice& c) const {
     RadioWriteSet v;
-    v.channel = static_cast<std::uint8_t>(row(ctl::form1::ComboChnn) + 1);
-    const int rate = row(ctl::form1::ComboAirBaud);
-    v.airRate = rate >= 0 ? static_cast<std::uint8_t>(rate) : airRateRead_.value_or(0);
-    v.serialBaud = static_cast<std::uint8_t>(row(ctl::form1::ComboRadioSerBaud));
-    v.serialParity = static_cast<std::uint8_t>(row(ctl::form1::ComboRadioParity));
-    v.id = ParseId(host_.text(ctl::form1::EditID)).value_or(std::array<std::uint8_t, 3>{});
+    v.channel = static_cast<std::uint8_t>(c.channel + 1);
+    v.airRate = c.airRate >= 0 ? static_cast<std::uint8_t>(c.airRate) : airRateRead_.value_or(0);
+    v.serialBaud = static_cast<std::uint8_t>(c.serialBaud);
+    v.serialParity = static_cast<std::uint8_t>(c.serialParity);
+    v.id = ParseId(c.id).value_or(std::array<std::uint8_t, 3>{});
     return v;
 }
 
-RadioCodec::Snapshot RadioCodec::TakeWriteSet() const {
+RadioCodec::Snapshot RadioCodec::TakeWriteSet(const WriteChoice& chosen) const {
     Snapshot snap;
-    snap.problem = WriteValuesProblem();
-    if (!snap.problem) snap.values = currentValues();
+    snap.problem = WriteValuesProblem(chosen);
+    if (!snap.problem) snap.values = currentValues(chosen);
     return snap;
 }
 
-bool RadioCodec::EncodeWriteRequest(std::uint8_t* buf, int step) {
-    if (step < 0 || step >= WriteStepCount || WriteValueProblem(step)) return false;
-    const RadioWriteSet v = currentValues();
+bool RadioCodec::EncodeWriteRequest(std::uint8_t* buf, int step, const WriteChoice& chosen) {
+    if (step < 0 || step >= WriteStepCount || WriteValueProblem(step, chosen)) return false;
+    const RadioWriteSet v = currentValues(chosen);
     srdo::EncodeWriteRequest(buf, step, v);
     if (step == 3) noteSerialWritten(v);
     return true;

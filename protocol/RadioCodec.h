@@ -1,6 +1,6 @@
-// Between the radio's bytes and the main window's parameter controls: read replies are
-// checked and kept in RadioParams, the record is shown in the controls after a read, and
-// the controls fill the write requests.
+// Between the radio's bytes and the parameter values: read replies are checked and kept in
+// RadioParams, the record is given as the parameter fields show it after a read, and the
+// values the user chose (as the face read them from its fields) fill the write requests.
 #pragma once
 
 #include <array>
@@ -9,8 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Host.h"
-#include "serial/PortLink.h"
+#include "core/Texts.h"
 
 namespace srdo {
 
@@ -30,6 +29,28 @@ struct RadioWriteSet {
     std::uint8_t airRate = 0;          // air data rate code 0..4, or 5 when the radio said so
     std::uint8_t serialBaud = 1;       // the radio's serial baud code 0..4 (row of the baud table)
     std::uint8_t serialParity = 0;     // 0 none, 1 odd, 2 even
+};
+
+// What the parameter fields hold when a write is asked for, as the face reads them: rows
+// of the lists (-1: no row selected, or a row the list does not have) and the ID's text.
+struct WriteChoice {
+    int channel = -1;               // row of the channel list: 0 is NO.1
+    int airRate = -1;               // row of the air-rate list: the air-rate code
+    bool airRateSelected = false;   // the air-rate list has a selection, a row of it or not
+    bool airRateReachable = false;  // the user can reach the air-rate list (shown and enabled)
+    int serialBaud = -1;            // row of the radio's serial baud list
+    int serialParity = -1;          // row of the radio's parity list
+    std::string id;                 // the ID field's text
+};
+
+// The record of a read as the parameter fields show it: rows to select (-1: none) and the
+// ID's text. The radio's serial settings are the PC port's, which the face knows.
+struct ShownParams {
+    int channel = -1;
+    int airRate = -1;
+    // An ID whose nibbles are not all digits is not shown: the field is emptied.
+    bool idDecimal = true;
+    std::string id;
 };
 
 // Every nibble of the packed BCD ID is a digit 0..9.
@@ -56,41 +77,38 @@ std::uint8_t SerialCode(std::uint8_t baudCode, std::uint8_t parityIndex);
 
 class RadioCodec {
 public:
-    RadioCodec(Host& host, PortLink& link);
-
     // Check the reply of read step 0..3 (n bytes received) and keep its values.
     // False for a frame that fails ValidateFrame, that does not carry the step's command
     // code or is not the step's reply length, and, at step 0, for an unknown model.
-    // Touches no control.
     bool DecodeReadReply(int step, const std::uint8_t* data, std::size_t n);
-    // After read step 0 accepted the model: the version text (status panel 0) into
-    // EditModelVer, and the air-rate list enabled unless the model is 10.
-    void ShowModel();
+    // The radio answered the connect probe with this model code and firmware version:
+    // kept in the record. False for a model code beyond 16, which no radio has.
+    bool TakeIdentity(std::uint8_t model, std::uint8_t firmware);
     // A channel above 8 is kept as 1, an air-rate code above 5 as 1 (in the record).
     void ClampRecord();
-    // Put the record and the PC port's serial settings into the parameter controls. An
-    // ID whose nibbles are not all digits is not shown (EditID is emptied): false then.
-    bool ShowRadioParams();
+    // The record, clamped, as the parameter fields show it; from now on a write may send
+    // the air-rate code shown back while the air-rate list has no selection.
+    ShownParams ShowRadioParams();
     // A read starts: what the last read reported no longer stands, and until it shows
-    // its record the controls hold no read values.
+    // its record the fields hold no read values.
     void ForgetRead() { airRateRead_.reset(); }
-    // The values in the controls as a write set, or the message naming the first
-    // field that a write could not send (WriteValuesProblem).
+    // The values chosen as a write set, or the message naming the first field that a
+    // write could not send (WriteValuesProblem).
     struct Snapshot {
         RadioWriteSet values;
         std::optional<Msg> problem;
     };
-    Snapshot TakeWriteSet() const;
-    // Fill the write request of step 0..3 from the controls and stamp it. buf holds a
-    // copy of the step's WriteTemplates row and has room for frame::WriteRequestBytes.
+    Snapshot TakeWriteSet(const WriteChoice& chosen) const;
+    // Fill the write request of step 0..3 from the values chosen and stamp it. buf holds
+    // a copy of the step's WriteTemplates row and has room for frame::WriteRequestBytes.
     // False, and nothing to send, when the step's value is not valid (WriteValueProblem).
-    bool EncodeWriteRequest(std::uint8_t* buf, int step);
+    bool EncodeWriteRequest(std::uint8_t* buf, int step, const WriteChoice& chosen);
 
     // The message naming the field whose value write step 0..3 would send is not valid.
-    std::optional<Msg> WriteValueProblem(int step) const;
+    std::optional<Msg> WriteValueProblem(int step, const WriteChoice& chosen) const;
     // The first field, in the order channel, air rate, serial baud, parity, ID, that a
     // write could not send; nothing when every value is valid.
-    std::optional<Msg> WriteValuesProblem() const;
+    std::optional<Msg> WriteValuesProblem(const WriteChoice& chosen) const;
 
     // The radio's serial settings that the last WriteSerialRequest carried, as rows of
     // the baud and parity lists (BaudIndex and ParityIndex values).
@@ -106,18 +124,12 @@ public:
     srdo::RadioParams RadioParams;
 
 private:
-    std::optional<Msg> serialProblem() const;
-    // The controls' values as a write set (meaningful where WriteValueProblem is empty).
-    RadioWriteSet currentValues() const;
-    // A list's row when it is one of the list's rows; -1 otherwise.
-    int row(Control c) const;
-    void select(Control c, int row);
+    // The values chosen as a write set (meaningful where WriteValueProblem is empty).
+    RadioWriteSet currentValues(const WriteChoice& chosen) const;
 
-    Host& host_;
-    PortLink& link_;
     std::optional<SerialChoice> serialWritten_;
     // The air-rate code the last read reported (set once a read showed its record); a write sends
-    // it back while the hidden air-rate list has no selection (a code of 5 selects no row).
+    // it back while the air-rate list has no selection (a code of 5 selects no row).
     std::optional<std::uint8_t> airRateRead_;
 };
 

@@ -34,7 +34,7 @@ std::string joinLines(const std::vector<std::string>& ls, bool trailingBreak) {
 }  // namespace
 
 MemoryHost::MemoryHost() {
-    timers[static_cast<std::size_t>(TimerId::Timer1)] = true;
+    clock_.setTimer(TimerId::Timer1, true);
 }
 
 const MemoryHost::ControlState& MemoryHost::get(Control c) const {
@@ -44,11 +44,10 @@ const MemoryHost::ControlState& MemoryHost::get(Control c) const {
 }
 
 void MemoryHost::setTimer(TimerId id, bool on) {
-    auto i = static_cast<std::size_t>(id);
-    timers[i] = on;
+    clock_.setTimer(id, on);
 }
 bool MemoryHost::timerOn(TimerId id) const {
-    return timers[static_cast<std::size_t>(id)];
+    return clock_.timerOn(id);
 }
 
 std::string MemoryHost::text(Control c) const {
@@ -180,23 +179,11 @@ MsgResult MemoryHost::messageWithDetail(Msg id, std::string_view arg,
 }
 
 void MemoryHost::after(int ms, std::function<void()> fn) {
-    pending.push_back({now + std::max(ms, 0), seq++, std::move(fn)});
+    clock_.after(ms, std::move(fn));
 }
 
 void MemoryHost::advance(int ms) {
-    const long long until = now + std::max(ms, 0);
-    for (;;) {
-        auto due =
-            std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-                return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-            });
-        if (due == pending.end() || due->due > until) break;
-        now = due->due;
-        auto fn = std::move(due->fn);
-        pending.erase(due);
-        fn();
-    }
-    now = until;
+    clock_.advance(ms);
 }
 
 }  // namespace srdo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Host.h"
+#include "core/TickClock.h"
 
 namespace srdo {
 
@@ -83,7 +84,7 @@ public:
     }
     // Let ms milliseconds pass for the deferred calls; runs those that fall due, in order.
     void advance(int ms);
-    int pendingCalls() const { return static_cast<int>(pending.size()); }
+    int pendingCalls() const { return clock_.pendingCalls(); }
 
     bool english = true;
     std::vector<Shown> shown;  // every message, in order
@@ -95,20 +96,12 @@ protected:
     ControlState& stateOf(Control c) { return controls[c]; }
 
 private:
-    struct Deferred {
-        long long due;
-        long long seq;
-        std::function<void()> fn;
-    };
     const ControlState& get(Control c) const;
 
     std::map<Control, ControlState> controls;
     std::map<Control, std::function<void()>> clickHandlers;
-    std::array<bool, static_cast<std::size_t>(TimerId::Count_)> timers{};
+    TickClock clock_;  // the timers and the deferred calls
     std::map<Win, bool> windows;
-    std::vector<Deferred> pending;
-    long long now = 0;
-    long long seq = 0;
 };
 
 }  // namespace srdo

@@ -7,9 +7,9 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
       link(h, port, table),
       linkPresenter(h, link),
       dialog(h, link),
-      codec(h, link),
       radio(h, link, codec),
       engine(h, codec, radio),
+      parameters(h, engine, codec, link),
       terminal(h, link),
       terminalPresenter(h, terminal),
       unlock(h),
@@ -68,7 +68,7 @@ void Station::Speed_WClick(bool quietSuccess) {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_WClick(quietSuccess);
+    engine.Speed_WClick(parameters.chosen(), quietSuccess);
 }
 
 void Station::registerClick(void (RegisterPresenter::*handler)()) {

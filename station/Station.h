@@ -13,6 +13,7 @@
 #include "serial/SerialPort.h"
 #include "station/LanguageTexts.h"
 #include "station/LinkPresenter.h"
+#include "station/ParameterPresenter.h"
 #include "station/PortDialogPresenter.h"
 #include "station/RegisterPresenter.h"
 #include "station/TerminalPresenter.h"
@@ -39,7 +40,8 @@ public:
     // Read and Write of the main window; refused, with a message, while the register
     // window uses the port.
     void Speed_RClick();
-    // quietSuccess: see ExchangeEngine::Speed_WClick.
+    // Takes the parameter fields as they are now. quietSuccess: see
+    // ExchangeEngine::Speed_WClick.
     void Speed_WClick(bool quietSuccess = false);
     // A button of the register window; refused, with a message, while a parameter
     // exchange uses the port.
@@ -58,6 +60,7 @@ public:
     RadioCodec codec;
     RadioApi radio;  // reading and writing the radio, for any caller
     ExchangeEngine engine;
+    ParameterPresenter parameters;  // the parameter fields and the progress window
     DataTerminal terminal;
     TerminalPresenter terminalPresenter;  // the data terminal in the main window
     UnlockGesture unlock;

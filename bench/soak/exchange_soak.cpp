@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
             char digits[8];
             std::snprintf(digits, sizeof digits, "%06u", id);
             s.host.setText(ctl::form1::EditID, digits);
-            s.station.engine.Speed_WClick();
+            s.station.engine.Speed_WClick(s.station.parameters.chosen());
         } else {
             s.station.engine.Speed_RClick();
         }

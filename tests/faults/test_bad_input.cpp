@@ -50,7 +50,7 @@ void runWrite(const WriteCase& c) {
         st.host.setText(c.field, c.text);
     else
         st.host.setIndex(c.field, c.row);
-    st.station.engine.Speed_WClick();
+    st.station.engine.Speed_WClick(st.station.parameters.chosen());
     if (c.refusal) {
         if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
             ADD_FAILURE() << "not refused with \"" << messageText(*c.refusal, true) << "\"";

@@ -113,7 +113,7 @@ void runExchange(const ExchangeCase& c) {
     if (c.openAt115200) r.st.openWithDialog(7, 0);
     if (c.write) r.st.setWriteValues();
     if (c.write)
-        r.st.station.engine.Speed_WClick();
+        r.st.station.engine.Speed_WClick(r.st.station.parameters.chosen());
     else
         r.st.station.engine.Speed_RClick();
     r.drive(kFloodTicks, true);

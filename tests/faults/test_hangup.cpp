@@ -56,7 +56,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             far.radio.model().options().replyDelayMs = 30;
             if (t == Traffic::WriteStep) {
                 st.setWriteValues();
-                st.station.engine.Speed_WClick();
+                st.station.engine.Speed_WClick(st.station.parameters.chosen());
             } else {
                 st.station.engine.Speed_RClick();
             }

@@ -142,7 +142,7 @@ void runCase(const Case& c) {
     if (c.kind == Kind::Read)
         st.station.engine.Speed_RClick();
     else
-        st.station.engine.Speed_WClick();
+        st.station.engine.Speed_WClick(st.station.parameters.chosen());
     const std::optional<Msg> outcome = runExchange(st, &c);
     if (!outcome)
         ADD_FAILURE() << "no outcome";

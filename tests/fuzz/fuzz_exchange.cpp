@@ -16,6 +16,7 @@
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "station/LinkPresenter.h"
+#include "station/ParameterPresenter.h"
 #include "station/PortDialogPresenter.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/RequestRules.h"
@@ -75,7 +76,7 @@ private:
                 engine.Speed_RClick();
                 break;
             case Write:
-                engine.Speed_WClick();
+                engine.Speed_WClick(parameters.chosen());
                 break;
             case ClosePort:
                 link.Speed_CClick();
@@ -185,9 +186,10 @@ private:
 
     LinkPresenter linkFace{host, link};
     PortDialogPresenter dialog{host, link};
-    RadioCodec codec{host, link};
+    RadioCodec codec;
     RadioApi radio{host, link, codec};
     ExchangeEngine engine{host, codec, radio};
+    ParameterPresenter parameters{host, engine, codec, link};
 };
 
 }  // namespace

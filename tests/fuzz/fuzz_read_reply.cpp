@@ -1,31 +1,27 @@
 // DecodeReadReply for every read step on arbitrary reply bytes, then what a read shows
 // and what a write built from that would send: a reply is taken only when it is a valid
-// frame of the step's code and length, the record keeps only values the controls can show, and
+// frame of the step's code and length, the record keeps only values the fields can show, and
 // every write request that is built is a valid frame carrying valid values.
 #include <climits>
 #include <cstdint>
 #include <vector>
 
 #include "protocol/RadioCodec.h"
-#include "serial/PortLink.h"
-#include "sim/FakeSerialPort.h"
 #include "tests/fuzz/FuzzInput.h"
-#include "tests/support/FakeHost.h"
 #include "tests/support/RequestRules.h"
 
 using namespace srdo;
 
+namespace {
+// A list's row as the window selects it: -1 for a value that is none of its rows.
+int rowOf(int value, int rows) {
+    return value >= 0 && value < rows ? value : -1;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 128) return 0;  // a reply read takes at most 100 bytes
-    static FakeBus bus;
-    static FakeSerialPort port(bus);
-    static const PortTable table({}, false);
-    FakeHost host;
-    host.loadLayoutDefaults();
-    PortLink link(host, port, table);
-    RadioCodec codec(host, link);
-    // The connect phase's version text, which step 0 copies into the model field.
-    host.setText(ctl::form1::StatusPanel(0), "RE_ZED1.2");
+    RadioCodec codec;
 
     const std::vector<std::uint8_t> rx(data, data + size);
     for (int step = 0; step < ReadStepCount; ++step) {
@@ -62,18 +58,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step : {-1, ReadStepCount, INT_MAX, INT_MIN})
         FUZZ_CHECK(!codec.DecodeReadReply(step, rx.data(), rx.size()));
 
-    codec.ShowRadioParams();
+    const ShownParams shown = codec.ShowRadioParams();
     FUZZ_CHECK(codec.RadioParams.ChannelNumber <= 8 && codec.RadioParams.AirRateCode <= 5);
-    const int channelRow = host.index(ctl::form1::ComboChnn);
-    FUZZ_CHECK(channelRow >= -1 && channelRow < 8);
+    FUZZ_CHECK(shown.channel >= -1 && shown.channel < 8);
+    FUZZ_CHECK(shown.id.empty() || shown.id.size() == 6);
+    // The fields as the read left them (eight channels, five air rates), the radio's
+    // serial settings those of a port not yet probed (row 0, no parity).
+    const int airRow = rowOf(shown.airRate, 5);
+    const WriteChoice chosen{.channel = rowOf(shown.channel, 8),
+                             .airRate = airRow,
+                             .airRateSelected = airRow >= 0,
+                             .airRateReachable = false,
+                             .serialBaud = 0,
+                             .serialParity = 0,
+                             .id = shown.id};
 
     // A write from what was shown: each request is built only from valid values.
     for (int step = 0; step < WriteStepCount; ++step) {
         std::uint8_t buf[frame::WriteRequestBytes] = {};
         const WriteRow& row = WriteTemplates[static_cast<std::size_t>(step)];
         std::copy(row.begin(), row.end(), buf);
-        const bool built = codec.EncodeWriteRequest(buf, step);
-        FUZZ_CHECK(built == !codec.WriteValueProblem(step).has_value());
+        const bool built = codec.EncodeWriteRequest(buf, step, chosen);
+        FUZZ_CHECK(built == !codec.WriteValueProblem(step, chosen).has_value());
         if (!built) continue;
         const std::size_t n = FrameBytes(buf);
         FUZZ_CHECK(n <= frame::WriteRequestBytes && ValidateFrame(buf, n));

@@ -51,7 +51,7 @@ protected:
     FakeSerialPort port{bus};
     FakeHost host;
     PortLink link{host, port, table};
-    RadioCodec codec{host, link};
+    RadioCodec codec;
     RadioApi api{host, link, codec};
     WriteJob job{host, link, api};
 };

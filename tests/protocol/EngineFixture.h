@@ -1,5 +1,6 @@
-// The exchange engine on the in-process fake port, with the simulated radio at the far
-// end of COM1. tick() is one 10 ms period: the send tick, the line, the receive tick.
+// The exchange engine and the parameter area's presenter on the in-process fake port,
+// with the simulated radio at the far end of COM1. tick() is one 10 ms period: the send tick, the
+// line, the receive tick.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
+#include "station/LinkPresenter.h"
+#include "station/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -75,9 +78,11 @@ protected:
     FakeSerialPort port{bus};
     FakeHost host;
     PortLink link{host, port, table};
-    RadioCodec codec{host, link};
+    LinkPresenter linkFace{host, link};
+    RadioCodec codec;
     RadioApi api{host, link, codec};
     ExchangeEngine engine{host, codec, api};
+    ParameterPresenter parameters{host, engine, codec, link};
 };
 
 }  // namespace srdo

@@ -319,7 +319,7 @@ TEST_P(EngineStepFailure, RetryRestartsTheSequenceAndEveryOtherEndRestoresTheDat
     host.english = c.english;
     host.setChecked(Check_AutoTrtt, true);
     selectWriteValues(host, 1, 0);
-    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
     tick();  // connected
     ASSERT_FALSE(api.connecting());
     tick();  // step 0 answered
@@ -386,7 +386,7 @@ TEST_P(EngineWrite, TheRadioTakesTheValuesAndThePcPortFollowsItsNewSettings) {
     LineSettings atMessage{};
     host.onMessage = [&](Msg, std::string_view) { atMessage = dev().settings; };
 
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     const std::size_t programmed = dev().settingsLog.size();
     tick();
     EXPECT_EQ(progressCaption(), c.english ? "Write" : "写参数");
@@ -434,7 +434,7 @@ TEST_F(Engine, AWriteSendsTheParityTheUserSelected) {
     read();
     selectWriteValues(host, 2, 2);
     dev().written.clear();
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     runToEnd();
     EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x20, 0x32, 0x07, 0x28}));
     const Bytes serial(dev().written.end() - 7, dev().written.end());
@@ -456,7 +456,7 @@ TEST_P(EngineWriteRefused, AnInvalidValueIsNamedAndNothingIsSent) {
     selectWriteValues(host, 1, 0);
     host.setIndex(ComboChnn, c.channel);
     host.setText(EditID, c.id);
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     EXPECT_EQ(messages(), std::vector<Msg>{c.problem});
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(dev().opens, 0);
@@ -475,7 +475,7 @@ TEST_F(Engine, AWriteSendsTheValuesOfTheMomentWriteWasClicked) {
     read();
     selectWriteValues(host, 1, 0);
     host.shown.clear();
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     tick();  // connected
     // The progress window does not block the main window: the user changes every field.
     host.setText(EditID, "");
@@ -509,7 +509,7 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     const CloseCase& c = GetParam();
     host.setChecked(Check_AutoTrtt, true);
     selectWriteValues(host, 1, 0);
-    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
     for (int i = 0; i < c.ticksBefore; ++i) tick();
     ASSERT_TRUE(engine.running());
     if (c.unplug) {
@@ -544,7 +544,7 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     // A new click opens the port again and starts over.
     dev().hungUp = false;
     host.shown.clear();
-    c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{c.write ? Msg::WriteCorrect : Msg::ReadCorrect});
 }
@@ -608,6 +608,73 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
 
 INSTANTIATE_TEST_SUITE_P(Next, EngineStaleReply, ::testing::Bool(),
                          [](const auto& tp) { return tp.param ? "ChineseRetry" : "NewClick"; });
+
+// The engine's events, in the order a face must show them: the record before the end
+// of the progress, the message after it, writing enabled once the message is gone.
+class EngineEvents : public EngineFixture {
+protected:
+    EngineEvents() {
+        subs_.push_back(engine.progress.connect([this](const RadioProgress& p) {
+            if (p.begun) log.push_back("begin " + std::to_string(static_cast<int>(p.phase)));
+        }));
+        subs_.push_back(
+            engine.identified.connect([this](const std::string& v) { log.push_back("id " + v); }));
+        subs_.push_back(engine.modelRead.connect(
+            [this](std::uint8_t m) { log.push_back("model " + std::to_string(m)); }));
+        subs_.push_back(engine.paramsRead.connect(
+            [this](const ShownParams& p) { log.push_back("params " + p.id); }));
+        subs_.push_back(engine.progressEnded.connect([this] { log.push_back("end"); }));
+        subs_.push_back(engine.notice.connect([this](const Notice& n) {
+            log.push_back("notice " + std::to_string(static_cast<int>(n.id)));
+        }));
+        subs_.push_back(engine.writeEnabled.connect([this] { log.push_back("writable"); }));
+    }
+    static std::string said(Msg id) { return "notice " + std::to_string(static_cast<int>(id)); }
+    static std::string begun(RadioPhase p) {
+        return "begin " + std::to_string(static_cast<int>(p));
+    }
+
+    std::vector<std::string> log;
+
+private:
+    std::vector<Subscription> subs_;
+};
+
+TEST_F(EngineEvents, AGoodReadTellsItsStepsInOrder) {
+    engine.Speed_RClick();
+    runToEnd();
+    EXPECT_EQ(log, (std::vector<std::string>{begun(RadioPhase::Connecting), "id RE_ZED1.2",
+                                             begun(RadioPhase::Reading), "model 1", "params 123456",
+                                             "end", said(Msg::ReadCorrect), "writable"}));
+}
+
+TEST_F(EngineEvents, AFailedStepAsksTheFaceAfterTheProgressEnded) {
+    std::vector<Msg> asked;
+    engine.answer = [&](const Notice& n) {
+        asked.push_back(n.id);
+        log.push_back("asked");
+        return MsgResult::Cancel;
+    };
+    engine.Speed_RClick();
+    for (int i = 0; i < 3; ++i) tick();
+    radioOptions().fault = RadioFault::Silent;
+    runToEnd();
+    EXPECT_EQ(asked, std::vector<Msg>{Msg::ReadError});
+    // Asked once: the failure is not told again when the exchange ends.
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>(log.end() - 3, log.end())),
+              (std::vector<std::string>{"end", "asked", "end"}));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(EngineEvents, AWriteOfAFieldTheRadioCannotTakeIsRefusedByNoticeAlone) {
+    WriteChoice chosen = parameters.chosen();
+    chosen.channel = -1;
+    engine.Speed_WClick(chosen);
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(log, std::vector<std::string>{said(Msg::InvalidChannel)});
+    EXPECT_TRUE(dev().written.empty());
+}
 
 }  // namespace
 }  // namespace srdo

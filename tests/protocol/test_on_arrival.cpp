@@ -148,7 +148,7 @@ TEST_F(OnArrival, TheFirstProbeGoesWhenTheExchangeStarts) {
         bool progressFirst = false;
         Subscription begun = api.progress.connect(
             [&](const RadioProgress& p) { progressFirst = p.begun && dev().written.empty(); });
-        c.write ? engine.Speed_WClick() : engine.Speed_RClick();
+        c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
         begun.reset();
         // No tick has run: the probe is on the line, under the probe setting just made.
         EXPECT_TRUE(progressFirst) << "the connect phase is shown before the probe goes";
@@ -201,7 +201,9 @@ TEST_F(OnArrival, TheWireBytesAndMessagesAreTheSameAsWithTicksAlone) {
         SCOPED_TRACE(c.name);
         host.shown.clear();
         dev().written.clear();
-        const auto start = [&] { c.write ? engine.Speed_WClick() : engine.Speed_RClick(); };
+        const auto start = [&] {
+            c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+        };
         if (c.write) read();  // the fields hold the radio's values
         host.shown.clear();
         dev().written.clear();

@@ -207,7 +207,7 @@ TEST_F(RadioApiTest, AnIdWithANibbleAbove9IsNotShownAndNotWrittenBack) {
     // Write without a new ID: refused, naming the ID field; nothing sent.
     host.shown.clear();
     dev().written.clear();
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidId});
     EXPECT_TRUE(dev().written.empty());
 
@@ -215,7 +215,7 @@ TEST_F(RadioApiTest, AnIdWithANibbleAbove9IsNotShownAndNotWrittenBack) {
     host.shown.clear();
     outcomes.clear();
     host.setText(EditID, "123456");
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     finish();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
     EXPECT_EQ(radioOptions().id, (Id{0x12, 0x34, 0x56}));
@@ -247,7 +247,7 @@ TEST_F(RadioApiTest, AnAirRateCodeWithoutARowIsWrittenBackAsTheRadioReportedIt) 
     host.shown.clear();
     outcomes.clear();
     host.setIndex(ComboChnn, 2);
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     finish();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
     EXPECT_EQ(radioOptions().airRate, 5);
@@ -269,7 +269,7 @@ TEST_F(RadioApiTest, AfterAFailedReadAWriteWithoutAnAirRateIsStillRefused) {
     host.setText(EditID, "123456");
     host.setIndex(ComboRadioSerBaud, 1);
     host.setIndex(ComboRadioParity, 0);
-    engine.Speed_WClick();
+    engine.Speed_WClick(parameters.chosen());
     // The air-rate list is out of the user's reach: reading is what the user can do.
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadRadioFirst});
 }

@@ -5,9 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/ExchangeEngine.h"
 #include "protocol/Frames.h"
+#include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
+#include "station/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -24,6 +27,8 @@ Bytes reply(std::uint8_t code, Bytes data) {
     return f;
 }
 
+// The codec with the parameter area's presenter over a host of plain values: what the
+// fields show after a read, and what a write takes from them.
 class Codec : public ::testing::Test {
 protected:
     Codec() { host.loadLayoutDefaults(); }
@@ -35,7 +40,7 @@ protected:
     Bytes encode(int step) {
         Bytes buf(frame::WriteRequestBytes, 0xEE);
         std::copy(WriteTemplates[step].begin(), WriteTemplates[step].end(), buf.begin());
-        if (!codec.EncodeWriteRequest(buf.data(), step)) return {};
+        if (!codec.EncodeWriteRequest(buf.data(), step, parameters.chosen())) return {};
         buf.resize(FrameBytes(buf.data()));
         return buf;
     }
@@ -53,7 +58,10 @@ protected:
     PortTable table{{}, false};
     FakeHost host;
     PortLink link{host, port, table};
-    RadioCodec codec{host, link};
+    RadioCodec codec;
+    RadioApi api{host, link, codec};
+    ExchangeEngine engine{host, codec, api};
+    ParameterPresenter parameters{host, engine, codec, link};
 };
 
 struct ModelCase {
@@ -72,7 +80,7 @@ TEST_P(CodecModel, StepZeroAcceptsOnlyKnownModels) {
     EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
     // Decoding touches no control; an accepted model is then shown.
     EXPECT_EQ(host.text(EditModelVer), "");
-    if (c.accepted) codec.ShowModel();
+    if (c.accepted) engine.modelRead.notify(codec.RadioParams.ModelCode);
     EXPECT_EQ(host.text(EditModelVer), c.accepted ? "RE_ZED1.2" : "");
     EXPECT_EQ(host.enabled(ComboAirBaud), c.airRateEnabled);
 }
@@ -120,7 +128,7 @@ TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     const ShowCase& c = GetParam();
     codec.RadioParams = c.params;
     link.SelectLineSetting(c.baudIndex, c.parityIndex);
-    EXPECT_EQ(codec.ShowRadioParams(), !c.id.empty());  // false: the ID is not shown
+    EXPECT_EQ(parameters.showRadioParams(), !c.id.empty());  // false: the ID is not shown
     EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
     EXPECT_EQ(host.index(ComboAirBaud), c.airRow);
     EXPECT_EQ(host.index(ComboRadioSerBaud), c.serBaudRow);
@@ -249,14 +257,14 @@ TEST_F(Codec, WritesWhatTheFieldShows) {
 TEST_F(Codec, AnAirRateWithoutAValueAsksForAReadUnlessOneShowedItsRecord) {
     selectValidWrite();
     host.setIndex(ComboAirBaud, -1);
-    EXPECT_EQ(codec.WriteValuesProblem(), Msg::ReadRadioFirst);
+    EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), Msg::ReadRadioFirst);
     codec.RadioParams.AirRateCode = 5;  // no row for it
     codec.RadioParams.ChannelNumber = 3;
-    codec.ShowRadioParams();
+    parameters.showRadioParams();
     EXPECT_EQ(host.index(ComboAirBaud), -1);
-    EXPECT_EQ(codec.WriteValuesProblem(), std::nullopt);
+    EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), std::nullopt);
     codec.ForgetRead();
-    EXPECT_EQ(codec.WriteValuesProblem(), Msg::ReadRadioFirst);
+    EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), Msg::ReadRadioFirst);
 }
 
 TEST_F(Codec, RemembersTheSerialSettingsItWrote) {
@@ -283,7 +291,7 @@ TEST_P(CodecWriteCheck, NamesTheFieldAndRefusesToEncodeIt) {
     const CheckCase& c = GetParam();
     selectValidWrite();
     c.spoil(host);
-    EXPECT_EQ(codec.WriteValuesProblem(), c.problem);
+    EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), c.problem);
     for (int step = 0; step < WriteStepCount; ++step)
         EXPECT_EQ(encode(step).empty(),
                   std::count(c.failingSteps.begin(), c.failingSteps.end(), step) == 1)
@@ -361,6 +369,47 @@ INSTANTIATE_TEST_SUITE_P(
                   Msg::InvalidChannel,
                   {0, 1, 2}}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// The codec alone, on values: a write choice as a face reads it from its fields.
+WriteChoice validChoice() {
+    return WriteChoice{.channel = 2,
+                       .airRate = 1,
+                       .airRateSelected = true,
+                       .airRateReachable = false,
+                       .serialBaud = 1,
+                       .serialParity = 0,
+                       .id = "123456"};
+}
+
+TEST(CodecValues, AnAirRateSelectionThatIsNoRowIsRefusedEvenAfterARead) {
+    RadioCodec codec;
+    WriteChoice c = validChoice();
+    c.airRate = -1;  // selected, but not one of the list's rows
+    EXPECT_EQ(codec.WriteValuesProblem(c), Msg::ReadRadioFirst);
+    codec.RadioParams.AirRateCode = 5;
+    codec.RadioParams.ChannelNumber = 3;
+    codec.ShowRadioParams();
+    EXPECT_EQ(codec.WriteValuesProblem(c), Msg::InvalidAirRate);
+    // No selection at all: the code the read showed goes back.
+    c.airRateSelected = false;
+    const RadioCodec::Snapshot snap = codec.TakeWriteSet(c);
+    ASSERT_FALSE(snap.problem);
+    EXPECT_EQ(snap.values.airRate, 5);
+    EXPECT_EQ(snap.values.channel, 3);
+    EXPECT_EQ(snap.values.id, (std::array<std::uint8_t, 3>{0x12, 0x34, 0x56}));
+}
+
+TEST(CodecValues, TheRecordShownIsClampedAndItsIdShownOnlyAsDigits) {
+    RadioCodec codec;
+    codec.RadioParams = RadioParams{1, 0x12, 6, 9, {0x12, 0x3A, 0x56}, {}};
+    const ShownParams shown = codec.ShowRadioParams();
+    EXPECT_EQ(shown.channel, 0);
+    EXPECT_EQ(shown.airRate, 1);
+    EXPECT_FALSE(shown.idDecimal);
+    EXPECT_EQ(shown.id, "");
+    codec.RadioParams.IdBytes = {0x00, 0x00, 0x42};
+    EXPECT_EQ(codec.ShowRadioParams().id, "000042");
+}
 
 TEST(VersionText, WritesEachNibbleAsADecimalNumber) {
     EXPECT_EQ(VersionText(0x12), "RE_ZED1.2");
