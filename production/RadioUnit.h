@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "core/TickClock.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SystemPort.h"
-#include "core/TickClock.h"
 
 namespace srdo {
 

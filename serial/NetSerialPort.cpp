@@ -1,10 +1,12 @@
 #include "serial/NetSerialPort.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,6 +166,7 @@ void NetSerialPort::finishConnect() {
         return;
     }
     roundTrip_ = std::chrono::duration_cast<std::chrono::microseconds>(now_() - connectStart_);
+    connectedAt_ = std::chrono::steady_clock::now();
     if (address_->kind == NetAddress::Kind::Tcp) {
         state_ = State::Ready;
         return;
@@ -270,6 +273,7 @@ void NetSerialPort::take(const Event& e) {
     if (e.verb == SB) {
         const auto reply = comPortReply(e);
         if (!reply) return;
+        if (reply->command == ComPort::SetBaudRate) rateAnswered_ = true;
         if (reply->command == ComPort::SetBaudRate && lineAsked_) {
             roundTrip_ =
                 std::chrono::duration_cast<std::chrono::microseconds>(now_() - *lineAsked_);
@@ -385,13 +389,58 @@ bool NetSerialPort::write(const std::uint8_t* data, std::size_t n, std::size_t* 
     } else {
         appendEscaped(bytes, held_);
     }
+    unsent_ = true;
     pump();
     if (lost()) return false;
     if (taken) *taken = n;
     return true;
 }
 
+void NetSerialPort::drainBeforeClose() {
+    // A real clock: the wait is the program's own, whatever clock the port is given.
+    const auto end = std::chrono::steady_clock::now() + kAnswerTime;
+    const auto waitFor = [&](short events) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, events, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
+        return true;
+    };
+    if (!held_.empty()) {
+        out_.insert(out_.end(), held_.begin(), held_.end());
+        held_.clear();
+    }
+    while (fd_ >= 0 && !out_.empty() && waitFor(POLLOUT)) flush();
+    if (fd_ < 0 || !out_.empty()) return;
+    if (options_.comPortAgreed()) {
+        // The server answers a question about the rate only after it has taken every byte
+        // sent before it.
+        const std::uint8_t ask[] = {0, 0, 0, 0};
+        sendControl(comPortCommand(ComPort::SetBaudRate, ask));
+        flush();
+        rateAnswered_ = false;
+        while (fd_ >= 0 && !rateAnswered_ && waitFor(POLLIN)) readSocket();
+    } else {
+        // Raw TCP cannot ask: the server has the bytes once its side acknowledged them,
+        // and a server that opens its device on our connection (ser2net) needs a moment
+        // before it writes them; a close before that loses them. Then our end of the
+        // stream, and the server's.
+        int unacked = 0;
+        while (::ioctl(fd_, SIOCOUTQ, &unacked) == 0 && unacked > 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto settled = connectedAt_ + kRawSettle;
+        if (std::chrono::steady_clock::now() < settled)
+            std::this_thread::sleep_until(std::min(settled, end));
+        ::shutdown(fd_, SHUT_WR);
+        while (fd_ >= 0 && state_ != State::Failed && waitFor(POLLIN)) readSocket();
+    }
+}
+
 void NetSerialPort::close() {
+    if (fd_ >= 0 && unsent_) drainBeforeClose();
+    unsent_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     lookup_.reset();

@@ -53,6 +53,9 @@ public:
     // The server's answers to the Telnet options and to the line commands are waited for
     // this long at most; a server that never answers does not hold the port.
     static constexpr std::chrono::milliseconds kAnswerTime{500};
+    // A raw TCP connection closed within this time of its start first waits for it to
+    // pass: the server may still be opening its device (see drainBeforeClose).
+    static constexpr std::chrono::milliseconds kRawSettle{200};
 
     // The time the port's waits are measured by (the tests give their own).
     using Now = std::function<Clock::time_point()>;
@@ -105,6 +108,10 @@ private:
     void flush();
     void take(const telnet::Event& e);
     void sendControl(const std::vector<std::uint8_t>& bytes);
+    // Before the connection ends, what was written reaches the server (at most
+    // kAnswerTime): the queue is sent, then RFC 2217 asks the rate, whose answer comes
+    // after every earlier byte was taken; raw TCP ends its side and waits for the server's.
+    void drainBeforeClose();
     // The line commands for line_, timed for the round trip.
     void sendLine();
     bool negotiated() const;
@@ -121,15 +128,18 @@ private:
     int fd_ = -1;
     Clock::time_point connectStart_{};
     Clock::time_point negotiateStart_{};
+    std::chrono::steady_clock::time_point connectedAt_{};
     std::chrono::microseconds roundTrip_{0};
     // The line command whose answer is awaited, and when it went out.
     std::optional<Clock::time_point> lineAsked_;
     telnet::Decoder decoder_;
     telnet::Options options_;
     LineSettings line_{.baud = 9600, .parity = Parity::None, .dataBits = 8, .stopBits = 1};
-    bool lineDirty_ = false;  // settings to send once the negotiation is done
-    bool lineSet_ = false;    // a raw port took its one setting
-    bool lineSent_ = false;   // the line went to the server in the negotiation
+    bool lineDirty_ = false;     // settings to send once the negotiation is done
+    bool lineSet_ = false;       // a raw port took its one setting
+    bool lineSent_ = false;      // the line went to the server in the negotiation
+    bool unsent_ = false;        // data was written: close() lets it reach the server
+    bool rateAnswered_ = false;  // the server answered a rate command
     LineErrors lineErrors_ = LineErrors::None;
     std::vector<std::uint8_t> in_;    // data received, commands taken out
     std::size_t inRead_ = 0;          // bytes of in_ already read

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -90,6 +91,11 @@ Bytes everyByteValue() {
 TEST_P(CliNetworkBytes, MonitorAndSendPassEveryByteValue) {
     const bool raw = GetParam();
     PtyPair pty;
+    // A fresh pty echoes until the server sets the line raw: no marker may come back.
+    termios line{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &line), 0);
+    cfmakeraw(&line);
+    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &line), 0);
     Ser2net server({pty.path()}, "115200n81");
     ASSERT_TRUE(server.ok()) << server.log();
     const std::string port = raw ? server.raw() : server.rfc2217();
@@ -97,21 +103,28 @@ TEST_P(CliNetworkBytes, MonitorAndSendPassEveryByteValue) {
     Child monitor(kCli, {"--port", port, "--baud", "115200", "monitor", "--seconds", "4"});
     ASSERT_TRUE(monitor.waitForErr("Monitoring COM1 " + port + " at 115200-N-1", 10000))
         << monitor.err();
-    // A raw port has no handshake that says when the server has opened the device: it has
-    // once the device runs at the server's 115200 (a fresh pty runs at 38400).
-    ASSERT_TRUE(monitor.waitFor(
-        [&] {
-            const termios t = pty.slaveTermios();
-            return cfgetospeed(&t) == B115200;
-        },
-        10000));
+    // A raw port has no handshake that says when the server has opened the device (and
+    // flushed what came before): a marker byte is written until one comes through, then
+    // the test data follows it.
+    const std::uint8_t kMarker = 0x55;
+    bool through = false;
+    for (int i = 0; i < 50 && !through; ++i) {
+        ASSERT_TRUE(pty.write({kMarker}));
+        through = monitor.waitFor([&] { return !monitor.out().empty(); }, 200);
+    }
+    ASSERT_TRUE(through) << monitor.err();
     const Bytes all = everyByteValue();
     ASSERT_TRUE(pty.write(all));
     ASSERT_EQ(monitor.finish(0, 20000), 0) << monitor.err();
-    EXPECT_EQ(bytesOf(monitor.out()), all);
+    // Markers (any number of them got through), then every byte exactly.
+    const Bytes got = bytesOf(monitor.out());
+    const auto first =
+        std::find_if(got.begin(), got.end(), [&](std::uint8_t b) { return b != kMarker; });
+    const Bytes afterMarkers(first, got.end());
+    EXPECT_EQ(afterMarkers, all) << monitor.err();
 
-    const CliRun send = runCli({"--port", port, "--baud", "115200", "send", "--hex",
-                                "55 FF 00 FF FF FA F0 0D 0A"});
+    const CliRun send =
+        runCli({"--port", port, "--baud", "115200", "send", "--hex", "55 FF 00 FF FF FA F0 0D 0A"});
     ASSERT_EQ(send.status, 0) << send.err;
     EXPECT_EQ(pty.read(9, 3000), (Bytes{0x55, 0xFF, 0x00, 0xFF, 0xFF, 0xFA, 0xF0, 0x0D, 0x0A}));
 }

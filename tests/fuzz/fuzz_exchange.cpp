@@ -15,7 +15,6 @@
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
-#include "station/LinkPresenter.h"
 #include "station/ParameterPresenter.h"
 #include "station/PortDialogPresenter.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -184,7 +183,7 @@ private:
         FUZZ_CHECK(portLost_ <= hangUps_);
     }
 
-    LinkPresenter linkFace{host, link};
+    // The station's link already has its presenter (TerminalStation::linkFace).
     PortDialogPresenter dialog{host, link};
     RadioCodec codec;
     RadioApi radio{host, link, codec};
