@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Windows.h"
-#include "core/Host.h"
+#include "station/Host.h"
 
 namespace srdo {
 

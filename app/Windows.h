@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Control.h"
+#include "station/Control.h"
 
 namespace Ui {
 class Form1;

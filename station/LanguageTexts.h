@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/Host.h"
+#include "station/Host.h"
 
 namespace srdo {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "serial/PortWatch.h"
+#include "station/Host.h"
 
 namespace srdo {
 

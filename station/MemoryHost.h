@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Host.h"
 #include "core/TickClock.h"
+#include "station/Host.h"
 
 namespace srdo {
 

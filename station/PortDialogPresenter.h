@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/Host.h"
 #include "serial/PortLink.h"
+#include "station/Host.h"
 
 namespace srdo {
 

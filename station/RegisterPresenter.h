@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Host.h"
 #include "core/Signal.h"
 #include "engineering/RegisterTest.h"
 #include "engineering/UnlockGesture.h"
+#include "station/Host.h"
 
 namespace srdo {
 

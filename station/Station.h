@@ -2,7 +2,6 @@
 // and srdo-cli each drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
-#include "core/Host.h"
 #include "engineering/RegisterTest.h"
 #include "engineering/UnlockGesture.h"
 #include "protocol/ExchangeEngine.h"
@@ -11,6 +10,7 @@
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
+#include "station/Host.h"
 #include "station/LanguageTexts.h"
 #include "station/LinkPresenter.h"
 #include "station/ParameterPresenter.h"

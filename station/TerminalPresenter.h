@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/Host.h"
 #include "core/Signal.h"
+#include "station/Host.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {

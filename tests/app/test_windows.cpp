@@ -82,9 +82,9 @@ TEST(Layouts, MatchTheLayoutDefaults) {
     EXPECT_EQ(qt.position(ctl::progress::ProgressBar1), 0);
 }
 
-// Every control the behaviour classes can name (core/Control.h) is in its window.
+// Every control the presenters can name (station/Control.h) is in its window.
 TEST(Layouts, EveryNamedControlExists) {
-    std::ifstream header(SRDO_SOURCE_DIR "/core/Control.h");
+    std::ifstream header(SRDO_SOURCE_DIR "/station/Control.h");
     ASSERT_TRUE(header);
     const std::string text((std::istreambuf_iterator<char>(header)),
                            std::istreambuf_iterator<char>());

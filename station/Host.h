@@ -1,4 +1,4 @@
-// What the behaviour classes need from the windows: timers, the values kept in controls,
+// What the presenters need from the windows: timers, the values kept in controls,
 // messages, and a deferred call. The Qt windows implement it with real widgets
 // (app/QtHost), the console with plain values (station/MemoryHost), the tests with
 // tests/support/FakeHost.
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Control.h"
 #include "core/Notice.h"
 #include "core/Texts.h"
+#include "station/Control.h"
 
 namespace srdo {
 
