@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protocol/RadioId.h"
 #include "serial/PathWatch.h"
 #include "serial/PortTable.h"
 
@@ -19,7 +20,7 @@ constexpr int kPresenceTicks = 50;
 constexpr int kMissesGone = 2;
 
 std::string idOf(const std::array<std::uint8_t, 3>& id) {
-    return IdIsDecimal(id) ? IdDigits(id) : IdHex(id);
+    return RadioId(id).text();
 }
 
 // What names the adapter behind path: its identity, else the path itself.
@@ -27,10 +28,6 @@ std::string keyOf(const std::string& path, const std::vector<SerialDevice>& devi
     const PortTable t({path}, devices);
     const PortEntry* e = t.entry(1);
     return e ? e->key() : path;
-}
-
-std::array<std::uint8_t, 3> bcdOf(long id) {
-    return ParseId(idText(id)).value_or(std::array<std::uint8_t, 3>{});
 }
 
 // The texts of a write's problems, joined.
@@ -107,6 +104,7 @@ struct BatchRun::Worker {
     int wait = 0;                       // ticks before the next try
     std::optional<RadioReading> found;  // a radio answered and waits for its ID
     std::string newId;                  // the ID it is being given
+    RadioId newRadioId;                 // the same ID as the radio keeps it
     bool checking = false;              // a presence look runs
     int misses = 0;
     std::optional<PortRefusal> refusal;  // the cause last told, while the port is not open
@@ -344,9 +342,11 @@ void BatchRun::claim(Worker& w) {
         return;
     }
     // Taken: this run hands it out no more, whatever follows.
-    w.newId = idText(nextId_++);
+    const long id = nextId_++;
+    w.newId = idText(id);
+    w.newRadioId = RadioId::fromNumber(id).value_or(RadioId{});
     stepped.notify(BatchStep::IdTaken, w.newId);
-    const RadioWriteSet values = writeSetOf(config_.profile, bcdOf(std::stol(w.newId)));
+    const RadioWriteSet values = writeSetOf(config_.profile, w.newRadioId.bytes());
     if (!config_.reportPath.empty()) {
         BatchRecord rec = recordOf(w.unit, *w.found);
         rec.newId = w.newId;
@@ -378,7 +378,7 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
         // What reached the radio: the steps it acknowledged over what it held, never the
         // profile's values it did not take.
         const RadioReading now = reachedRadio(
-            *w.found, writeSetOf(config_.profile, bcdOf(std::stol(w.newId))), r.acknowledged);
+            *w.found, writeSetOf(config_.profile, w.newRadioId.bytes()), r.acknowledged);
         rec.channel = std::to_string(now.channel);
         rec.airRate = std::to_string(now.airRate);
         rec.serial = SerialText(now.serialBaud, now.serialParity);

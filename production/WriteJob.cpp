@@ -1,5 +1,7 @@
 #include "production/WriteJob.h"
 
+#include "protocol/RadioId.h"
+
 namespace srdo {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr int kAttemptsPerRow = 3;
 constexpr int kWaitMs = 20;
 
 std::string idOf(const std::array<std::uint8_t, 3>& id) {
-    return IdIsDecimal(id) ? IdDigits(id) : IdHex(id);
+    return RadioId(id).text();
 }
 
 }  // namespace

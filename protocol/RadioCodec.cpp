@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/Frames.h"
+#include "protocol/RadioId.h"
 
 namespace srdo {
 
@@ -25,34 +26,21 @@ bool isSixDigits(const std::string& t) {
 }  // namespace
 
 bool IdIsDecimal(const std::array<std::uint8_t, 3>& id) {
-    for (std::uint8_t b : id)
-        if ((b >> 4) > 9 || (b & 0x0F) > 9) return false;
-    return true;
+    return RadioId(id).decimal();
 }
 
 std::string IdDigits(const std::array<std::uint8_t, 3>& id) {
-    std::string t;
-    for (std::uint8_t b : id) t += std::to_string(b >> 4) + std::to_string(b & 0x0F);
-    return t;
+    return RadioId(id).digits();
 }
 
 std::string IdHex(const std::array<std::uint8_t, 3>& id) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string t;
-    for (std::uint8_t b : id) {
-        if (!t.empty()) t += ' ';
-        t += kDigits[b >> 4];
-        t += kDigits[b & 0x0F];
-    }
-    return t;
+    return RadioId(id).hex();
 }
 
 std::optional<std::array<std::uint8_t, 3>> ParseId(const std::string& t) {
-    if (!isSixDigits(t)) return std::nullopt;
-    std::array<std::uint8_t, 3> id{};
-    for (std::size_t i = 0; i < id.size(); ++i)
-        id[i] = static_cast<std::uint8_t>((t[2 * i] - '0') * 16 + (t[2 * i + 1] - '0'));
-    return id;
+    const auto id = RadioId::fromDigits(t);
+    if (!id) return std::nullopt;
+    return id->bytes();
 }
 
 std::optional<Msg> WriteSetProblem(const RadioWriteSet& v) {
