@@ -214,7 +214,7 @@ void printLatency(std::FILE* to, const Session& s) {
 
 int berRecord(Session& s) {
     ConsoleHost& h = s.host;
-    ErrorRateTest& test = s.station.terminal.test();
+    ErrorRateRun& test = s.station.terminal.test();
     const std::int64_t packets = s.options.packets.value_or(100);
     BerScore last{0, 0, 0, "0.0000"};
     // One row a judged packet, written as it is judged.

@@ -15,7 +15,7 @@ constexpr std::array<Control, 6> kButtons{ft::Button1, ft::Button2, ft::Button3,
 
 }  // namespace
 
-RegisterPresenter::RegisterPresenter(Host& host, RegisterTest& test)
+RegisterPresenter::RegisterPresenter(Host& host, RegisterActions& test)
     : host_(host),
       test_(test),
       subscriptions_{test.started.connect([this](RegisterCall c) { onStarted(c); }),
@@ -26,23 +26,23 @@ RegisterPresenter::RegisterPresenter(Host& host, RegisterTest& test)
 }
 
 void RegisterPresenter::Button1Click() {
-    test_.Button1Click();
+    test_.startCarrierTest();
 }
 void RegisterPresenter::Button2Click() {
-    test_.Button2Click();
+    test_.readAllRegisters();
 }
 void RegisterPresenter::Button3Click() {
-    test_.Button3Click(HexTextToByte(host_.text(ft::Edit2)));
+    test_.readRegister(HexTextToByte(host_.text(ft::Edit2)));
 }
 void RegisterPresenter::Button4Click() {
     const std::uint8_t reg = HexTextToByte(host_.text(ft::Edit3));
-    test_.Button4Click(reg, HexTextToByte(host_.text(ft::Edit4)));
+    test_.writeRegister(reg, HexTextToByte(host_.text(ft::Edit4)));
 }
 void RegisterPresenter::Button5Click() {
-    test_.Button5Click();
+    test_.endCarrierTest();
 }
 void RegisterPresenter::Button6Click() {
-    test_.Button6Click();
+    test_.startFrequencyTest();
 }
 
 void RegisterPresenter::onStarted(RegisterCall call) {

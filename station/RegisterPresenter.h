@@ -1,5 +1,5 @@
 // The faces of the engineering functions. RegisterPresenter is the register test window's:
-// its buttons read the fields once and call RegisterTest, and what the test tells goes
+// its buttons read the fields once and call RegisterActions, and what the test tells goes
 // into the window (the six buttons disabled while a call runs, the reply in EditDis with
 // its colour flipped at each reply, the registers in Memo1, the messages). UnlockPresenter
 // shows what the unlock gesture reveals in the main window.
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Signal.h"
-#include "engineering/RegisterTest.h"
+#include "engineering/RegisterActions.h"
 #include "engineering/UnlockGesture.h"
 #include "station/Host.h"
 
@@ -18,7 +18,7 @@ namespace srdo {
 
 class RegisterPresenter {
 public:
-    RegisterPresenter(Host& host, RegisterTest& test);
+    RegisterPresenter(Host& host, RegisterActions& test);
     RegisterPresenter(const RegisterPresenter&) = delete;
     RegisterPresenter& operator=(const RegisterPresenter&) = delete;
 
@@ -37,7 +37,7 @@ private:
     void onRegistersRead(const RegisterDump& dump);
 
     Host& host_;
-    RegisterTest& test_;
+    RegisterActions& test_;
     // Each button's enabled state when the call started, given back at its end.
     std::array<bool, 6> buttonsEnabled_{};
     std::array<Subscription, 5> subscriptions_;

@@ -2,7 +2,7 @@
 // and srdo-cli each drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
-#include "engineering/RegisterTest.h"
+#include "engineering/RegisterActions.h"
 #include "engineering/UnlockGesture.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioApi.h"
@@ -64,7 +64,7 @@ public:
     DataTerminal terminal;
     TerminalPresenter terminalPresenter;  // the data terminal in the main window
     UnlockGesture unlock;
-    RegisterTest registerTest;
+    RegisterActions registerTest;
     UnlockPresenter unlockPresenter;      // the hidden test functions in the main window
     RegisterPresenter registerPresenter;  // the register window
 };

@@ -26,7 +26,7 @@ TerminalPresenter::TerminalPresenter(Host& host, DataTerminal& terminal)
     : host_(host), terminal_(terminal) {
     ReceiveMonitor& monitor = terminal.monitor();
     DataSender& sender = terminal.sender();
-    ErrorRateTest& test = terminal.test();
+    ErrorRateRun& test = terminal.test();
     Capture& capture = terminal.capture();
     auto keep = [this](Subscription s) { subscriptions_.push_back(std::move(s)); };
 

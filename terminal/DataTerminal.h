@@ -22,7 +22,7 @@
 #include "serial/PortLink.h"
 #include "terminal/Capture.h"
 #include "terminal/DataSender.h"
-#include "terminal/ErrorRateTest.h"
+#include "terminal/ErrorRateRun.h"
 #include "terminal/ReceiveMonitor.h"
 #include "terminal/TerminalInput.h"
 
@@ -68,16 +68,16 @@ public:
     TerminalInput& input() { return input_; }
     ReceiveMonitor& monitor() { return monitor_; }
     DataSender& sender() { return sender_; }
-    ErrorRateTest& test() { return test_; }
+    ErrorRateRun& test() { return test_; }
     const ReceiveMonitor& monitor() const { return monitor_; }
     const DataSender& sender() const { return sender_; }
-    const ErrorRateTest& test() const { return test_; }
+    const ErrorRateRun& test() const { return test_; }
 
 private:
     TerminalInput input_;  // the face's answers, or a program's values
     ReceiveMonitor monitor_;
     DataSender sender_;
-    ErrorRateTest test_;
+    ErrorRateRun test_;
     Subscription onClose_;  // the port's close, for as long as we live
     Capture capture_;
 };

@@ -101,7 +101,7 @@ TEST_F(CaptureWindow, DamagedGapInTheSettingsGivesTheDefault) {
 }
 
 TEST_F(CaptureWindow, ChartWindowShowsTheRunAndExportsItsRows) {
-    ErrorRateTest& test = shell().station().terminal.test();
+    ErrorRateRun& test = shell().station().terminal.test();
     auto* button = windows().Form1->findChild<QPushButton*>(QStringLiteral("Button_LinkChart"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("CHART"));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engineering/RegisterTest.h"
+#include "engineering/RegisterActions.h"
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
@@ -97,7 +97,7 @@ protected:
     PortTable table{{"/dev/fake0"}, false};
     PortLink link{host, port, table};
     ScriptedRadio radio;
-    RegisterTest test{host, link};
+    RegisterActions test{host, link};
     RegisterPresenter face{host, test};  // the window's buttons and fields
 };
 
@@ -420,7 +420,7 @@ TEST_F(RegisterWindow, APortClosedMidwayStopsTheLoop) {
 }
 
 TEST_F(RegisterWindow, AWaitOutlivingTheWindowDoesNothing) {
-    auto shortLived = std::make_unique<RegisterTest>(host, link);
+    auto shortLived = std::make_unique<RegisterActions>(host, link);
     RegisterPresenter shortFace(host, *shortLived);
     shortFace.Button3Click();
     shortLived.reset();
@@ -456,19 +456,19 @@ protected:
     }
     static std::string noticeOf(Msg id) { return "notice " + std::to_string(static_cast<int>(id)); }
 
-    RegisterTest alone{host, link};  // no presenter: nothing reaches a control
+    RegisterActions alone{host, link};  // no presenter: nothing reaches a control
     std::vector<Subscription> subs;
     std::vector<std::string> log;
 };
 
 TEST_F(RegisterEvents, ASingleRequestTellsItsStartThenItsEndBeforeWhatCame) {
     radio.answer = [](const Bytes& r) { return registerReply(value(r[4])); };
-    alone.Button4Click(0x05, 0x7F);
+    alone.writeRegister(0x05, 0x7F);
     EXPECT_EQ(dev.written, (Bytes{0x55, 0xAA, 0x04, 0x88, 0x05, 0x7F, 0x01, 0x10}));
     EXPECT_EQ(log, std::vector<std::string>{"start single"});
     // A click while the call runs tells nothing and sends nothing.
-    alone.Button3Click(0x01);
-    alone.Button2Click();
+    alone.readRegister(0x01);
+    alone.readAllRegisters();
     EXPECT_EQ(radio.requests.size(), 1u);
     pass(alone.singleWaitMs());
     EXPECT_EQ(log,
@@ -476,7 +476,7 @@ TEST_F(RegisterEvents, ASingleRequestTellsItsStartThenItsEndBeforeWhatCame) {
 
     log.clear();
     radio.answer = [](const Bytes&) { return Bytes(21, 0xA5); };
-    alone.Button3Click(0xFF);
+    alone.readRegister(0xFF);
     EXPECT_EQ(dev.written.size(), 8u + 7u);
     EXPECT_EQ(dev.written.back(), 0x9B);  // 55 AA 03 99 FF 00 9B
     pass(alone.singleWaitMs());
@@ -484,7 +484,7 @@ TEST_F(RegisterEvents, ASingleRequestTellsItsStartThenItsEndBeforeWhatCame) {
 
     log.clear();
     radio.answer = [](const Bytes&) { return Bytes{}; };
-    alone.Button6Click();
+    alone.startFrequencyTest();
     pass(alone.singleWaitMs());
     EXPECT_EQ(log, (std::vector<std::string>{"start single", "end", noticeOf(Msg::NoRespond)}));
     // Nothing reached the window's controls.
@@ -494,7 +494,7 @@ TEST_F(RegisterEvents, ASingleRequestTellsItsStartThenItsEndBeforeWhatCame) {
 
 TEST_F(RegisterEvents, AReadAllTellsItsNoticeBeforeTheRegisters) {
     radio.answer = [](const Bytes& r) { return r[4] == 9 ? Bytes{} : registerReply(value(r[4])); };
-    alone.Button2Click();
+    alone.readAllRegisters();
     EXPECT_EQ(log, std::vector<std::string>{"start all"});
     pass(RegisterCount * alone.readAllWaitMs());
     std::string registers = "registers ";

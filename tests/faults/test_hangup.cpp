@@ -22,7 +22,7 @@ enum class Traffic {
     WriteStep,
     ReceiveStream,
     AutoSend,
-    ErrorRateTest,
+    ErrorRateRun,
     RegisterReadAll
 };
 
@@ -76,7 +76,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             st.station.terminalPresenter.Edit_TrttPerioExit();
             st.host.click(f1::Check_AutoTrtt);
             return 100;
-        case Traffic::ErrorRateTest:
+        case Traffic::ErrorRateRun:
             st.openWithDialog(1, 0);
             st.host.setText(f1::Memo_Trtt, "PING 0123456789");
             st.host.setChecked(f1::CheckTrtt, true);
@@ -84,7 +84,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             return 400;
         case Traffic::RegisterReadAll:
             st.openWithDialog(1, 0);  // 150 ms a register at 9600
-            st.station.registerTest.Button2Click();
+            st.station.registerTest.readAllRegisters();
             return 33 * 15;
     }
     return 1;
@@ -103,7 +103,7 @@ void farTick(Traffic t, FarEnd& far, long pcTotal) {
         case Traffic::AutoSend:
             far.line.take(pcTotal);
             break;
-        case Traffic::ErrorRateTest: {
+        case Traffic::ErrorRateRun: {
             // An echoing station: what came in goes back after three quiet ticks.
             const std::vector<std::uint8_t> in = far.line.take(pcTotal);
             far.echo.insert(far.echo.end(), in.begin(), in.end());
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Traffic, HangUp,
                                            Scenario{"write-step", Traffic::WriteStep},
                                            Scenario{"receive-stream", Traffic::ReceiveStream},
                                            Scenario{"auto-send", Traffic::AutoSend},
-                                           Scenario{"error-rate-test", Traffic::ErrorRateTest},
+                                           Scenario{"error-rate-test", Traffic::ErrorRateRun},
                                            Scenario{"register-read-all", Traffic::RegisterReadAll}),
                          [](const auto& p) {
                              std::string n = p.param.name;

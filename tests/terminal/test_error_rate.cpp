@@ -52,7 +52,7 @@ protected:
         }
         return recTest().TestSentCount >= sends;
     }
-    ErrorRateTest& recTest() { return rec.term.test(); }
+    ErrorRateRun& recTest() { return rec.term.test(); }
     std::string field(TerminalStation& st, Control c) { return st.text(c); }
 
     TerminalStation rec;
@@ -494,7 +494,7 @@ TEST_F(TwoStations, TheEchoingStationWaitsItsShorterQuietThenEchoesOnce) {
 // them once that many have come, and counts the oldest bytes it had to drop. Every byte
 // received is echoed, dropped, or still waiting.
 TEST_F(TwoStations, AFloodIsEchoedInBoundedPiecesAndWhatOverflowsIsCounted) {
-    ErrorRateTest& t = echo.term.test();
+    ErrorRateRun& t = echo.term.test();
     ASSERT_TRUE(t.start({.packet = std::string(kPacket), .record = false}));
     std::size_t echoedBytes = 0;
     const Subscription sub = t.echoed.connect([&](std::size_t n) { echoedBytes += n; });
@@ -502,18 +502,18 @@ TEST_F(TwoStations, AFloodIsEchoedInBoundedPiecesAndWhatOverflowsIsCounted) {
     std::string flood;
     for (int poll = 0; poll < 2000; ++poll) {
         // 600 bytes a poll (12 kB/s), and now and then a burst beyond the bound at once.
-        const std::size_t n = poll % 500 == 499 ? 3 * ErrorRateTest::kMaxEchoBytes : 600;
+        const std::size_t n = poll % 500 == 499 ? 3 * ErrorRateRun::kMaxEchoBytes : 600;
         std::string burst(n, '\0');
         for (std::size_t i = 0; i < n; ++i) burst[i] = static_cast<char>('a' + (received + i) % 26);
         echo.receive(burst);
         received += n;
         echo.polls(1);
-        ASSERT_LT(t.EchoBuffer.size(), ErrorRateTest::kMaxEchoBytes);
+        ASSERT_LT(t.EchoBuffer.size(), ErrorRateRun::kMaxEchoBytes);
     }
     EXPECT_GT(echoedBytes, 0u);
     EXPECT_EQ(echo.written().size(), echoedBytes);
     // Four bursts of three buffers' worth each dropped at least two buffers' worth.
-    EXPECT_GE(t.EchoDropped, 4 * static_cast<std::int64_t>(2 * ErrorRateTest::kMaxEchoBytes));
+    EXPECT_GE(t.EchoDropped, 4 * static_cast<std::int64_t>(2 * ErrorRateRun::kMaxEchoBytes));
     EXPECT_EQ(echoedBytes + static_cast<std::size_t>(t.EchoDropped) + t.EchoBuffer.size(),
               received);
 }

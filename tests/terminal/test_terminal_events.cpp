@@ -41,7 +41,7 @@ protected:
         link.OpenPortNumber(1);
         ReceiveMonitor& mon = term.monitor();
         DataSender& snd = term.sender();
-        ErrorRateTest& test = term.test();
+        ErrorRateRun& test = term.test();
         keep(mon.textShown.connect([this](std::string_view t) { log("shown " + std::string(t)); }));
         keep(mon.rxCounted.connect([this](std::int64_t n) { log("rx " + std::to_string(n)); }));
         keep(mon.linesKept.connect([this](int n) { log("keep " + std::to_string(n)); }));

@@ -1,40 +1,40 @@
-#include "engineering/RegisterTest.h"
+#include "engineering/RegisterActions.h"
 
 namespace srdo {
 
-RegisterTest::RegisterTest(Clock& clock, PortLink& link) : bus_(clock, link) {}
+RegisterActions::RegisterActions(Clock& clock, PortLink& link) : bus_(clock, link) {}
 
-void RegisterTest::Button1Click() {
+void RegisterActions::startCarrierTest() {
     TestExchange(StartTestRequest);
 }
-void RegisterTest::Button5Click() {
+void RegisterActions::endCarrierTest() {
     TestExchange(EndTestRequest);
 }
-void RegisterTest::Button6Click() {
+void RegisterActions::startFrequencyTest() {
     TestExchange(TxFreqRequest);
 }
 
-void RegisterTest::Button3Click(std::uint8_t reg) {
+void RegisterActions::readRegister(std::uint8_t reg) {
     TestTemplate r = ReadOneRequest;
     r[frame::DataOffset] = reg;
     TestExchange(r);
 }
 
-void RegisterTest::Button4Click(std::uint8_t reg, std::uint8_t value) {
+void RegisterActions::writeRegister(std::uint8_t reg, std::uint8_t value) {
     TestTemplate r = WriteOneRequest;
     r[frame::DataOffset] = reg;
     r[frame::DataOffset + 1] = value;
     TestExchange(r);
 }
 
-void RegisterTest::TestExchange(TestTemplate request) {
+void RegisterActions::TestExchange(TestTemplate request) {
     // A frame longer than the buffer has no checksum place: such a request is not sent.
     if (bus_.busy() || FrameBytes(request.data()) > request.size()) return;
     started.notify(RegisterCall::Single);
     bus_.exchange(request, [this](const RegisterReply& r) { tellReply(r); });
 }
 
-void RegisterTest::tellReply(const RegisterReply& reply) {
+void RegisterActions::tellReply(const RegisterReply& reply) {
     ended.notify();
     switch (reply.kind) {
         case RegisterReply::Kind::TooLong:
@@ -48,13 +48,13 @@ void RegisterTest::tellReply(const RegisterReply& reply) {
     replied.notify(reply.bytes);
 }
 
-void RegisterTest::Button2Click() {
+void RegisterActions::readAllRegisters() {
     if (bus_.busy()) return;
     started.notify(RegisterCall::ReadAll);
     bus_.readAll([this](const RegisterDump& d) { tellDump(d); });
 }
 
-void RegisterTest::tellDump(const RegisterDump& dump) {
+void RegisterActions::tellDump(const RegisterDump& dump) {
     bool all = true;
     for (const auto& slot : dump) all = all && slot.has_value();
     ended.notify();

@@ -20,14 +20,14 @@ namespace srdo {
 // What a call fills: the reply of a single request, or the 33 registers.
 enum class RegisterCall { Single, ReadAll };
 
-class RegisterTest {
+class RegisterActions {
 public:
     static constexpr std::uint32_t kSingleReplyLimit = RegisterBus::kSingleReplyLimit;
     static constexpr std::uint32_t kReadAllReplyLimit = RegisterBus::kReadAllReplyLimit;
 
-    RegisterTest(Clock& clock, PortLink& link);
-    RegisterTest(const RegisterTest&) = delete;
-    RegisterTest& operator=(const RegisterTest&) = delete;
+    RegisterActions(Clock& clock, PortLink& link);
+    RegisterActions(const RegisterActions&) = delete;
+    RegisterActions& operator=(const RegisterActions&) = delete;
 
     // A call started: what it fills is to be blanked.
     Signal<RegisterCall> started;
@@ -46,12 +46,12 @@ public:
     // tells the reply, or "No respond".
     void TestExchange(TestTemplate request);
 
-    void Button1Click();                                      // start the transmitter test
-    void Button2Click();                                      // read registers 0 to 32
-    void Button3Click(std::uint8_t reg);                      // read one register
-    void Button4Click(std::uint8_t reg, std::uint8_t value);  // write one register
-    void Button5Click();                                      // end the transmitter test
-    void Button6Click();                                      // transmit-frequency test
+    void startCarrierTest();                                   // start the transmitter test
+    void readAllRegisters();                                   // read registers 0 to 32
+    void readRegister(std::uint8_t reg);                       // read one register
+    void writeRegister(std::uint8_t reg, std::uint8_t value);  // write one register
+    void endCarrierTest();                                     // end the transmitter test
+    void startFrequencyTest();                                 // transmit-frequency test
 
     // A request or a read-all is under way.
     bool busy() const { return bus_.busy(); }

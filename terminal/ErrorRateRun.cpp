@@ -1,4 +1,4 @@
-#include "terminal/ErrorRateTest.h"
+#include "terminal/ErrorRateRun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,16 +24,16 @@ int EchoQuietPolls(std::string_view period) {
     return static_cast<int>(std::clamp<std::int64_t>(polls, 1, ReceiveMonitor::kQuietPolls));
 }
 
-ErrorRateTest::ErrorRateTest(PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
-                             TerminalInput& input)
+ErrorRateRun::ErrorRateRun(PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
+                           TerminalInput& input)
     : link_(link), monitor_(monitor), sender_(sender), input_(input) {}
 
-void ErrorRateTest::show(BerField field, std::string text) {
+void ErrorRateRun::show(BerField field, std::string text) {
     if (field == BerField::Success) success_ = text;
     fieldShown.notify(field, text);
 }
 
-void ErrorRateTest::record(PacketResult result) {
+void ErrorRateRun::record(PacketResult result) {
     const WallTime now = clock_();
     if (inFlight_) {
         PacketRecord r = *inFlight_;
@@ -51,11 +51,11 @@ void ErrorRateTest::record(PacketResult result) {
         inFlight_.reset();
 }
 
-bool ErrorRateTest::recording() const {
+bool ErrorRateRun::recording() const {
     return input_.recording();
 }
 
-void ErrorRateTest::autoSend(bool on) {
+void ErrorRateRun::autoSend(bool on) {
     if (!input_.fromValues())
         sender_.setAutoSendBox(on);
     else if (on)
@@ -64,7 +64,7 @@ void ErrorRateTest::autoSend(bool on) {
         sender_.stopAuto();
 }
 
-void ErrorRateTest::PanelTrttTestClick() {
+void ErrorRateRun::PanelTrttTestClick() {
     input_.useControls();
     if (running_) {
         stop();
@@ -83,17 +83,17 @@ void ErrorRateTest::PanelTrttTestClick() {
     if (recording() && !sender_.autoSending()) stop();
 }
 
-bool ErrorRateTest::start(const BerStart& values) {
+bool ErrorRateRun::start(const BerStart& values) {
     input_.use(TerminalValues{
         .text = values.packet, .hex = false, .period = values.period, .record = values.record});
     return begin(values.period);
 }
 
-void ErrorRateTest::PortClosed() {
+void ErrorRateRun::PortClosed() {
     if (ErrTestActive || running_) stop();
 }
 
-void ErrorRateTest::stop() {
+void ErrorRateRun::stop() {
     running_ = false;
     runningChanged.notify(false);
     ErrTestActive = false;
@@ -103,7 +103,7 @@ void ErrorRateTest::stop() {
     autoSendLocked.notify(false);
 }
 
-bool ErrorRateTest::begin(std::string_view period) {
+bool ErrorRateRun::begin(std::string_view period) {
     show(BerField::TxCount, "0");
     show(BerField::RxCount, "0");
     // A percentage exists only on the recording station, and only from the second scoring.
@@ -130,7 +130,7 @@ bool ErrorRateTest::begin(std::string_view period) {
     return true;
 }
 
-void ErrorRateTest::AppendEcho(std::string_view received) {
+void ErrorRateRun::AppendEcho(std::string_view received) {
     if (!ErrTestActive || received.empty()) return;
     EchoBuffer.append(received);
     lastReplyAt_ = clock_();
@@ -145,11 +145,11 @@ void ErrorRateTest::AppendEcho(std::string_view received) {
     if (EchoBuffer.size() == kMaxEchoBytes) echo();
 }
 
-int ErrorRateTest::quietPolls() const {
+int ErrorRateRun::quietPolls() const {
     return ErrTestActive && !recording() ? echoQuietPolls_ : ReceiveMonitor::kQuietPolls;
 }
 
-void ErrorRateTest::HandleReceiveQuiet() {
+void ErrorRateRun::HandleReceiveQuiet() {
     if (!ErrTestActive || EchoBuffer.empty()) return;
     if (recording()) {
         // Every further quiet poll does the same until the send has taken the reply.
@@ -159,7 +159,7 @@ void ErrorRateTest::HandleReceiveQuiet() {
     echo();
 }
 
-void ErrorRateTest::echo() {
+void ErrorRateRun::echo() {
     // The echo is not data of the user's and is not counted as sent.
     link_.Write(reinterpret_cast<const std::uint8_t*>(EchoBuffer.data()), EchoBuffer.size());
     const std::size_t bytes = EchoBuffer.size();
@@ -168,7 +168,7 @@ void ErrorRateTest::echo() {
     echoed.notify(bytes);
 }
 
-void ErrorRateTest::ScoreEcho() {
+void ErrorRateRun::ScoreEcho() {
     if (!ErrTestActive) return;
     PacketResult result = PacketResult::Lost;
     if (EchoBuffer.empty()) {

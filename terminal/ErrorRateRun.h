@@ -57,15 +57,14 @@ struct BerScore {
     std::string success;           // SUCESS ("100.0000"; empty on the echoing station)
 };
 
-class ErrorRateTest : public EchoHooks {
+class ErrorRateRun : public EchoHooks {
 public:
     // Packets kept for the chart and the CSV; the oldest go first (days of testing).
     static constexpr std::size_t kMaxRecords = 200'000;
     // The most the echoing station keeps to echo.
     static constexpr std::size_t kMaxEchoBytes = 4096;
 
-    ErrorRateTest(PortLink& link, ReceiveMonitor& monitor, DataSender& sender,
-                  TerminalInput& input);
+    ErrorRateRun(PortLink& link, ReceiveMonitor& monitor, DataSender& sender, TerminalInput& input);
 
     // --- Calls with values (a program's). The strip shows the test as a click would.
     // Start with these values (they are what the test and the send read from now on);
