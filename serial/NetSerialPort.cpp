@@ -366,6 +366,7 @@ std::size_t NetSerialPort::read(std::uint8_t* buf, std::size_t n) {
     if (!isOpen()) return 0;
     pump();
     n = std::min(n, in_.size() - inRead_);
+    if (n == 0) return 0;
     std::memcpy(buf, in_.data() + inRead_, n);
     inRead_ += n;
     if (inRead_ == in_.size()) {
