@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "production/Profile.h"
 #include "production/WriteJob.h"
+#include "protocol/RadioId.h"
 
 namespace srdo {
 
@@ -39,10 +40,9 @@ std::optional<RadioOutcome> runRadio(Session& s, const std::function<void(RadioA
 
 // The ID as six digits, or its bytes in hexadecimal when they are no decimal digits.
 std::string idText(const RadioReading& r, bool compact) {
-    if (r.idDecimal) return IdDigits(r.id);
-    std::string hex = IdHex(r.id);
-    if (compact) std::erase(hex, ' ');
-    return hex;
+    std::string t = RadioId(r.id).text();
+    if (compact && !r.idDecimal) std::erase(t, ' ');
+    return t;
 }
 
 std::string portText(const RadioReading& r) {

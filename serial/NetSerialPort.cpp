@@ -86,8 +86,7 @@ PortError NetSerialPort::open(const std::string& text) {
     error_ = {};
     failure_ = NetFailure::None;
     const auto parsed = parseNetAddress(text);
-    if (const auto* problem = std::get_if<AddressProblem>(&parsed)) {
-        (void)problem;
+    if (std::holds_alternative<AddressProblem>(parsed)) {
         failure_ = NetFailure::BadAddress;
         return error_ = portError(PortErrorKind::Absent, EINVAL);
     }
