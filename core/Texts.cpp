@@ -164,14 +164,10 @@ std::string_view text(Txt id, bool english) {
         {"'%1' is not a whole number of ms: the period stays %2 ms (a send every %3 ms)",
          "'%1' 不是整数毫秒: 周期仍为 %2 毫秒 (每 %3 毫秒发送一次)"},
         {"%1: waiting for the serial server", "%1: 正在等待串口服务器"},
-        {"%1: connection refused: no serial server listens there",
-         "%1: 连接被拒绝: 该地址没有串口服务器在监听"},
-        {"%1: host not found (%2)", "%1: 找不到主机 (%2)"},
-        {"%1: the serial server cannot be reached (%2)", "%1: 无法连接串口服务器 (%2)"},
-        {"%1: the serial server closed the connection (another client may have taken the port)",
-         "%1: 串口服务器关闭了连接 (可能已被其他客户端占用)"},
-        {"%1: the serial server fixes the line settings (raw TCP): %2 cannot be set",
-         "%1: 串口服务器固定了线路设置 (原始 TCP): 无法设置 %2"},
+        {"%1: the serial server fixes the line: only its setting is tried",
+         "%1: 串口服务器固定了线路设置: 只尝试其设置"},
+        {"(network)", "(网络)"},
+        {"(network, line fixed by the server)", "(网络, 线路由服务器固定)"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
@@ -231,6 +227,19 @@ MessageForm messageForm(Msg id, bool english) {
         {dialog("No radio found"), box("未找到电台", "参数")},
         {dialog("Hex Send: '%1' is not a pair of hex digits; nothing was sent"),
          box("十六进制发送: '%1' 不是两位十六进制数字, 未发送", "传送")},
+        {box("%1: connection refused: no serial server listens there", "CommError"),
+         box("%1: 连接被拒绝: 该地址没有串口服务器在监听", "CommError")},
+        {box("%1: host not found", "CommError"), box("%1: 找不到主机", "CommError")},
+        {box("%1: the serial server cannot be reached", "CommError"),
+         box("%1: 无法连接串口服务器", "CommError")},
+        {box("%1: the serial server closed the connection (another client may have taken the "
+             "port)",
+             "CommError"),
+         box("%1: 串口服务器关闭了连接 (可能已被其他客户端占用)", "CommError")},
+        {box("%1: the serial server fixes the line settings (raw TCP); this setting cannot be "
+             "set:",
+             "CommError"),
+         box("%1: 串口服务器固定了线路设置 (原始 TCP); 无法设置:", "CommError")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
