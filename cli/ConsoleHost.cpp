@@ -16,6 +16,13 @@ MsgResult ConsoleHost::message(Msg id, std::string_view arg) {
                                                                           : MsgResult::Ok;
 }
 
+MsgResult ConsoleHost::messageWithDetail(Msg id, std::string_view arg,
+                                         const std::vector<std::string>& detail) {
+    const MsgResult r = MemoryHost::messageWithDetail(id, arg, detail);
+    for (const std::string& line : detail) explain(line);
+    return r;
+}
+
 std::optional<Msg> ConsoleHost::lastMessageSince(std::size_t mark) const {
     if (shown.size() <= mark) return std::nullopt;
     return shown.back().id;

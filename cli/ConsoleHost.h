@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "station/MemoryHost.h"
 
@@ -21,6 +22,9 @@ public:
     }
 
     MsgResult message(Msg id, std::string_view arg = {}) override;
+    // The message, then each line under it (to stderr).
+    MsgResult messageWithDetail(Msg id, std::string_view arg,
+                                const std::vector<std::string>& detail) override;
     void appendText(Control memo, std::string_view t) override;
 
     // The number of messages shown so far, and the last one shown after `mark` of them.

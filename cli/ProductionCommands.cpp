@@ -44,7 +44,7 @@ int commandScan(Session& s) {
     for (const ScanFind& f : scan.finds()) {
         if (f.problem) {
             std::fprintf(stderr, "COM%d %s: %s\n", f.port.row, f.port.device.c_str(),
-                         messageText(*f.problem, english).c_str());
+                         messageText(*f.problem, english, f.problemArg).c_str());
             continue;
         }
         if (!f.reading) continue;

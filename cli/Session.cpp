@@ -47,13 +47,13 @@ bool Session::openPort() {
     const PortError opened =
         station.dialog.open(1, static_cast<std::uint8_t>(options.lineBaudIndex()),
                             static_cast<std::uint8_t>(options.lineParityIndex()));
+    // The message with the refusals' causes under it.
     if (opened.failed()) station.dialog.showOpenFailure(opened, 1);
     PortLink& link = station.link;
     const bool english = host.englishMode();
     if (!link.PortHandleValid()) {
-        explainRefusals();
         // Opened, but the line settings were refused.
-        if (link.refusals().empty())
+        if (!opened.failed())
             for (const std::string& line : settingsErrorLines(table.device(1), port.lastError(),
                                                               link.LineSettings.baud, english))
                 host.explain(line);

@@ -7,7 +7,7 @@ namespace srdo {
 ScanRun::ScanRun(const std::vector<ScanPort>& ports) {
     for (const ScanPort& p : ports) {
         units_.push_back(std::make_unique<RadioUnit>(p.device, p.row));
-        finds_.push_back(ScanFind{p, std::nullopt, std::nullopt});
+        finds_.push_back(ScanFind{p, std::nullopt, std::nullopt, {}});
     }
     over_.assign(ports.size(), false);
 }
@@ -24,8 +24,14 @@ void ScanRun::start() {
             over_[i] = true;
             if (o.ok())
                 finds_[i].reading = units_[i]->named(o.reading);
-            else if (o.failure != RadioFailure::NoAnswer)
-                finds_[i].problem = o.message.value_or(Msg::PortLost);
+            else if (o.message && o.failure != RadioFailure::NoAnswer)
+                finds_[i].problem = o.message;
+            else if (o.failure != RadioFailure::NoAnswer) {
+                // As the link told the loss: a network port names why its server failed.
+                const auto& loss = units_[i]->link.lastLoss();
+                finds_[i].problem = loss ? loss->id : Msg::PortLost;
+                if (loss) finds_[i].problemArg = loss->port;
+            }
         }));
         u.api.read();
     }

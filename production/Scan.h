@@ -21,6 +21,7 @@ struct ScanFind {
     ScanPort port;
     std::optional<RadioReading> reading;  // a radio answered and was read
     std::optional<Msg> problem;           // the port would not open, or the read failed
+    std::string problemArg;               // the problem's %1 (the port that was lost)
 };
 
 class ScanRun {

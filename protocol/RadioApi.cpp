@@ -87,7 +87,7 @@ void RadioApi::start(bool write) {
     step_ = 0;
     commandTimers(true);
     shownPosition_ = -1;
-    emitProgress(true, 0, attemptsLeft_);
+    emitProgress(true, 0, connectMaximum());
     link_.ApplyProbeSettings();
     if (!running()) return;  // the port went away while being programmed
     replyTicks_ = 0;
@@ -278,7 +278,7 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
         finish(RadioFailure::NoAnswer, Msg::ConnectError);
         return;
     }
-    emitProgress(false, ConnectAttempts - attemptsLeft_, ConnectAttempts);
+    emitProgress(false, ConnectAttempts - attemptsLeft_, connectMaximum());
 }
 
 void RadioApi::connectTimeout() {
@@ -296,7 +296,7 @@ void RadioApi::connectTimeout() {
         sendDue_ = true;
         if (!running()) return;
     }
-    emitProgress(false, ConnectAttempts - attemptsLeft_, ConnectAttempts);
+    emitProgress(false, ConnectAttempts - attemptsLeft_, connectMaximum());
 }
 
 void RadioApi::beginSteps() {
@@ -429,6 +429,10 @@ void RadioApi::settleTick() {
         unanswered_ = false;
         sendDue_ = true;
     }
+}
+
+int RadioApi::connectMaximum() const {
+    return link_.LineFixed() ? kFixedLineAttempts : ConnectAttempts;
 }
 
 int RadioApi::stepTimeoutTicks() const {

@@ -177,6 +177,8 @@ private:
     void startSettling(RadioPhase then);
     void settleTick();
     int stepTimeoutTicks() const;
+    // The connect phase's attempts, as its progress counts them.
+    int connectMaximum() const;
     // Poll the port, keeping the error flags of every poll since the request went out.
     void pollReply();
     // Take the waiting bytes into the reply window and look for a whole frame there;

@@ -129,17 +129,47 @@ TEST_F(NetworkExchange, AFailureNamesItsCause) {
     };
     const std::string com1 = std::string("COM1 ") + kRadioDevice;
     const std::vector<Case> cases = {
-        {"refused", NetFailure::Refused, false, false, "Connection refused", Msg::NetRefused,
-         kAddress, {}},
-        {"no host", NetFailure::HostNotFound, false, false, "Name or service not known",
-         Msg::NetHostNotFound, kAddress, {"Name or service not known"}},
-        {"no route", NetFailure::Unreachable, false, false, "Connection timed out",
-         Msg::NetUnreachable, kAddress, {"Connection timed out"}},
-        {"closed", NetFailure::ClosedByServer, true, false, "closed by the server", Msg::NetClosed,
-         kAddress, {}},
+        {"refused",
+         NetFailure::Refused,
+         false,
+         false,
+         "Connection refused",
+         Msg::NetRefused,
+         kAddress,
+         {}},
+        {"no host",
+         NetFailure::HostNotFound,
+         false,
+         false,
+         "Name or service not known",
+         Msg::NetHostNotFound,
+         kAddress,
+         {"Name or service not known"}},
+        {"no route",
+         NetFailure::Unreachable,
+         false,
+         false,
+         "Connection timed out",
+         Msg::NetUnreachable,
+         kAddress,
+         {"Connection timed out"}},
+        {"closed",
+         NetFailure::ClosedByServer,
+         true,
+         false,
+         "closed by the server",
+         Msg::NetClosed,
+         kAddress,
+         {}},
         // A write cut short says so first: the radio may hold part of the new values.
-        {"mid-write", NetFailure::ClosedByServer, true, true, "closed by the server",
-         Msg::PortLostMidWrite, com1, {}},
+        {"mid-write",
+         NetFailure::ClosedByServer,
+         true,
+         true,
+         "closed by the server",
+         Msg::PortLostMidWrite,
+         com1,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +213,7 @@ TEST_F(NetworkExchange, OnALineTheServerFixesOnlyItsSettingIsTried) {
     ASSERT_FALSE(tried.empty());
     for (const auto& s : tried) EXPECT_EQ(s, tried.front());
     EXPECT_EQ(RadioApi::ConnectAttempts - api.attemptsLeft(), RadioApi::kFixedLineAttempts);
+    EXPECT_EQ(progressMaximum(), RadioApi::kFixedLineAttempts);
     EXPECT_NE(host.text(ctl::form1::StatusPanel(1)).find("line fixed"), std::string::npos)
         << host.text(ctl::form1::StatusPanel(1));
 }
