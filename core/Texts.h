@@ -137,6 +137,20 @@ enum class Txt {
     NetUnreachable,   // no route or no answer in time; %2: the system's text
     NetClosed,        // the server ended the connection
     NetLineFixed,     // raw TCP: the server fixes the line; %2 the setting asked for
+    // The port dialog's window to add a network port, and what it refuses.
+    NetAddTitle,
+    NetHostLabel,
+    NetPortLabel,
+    NetKindLabel,
+    NetKindRfc2217,
+    NetKindRaw,
+    NetOk,
+    NetCancel,
+    NetNoHost,
+    NetBadHost,  // %1: the host as typed
+    NetNoPort,
+    NetBadPort,  // %1: the port as typed
+    NetBadKind,
     Count_
 };
 
@@ -176,11 +190,13 @@ enum class Msg {
     ProfileProblem,     // %1: the file, the field and what is wrong
     VerifyFailed,       // %1: each field with the value written and the value read back
     VerifyCorrect,
-    RadioFoundAt,   // %1: port and line settings where the radio answered after a write
-    RadioNotFound,  // after a write, at no rate or parity
-    BatchProblem,   // %1: what stops the batch (report file, IDs)
-    NoRadioFound,   // scan
-    BadHexPair,     // %1: the first group of the hex send text that is no pair of digits
+    RadioFoundAt,    // %1: port and line settings where the radio answered after a write
+    RadioNotFound,   // after a write, at no rate or parity
+    BatchProblem,    // %1: what stops the batch (report file, IDs)
+    NoRadioFound,    // scan
+    BadHexPair,      // %1: the first group of the hex send text that is no pair of digits
+    NetPortRefused,  // %1: what is wrong with the network port typed
+    PortListFull,    // %1: the network port that found no row
     Count_
 };
 
