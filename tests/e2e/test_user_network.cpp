@@ -1,8 +1,8 @@
-// As a user reaching a radio behind a serial server: radio-sim's first station behind a
-// real ser2net on 127.0.0.1. In the port dialog, Add Network Port...: a port out of range
-// is refused with a box and the window stays; the right address joins the list and OK
-// opens it. File > Read Paras then shows the radio's ID and channel, and what is sent from
-// the data terminal reaches the other station of the air link.
+// As a user reaching radios behind a serial server: radio-sim behind a real ser2net on
+// 127.0.0.1. In the port dialog, Add Network Port...: a port out of range is refused with
+// a box and the window stays; the right address joins the list and OK opens it. File >
+// Read Paras then shows the radio's ID; on a second server port, what the data terminal
+// sends reaches the other station of an air link.
 #include "tests/e2e/test_user_session.h"
 #include "tests/support/Ser2net.h"
 
@@ -35,13 +35,14 @@ protected:
     }
 };
 
-TEST_F(UserNetwork, AddsAServerPortInTheDialogThenReadsAndSendsThroughIt) {
-    const QString device =
-        startRadio({"--link", path("a"), "--link", path("b"), "--channel", "7", "--id", "246802"});
-    ASSERT_FALSE(device.isEmpty());
-    testsupport::Ser2net server({device.toStdString()});
+TEST_F(UserNetwork, AddsServerPortsInTheDialogThenReadsAndSendsThroughThem) {
+    // Device 0 of the server: a radio that answers; device 1: station A of an air link,
+    // whose station B is heard here directly.
+    const QString radio = startRadio({"--channel", "7", "--id", "246802"});
+    ASSERT_FALSE(radio.isEmpty());
+    ASSERT_EQ(startRadio({"--link", path("a"), "--link", path("b")}), path("a"));
+    testsupport::Ser2net server({radio.toStdString(), path("a").toStdString()});
     ASSERT_TRUE(server.ok()) << server.log();
-    const QString port = QString::number(server.rfc2217Port());
 
     QProcess& srdo = start("srdo", {});
     const QString main = waitForWindow(srdo, "^" + kMainCaption + "$", kStartMs);
@@ -50,10 +51,10 @@ TEST_F(UserNetwork, AddsAServerPortInTheDialogThenReadsAndSendsThroughIt) {
 
     // Edit > Open Port; Add Network Port...
     keys(main, {"alt+e", "o"});
-    const QString dialog = waitForWindow(srdo, "^Port Property$");
+    QString dialog = waitForWindow(srdo, "^Port Property$");
     ASSERT_FALSE(dialog.isEmpty());
     click(dialog, net::Button_NetPort);
-    const QString add = waitForWindow(srdo, "^Add Network Port$");
+    QString add = waitForWindow(srdo, "^Add Network Port$");
     ASSERT_FALSE(add.isEmpty());
 
     // The host, then a port out of range: a box, and the window stays for a correction.
@@ -66,8 +67,9 @@ TEST_F(UserNetwork, AddsAServerPortInTheDialogThenReadsAndSendsThroughIt) {
     ASSERT_FALSE(waitForWindow(srdo, "^Add Network Port$", 2000).isEmpty())
         << "the window went with a bad port";
     keys(add, {"ctrl+a"});
-    type(add, port);
+    type(add, QString::number(server.rfc2217Port(0)));
     screenshot("address-typed");
+    windowShot(add, "network-port-add.png");
     keys(add, {"Return"});
     ASSERT_TRUE(waitGone(srdo, "^Add Network Port$"));
     // The dialog shows the address on the row it chose.
@@ -84,11 +86,25 @@ TEST_F(UserNetwork, AddsAServerPortInTheDialogThenReadsAndSendsThroughIt) {
     screenshot("read-box");
     keys(box, {"Return"});
     ASSERT_TRUE(waitGone(srdo, "^srdo$"));
-    EXPECT_EQ(fieldText(main, form1::EditID, bar), "246802") << "the radio's ID";
     screenshot("read");
     windowShot(main, "network-port.png");
+    EXPECT_EQ(fieldText(main, form1::EditID, bar), "246802") << "the radio's ID";
 
-    // The data terminal through the same port: the other station hears it.
+    // A second server port, station A of the air link: the data terminal sends through
+    // it and station B hears it.
+    keys(main, {"alt+e", "o"});
+    dialog = waitForWindow(srdo, "^Port Property$");
+    ASSERT_FALSE(dialog.isEmpty());
+    click(dialog, net::Button_NetPort);
+    add = waitForWindow(srdo, "^Add Network Port$");
+    ASSERT_FALSE(add.isEmpty());
+    type(add, "127.0.0.1");
+    keys(add, {"Tab"});
+    type(add, QString::number(server.rfc2217Port(1)));
+    keys(add, {"Return"});
+    ASSERT_TRUE(waitGone(srdo, "^Add Network Port$"));
+    click(dialog, serial_form::Button1);
+    ASSERT_TRUE(waitGone(srdo, "^Port Property$"));
     QProcess& other = start("srdo-cli", {"--port", path("b"), "monitor", "--seconds", "60"});
     QString heard;
     ASSERT_TRUE(waitForOutput(other, heard, "Monitoring", 30000));
