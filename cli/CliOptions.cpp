@@ -270,8 +270,9 @@ struct Line {
                    "write a text log of both directions (time, RX/TX, hex, text)", o.logPath);
         monitor->add_flag("--reconnect", o.reconnect,
                           "when the port is lost, wait for the same adapter (or, for a device "
-                          "without a serial number, the same path) to come back, open it "
-                          "with the same line settings and go on");
+                          "without a serial number, the same path; for a network port, its "
+                          "serial server) to come back, open it with the same line settings "
+                          "and go on");
 
         send = app.add_subcommand(
             "send",

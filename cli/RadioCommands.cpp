@@ -13,8 +13,19 @@ namespace srdo {
 
 namespace {
 
+// A port behind a serial server says so as the connect phase begins: that the server is
+// awaited, and that a server which fixes the line has only its setting tried.
+void sayNetwork(Session& s) {
+    const auto net = s.station.link.Network();
+    if (!net) return;
+    const bool english = s.host.englishMode();
+    if (net->connecting) s.host.explain(fillText(text(Txt::NetWaiting, english), {net->address}));
+    if (net->lineFixed) s.host.explain(fillText(text(Txt::NetOneSetting, english), {net->address}));
+}
+
 void printProgress(Session& s, const RadioProgress& p) {
     if (s.host.quiet) return;
+    if (p.begun && p.phase == RadioPhase::Connecting) sayNetwork(s);
     std::fprintf(stderr, "%s: %d/%d\n",
                  std::string(text(phaseTexts(p.phase).caption, s.host.englishMode())).c_str(),
                  p.position, p.maximum);

@@ -131,12 +131,11 @@ enum class Txt {
     PeriodHint,     // %1: the period taken, %2: the interval in ms
     PeriodBadHint,  // %1: the field's text, %2: the period still in force, %3: its interval
     // A port behind a serial server; %1 the address.
-    NetWaiting,       // the connection or the server's answer is awaited
-    NetRefused,       // nothing listens at the address
-    NetHostNotFound,  // %2: the resolver's words
-    NetUnreachable,   // no route or no answer in time; %2: the system's text
-    NetClosed,        // the server ended the connection
-    NetLineFixed,     // raw TCP: the server fixes the line; %2 the setting asked for
+    NetWaiting,     // the connection or the server's answer is awaited
+    NetOneSetting,  // the probe tries the server's line setting only
+    // Status panel 1 after the port's name, for a port behind a serial server.
+    PanelNetwork,
+    PanelNetworkFixed,  // the same when the server fixes the line
     // The port dialog's window to add a network port, and what it refuses.
     NetAddTitle,
     NetHostLabel,
@@ -190,13 +189,20 @@ enum class Msg {
     ProfileProblem,     // %1: the file, the field and what is wrong
     VerifyFailed,       // %1: each field with the value written and the value read back
     VerifyCorrect,
-    RadioFoundAt,    // %1: port and line settings where the radio answered after a write
-    RadioNotFound,   // after a write, at no rate or parity
-    BatchProblem,    // %1: what stops the batch (report file, IDs)
-    NoRadioFound,    // scan
-    BadHexPair,      // %1: the first group of the hex send text that is no pair of digits
-    NetPortRefused,  // %1: what is wrong with the network port typed
-    PortListFull,    // %1: the network port that found no row
+    RadioFoundAt,   // %1: port and line settings where the radio answered after a write
+    RadioNotFound,  // after a write, at no rate or parity
+    BatchProblem,   // %1: what stops the batch (report file, IDs)
+    NoRadioFound,   // scan
+    BadHexPair,     // %1: the first group of the hex send text that is no pair of digits
+    // A port behind a serial server; %1: its address. A detail line may give the
+    // system's or the resolver's words.
+    NetRefused,       // nothing listens at the address
+    NetHostNotFound,  // the name did not resolve
+    NetUnreachable,   // no route, or no answer within the connect time
+    NetClosed,        // the server ended the connection
+    NetLineFixed,     // raw TCP: the server fixes the line; detail: the setting asked for
+    NetPortRefused,   // %1: what is wrong with the network port typed
+    PortListFull,     // %1: the network port that found no row
     Count_
 };
 

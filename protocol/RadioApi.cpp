@@ -143,6 +143,12 @@ void RadioApi::sendTick() {
 
 void RadioApi::receiveTick() {
     if (!running()) return;
+    if (link_.PortHandleValid() && link_.Connecting()) {
+        // The serial server has not taken the line yet: the request waits in the port and
+        // no time-out runs. The poll moves the connection on and finds a failure.
+        link_.Poll();
+        return;
+    }
     ++replyTicks_;
     if (!link_.PortHandleValid()) {
         finish(RadioFailure::PortLost, std::nullopt);
@@ -278,7 +284,10 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
 void RadioApi::connectTimeout() {
     if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
         awaiting_ = false;
-        if (--attemptsLeft_ == 0) {
+        // A line the server fixes has one setting to try: a few attempts at it are enough.
+        const bool fixedTried =
+            link_.LineFixed() && ConnectAttempts - attemptsLeft_ + 1 >= kFixedLineAttempts;
+        if (--attemptsLeft_ == 0 || fixedTried) {
             finish(RadioFailure::NoAnswer, Msg::ConnectError);
             return;
         }

@@ -16,7 +16,10 @@
 // went out are its reply window: the reply is the first whole frame found there, wherever
 // its 55 AA header starts (stray bytes before it are passed over), and it counts only
 // with the request's own command code and the step's reply length; any other frame is a
-// bad reply. Nothing blocks. While an exchange
+// bad reply. On a port behind a serial server the request waits in the port until the
+// server has taken the line, and no receive tick counts meanwhile; the link adds the
+// connection's round trip to every time-out, and a line the server fixes is the only one
+// the connect phase tries. Nothing blocks. While an exchange
 // runs the data terminal's timers are off; the caller switches them back on when it ends.
 #pragma once
 
@@ -97,6 +100,8 @@ std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex);
 class RadioApi {
 public:
     static constexpr std::uint8_t ConnectAttempts = 16;
+    // On a line the serial server fixes, the probe tries its one setting this often.
+    static constexpr std::uint8_t kFixedLineAttempts = 3;
 
     RadioApi(Clock& clock, PortLink& link, RadioCodec& codec);
     RadioApi(const RadioApi&) = delete;

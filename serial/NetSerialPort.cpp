@@ -32,24 +32,33 @@ struct NetSerialPort::Lookup {
     Found found;
 };
 
-std::string netFailureText(const std::string& address, NetFailure failure,
-                           const std::string& osText, bool english) {
-    const auto say = [&](Txt id) { return fillText(text(id, english), {address, osText}); };
+Msg netFailureMessage(NetFailure failure) {
     switch (failure) {
         case NetFailure::Refused:
-            return say(Txt::NetRefused);
+            return Msg::NetRefused;
         case NetFailure::HostNotFound:
-            return say(Txt::NetHostNotFound);
+            return Msg::NetHostNotFound;
         case NetFailure::ClosedByServer:
-            return say(Txt::NetClosed);
+            return Msg::NetClosed;
         case NetFailure::LineFixed:
-            return say(Txt::NetLineFixed);
+            return Msg::NetLineFixed;
         case NetFailure::None:
         case NetFailure::BadAddress:
         case NetFailure::Unreachable:
             break;
     }
-    return say(Txt::NetUnreachable);
+    return Msg::NetUnreachable;
+}
+
+bool netFailureHasDetail(NetFailure failure) {
+    return failure != NetFailure::Refused && failure != NetFailure::ClosedByServer;
+}
+
+std::string netFailureText(const std::string& address, NetFailure failure,
+                           const std::string& osText, bool english) {
+    std::string out = messageText(netFailureMessage(failure), english, address);
+    if (netFailureHasDetail(failure) && !osText.empty()) out += " (" + osText + ")";
+    return out;
 }
 
 NetSerialPort::Resolver NetSerialPort::systemResolver() {
@@ -103,6 +112,7 @@ PortError NetSerialPort::open(const std::string& text) {
     lineSent_ = false;
     lineAsked_.reset();
     roundTrip_ = {};
+    carried_ = false;
     candidates_.clear();
     nextCandidate_ = 0;
     connectStart_ = now_();
@@ -117,6 +127,19 @@ PortError NetSerialPort::open(const std::string& text) {
     }).detach();
     pump();
     return {};
+}
+
+std::optional<NetStatus> NetSerialPort::netStatus() const {
+    NetStatus st;
+    if (address_) st.address = address_->text();
+    st.connecting =
+        state_ == State::Resolving || state_ == State::Connecting || state_ == State::Negotiating;
+    st.carried = carried_;
+    st.failure = failure_;
+    st.roundTrip = roundTrip_;
+    st.lineFixed = (address_ && address_->kind == NetAddress::Kind::Tcp) ||
+                   (state_ == State::Ready && !options_.comPortAgreed());
+    return st;
 }
 
 void NetSerialPort::fail(NetFailure why, int err, std::string text) {
@@ -168,6 +191,7 @@ void NetSerialPort::finishConnect() {
     connectedAt_ = std::chrono::steady_clock::now();
     if (address_->kind == NetAddress::Kind::Tcp) {
         state_ = State::Ready;
+        carried_ = true;
         return;
     }
     state_ = State::Negotiating;
@@ -228,7 +252,10 @@ void NetSerialPort::pump() {
         sendLine();
         lineSent_ = true;
     }
-    if (state_ == State::Negotiating && negotiated()) state_ = State::Ready;
+    if (state_ == State::Negotiating && negotiated()) {
+        state_ = State::Ready;
+        carried_ = true;
+    }
     if (state_ == State::Ready) {
         if (lineDirty_ && options_.comPortAgreed()) sendLine();
         lineDirty_ = false;

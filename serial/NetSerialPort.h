@@ -14,25 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "core/Texts.h"
 #include "serial/NetAddress.h"
 #include "serial/SerialPort.h"
 #include "serial/Telnet.h"
 
 namespace srdo {
 
-// What went wrong with a network port, beyond the system's text.
-enum class NetFailure : std::uint8_t {
-    None,
-    BadAddress,      // the text is no network address (see AddressProblem)
-    HostNotFound,    // the name did not resolve
-    Refused,         // nothing listens there
-    Unreachable,     // no route, or no answer within the connect time
-    ClosedByServer,  // the server ended the connection (another client took the port)
-    LineFixed,       // a raw TCP port: the server fixes the line settings
-};
-
-// What a user is told of failure (not None) at address, in the language in force; osText:
-// the system's or the resolver's words.
+// The message that names a failure (not None); its %1 is the address.
+Msg netFailureMessage(NetFailure failure);
+// The system's or the resolver's words add to that message (a look-up or a route).
+bool netFailureHasDetail(NetFailure failure);
+// What a user is told of failure at address, in the language in force; osText: the
+// system's or the resolver's words.
 std::string netFailureText(const std::string& address, NetFailure failure,
                            const std::string& osText, bool english);
 
@@ -84,6 +78,7 @@ public:
     bool lost() const override { return state_ == State::Failed; }
     const PortError& lastError() const override { return error_; }
     int descriptor() const override { return fd_; }
+    std::optional<NetStatus> netStatus() const override;
 
     // Move the look-up, the connection and the negotiation on; read what came; send what
     // waits. Every other call does it too.
@@ -140,6 +135,7 @@ private:
     bool lineSent_ = false;      // the line went to the server in the negotiation
     bool unsent_ = false;        // data was written: close() lets it reach the server
     bool rateAnswered_ = false;  // the server answered a rate command
+    bool carried_ = false;       // the connection reached Ready since the open
     LineErrors lineErrors_ = LineErrors::None;
     std::vector<std::uint8_t> in_;    // data received, commands taken out
     std::size_t inRead_ = 0;          // bytes of in_ already read

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "serial/NetSerialPort.h"
 #include "serial/PortErrorText.h"
 
 namespace srdo {
@@ -18,6 +19,38 @@ void setParity(srdo::LineSettings& s, const ParityRow& row) {
 
 PortLink::PortLink(Clock& clock, SerialPort& port, const PortTable& table)
     : clock_(clock), port_(port), table_(table) {}
+
+std::uint8_t PortLink::ReplyTimeoutBase() const {
+    const auto net = Network();
+    if (!net) return replyTimeoutBase_;
+    // A reply crosses the network both ways: whole receive ticks of the round trip.
+    const auto tick = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
+    const auto ticks = (net->roundTrip + tick - std::chrono::microseconds(1)) / tick;
+    return static_cast<std::uint8_t>(replyTimeoutBase_ +
+                                     std::min<std::int64_t>(ticks, kMaxTransitTicks));
+}
+
+std::optional<NetStatus> PortLink::Network() const {
+    return port_.isOpen() ? port_.netStatus() : std::nullopt;
+}
+
+bool PortLink::Connecting() const {
+    const auto net = Network();
+    return net && net->connecting;
+}
+
+bool PortLink::LineFixed() const {
+    const auto net = Network();
+    return net && net->lineFixed;
+}
+
+void PortLink::showLine(LineShown requested) {
+    if (const auto net = Network()) {
+        requested.network = true;
+        requested.lineFixed = net->lineFixed;
+    }
+    lineShown.notify(requested);
+}
 
 void PortLink::fillPortList() {
     portListFilled.notify(table_.rows());
@@ -148,13 +181,22 @@ void PortLink::ApplyLineSettings() {
     const ParityRow& row = kParities[parityIndex_ <= 2 ? parityIndex_ : 0];
     setParity(LineSettings, row);
     // The requested settings are shown even when programming fails.
-    lineShown.notify(LineShown{rate, row.letter});
+    showLine(LineShown{rate, row.letter});
 
     if (port_.setSettings(LineSettings)) {
         Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
         return;
     }
     if (checkLost()) return;
+    if (const auto net = Network(); net && net->failure == NetFailure::LineFixed) {
+        // The server keeps its own setting and the port stays usable at it.
+        port_.getSettings(LineSettings);
+        const ParityRow& kept = kParities[static_cast<std::size_t>(LineSettings.parity)];
+        showLine(LineShown{LineSettings.baud, kept.letter});
+        notice.notify(Notice{
+            Msg::NetLineFixed, net->address, {std::to_string(rate) + "-" + row.letter + "-1"}});
+        return;
+    }
     // Closed before the message: ticks keep running while it is open.
     closeHandle();
     portNumber_ = 0;
@@ -185,16 +227,28 @@ void PortLink::ApplyProbeSettings() {
     const ParityRow& row = kParities[parityIndex_];
     setParity(LineSettings, row);
     probeShown_.parity = row.letter;
-
     rowsChosen.notify(DialogRows{portNumber_ - 1, baudIndex_, parityIndex_});
-    lineShown.notify(probeShown_);
+    showLine(probeShown_);
     stateChanged.notify(LinkState::Connecting);
 
-    port_.setSettings(LineSettings);  // a failure shows as a probe time-out
+    port_.setSettings(LineSettings);                   // a failure shows as a probe time-out
+    if (LineFixed()) port_.getSettings(LineSettings);  // the server took the first setting
+    Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+}
+
+void PortLink::showProbe() {
+    const ParityRow& row = kParities[static_cast<std::size_t>(LineSettings.parity)];
+    showLine(LineShown{LineSettings.baud, row.letter});
+    stateChanged.notify(LinkState::Connecting);
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
 }
 
 void PortLink::NextProbeSetting() {
+    if (LineFixed()) {
+        // The server fixes the line: the probe tries its setting again, and no other.
+        showProbe();
+        return;
+    }
     ++parityIndex_;
     ApplyProbeSettings();
 }
@@ -211,12 +265,20 @@ std::string PortLink::portName() const {
 }
 
 void PortLink::portLost() {
+    const auto net = Network();
     lost.notify();
     // Named while the port still is the one that went.
     lastLoss_ = Loss{writeUnderway_ ? Msg::PortLostMidWrite : Msg::PortLost, portName()};
+    std::vector<std::string> detail;
+    if (net && !writeUnderway_ && net->failure != NetFailure::None) {
+        // A port behind a server says why the connection failed or ended.
+        lastLoss_ = Loss{netFailureMessage(net->failure), net->address};
+        if (netFailureHasDetail(net->failure) && !port_.lastError().osText.empty())
+            detail.push_back(port_.lastError().osText);
+    }
     writeUnderway_ = false;
     ClosePort();
-    notice.notify(Notice{lastLoss_->id, lastLoss_->port, {}});
+    notice.notify(Notice{lastLoss_->id, lastLoss_->port, std::move(detail)});
 }
 
 bool PortLink::checkLost() {

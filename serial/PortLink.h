@@ -55,6 +55,8 @@ struct DialogRows {
 struct LineShown {
     std::uint32_t rate = 0;
     char parity = 'N';
+    bool network = false;    // the port is behind a serial server
+    bool lineFixed = false;  // ... which fixes the line settings
 };
 
 class PortLink {
@@ -70,8 +72,18 @@ public:
     // only by the operations below: the scan, the dialog's choice, the probe, the follow.
     std::uint8_t BaudIndex() const { return baudIndex_; }
     std::uint8_t ParityIndex() const { return parityIndex_; }
-    // Receive ticks a reply may take beyond the fixed part, at this rate.
-    std::uint8_t ReplyTimeoutBase() const { return replyTimeoutBase_; }
+    // Receive ticks a reply may take beyond the fixed part, at this rate; for a port
+    // behind a serial server, with the connection's round trip added (whole ticks, at
+    // most kMaxTransitTicks).
+    std::uint8_t ReplyTimeoutBase() const;
+    static constexpr int kMaxTransitTicks = 100;
+    // A port behind a serial server: how its connection stands (none for a device).
+    std::optional<NetStatus> Network() const;
+    // The port is open but its server has not taken the line yet: what is written waits,
+    // and no reply can have come.
+    bool Connecting() const;
+    // The server fixes the line settings: a probe cannot try others.
+    bool LineFixed() const;
     srdo::LineSettings LineSettings{};
     // Refreshed by every status poll (Poll): the line errors it reported and the bytes
     // waiting.
@@ -171,6 +183,11 @@ private:
     void closeHandle();
     // The handle was closed: the state listeners, then the close listeners are told.
     void announceClosed();
+    // A setting was programmed or tried: the status bar is told (requested: the setting
+    // asked for, shown also when programming failed).
+    void showLine(LineShown requested);
+    // The probe's setting again on a line the server fixes.
+    void showProbe();
     // Purge everything and close, before another port is opened.
     void releasePort();
     // The device went away: close through ClosePort and say so once.

@@ -4,14 +4,24 @@
 // path) comes back, with the line settings it had. Driven by descriptors that become
 // readable (udev monitor, inotify): the window watches them with a socket notifier,
 // srdo-cli with poll(2).
+//
+// A port behind a serial server whose connection ended (the server stopped or
+// restarted) is opened again once the server accepts a connection again: a trial
+// connection every kServerRetry, moved on by the clock's calls (and by wait()). A
+// connection that never stood is not tried again (its cause was told), nor one that
+// ends again within kBounce of coming back: another client has taken the port, and it
+// is left to it.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/Signal.h"
+#include "serial/NetSerialPort.h"
 #include "serial/PathWatch.h"
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
@@ -29,7 +39,13 @@ struct PortListChange {
 
 class PortWatch {
 public:
-    PortWatch(Clock& clock, PortLink& link, PortTable& table, DeviceSource& source);
+    static constexpr std::chrono::milliseconds kServerRetry{1000};
+    static constexpr std::chrono::milliseconds kBounce{5000};
+    // How often the clock moves a trial connection on.
+    static constexpr int kServerPollMs = 50;
+
+    PortWatch(Clock& clock, PortLink& link, PortTable& table, DeviceSource& source,
+              NetSerialPort::Resolver resolver = NetSerialPort::systemResolver());
     PortWatch(const PortWatch&) = delete;
     PortWatch& operator=(const PortWatch&) = delete;
 
@@ -41,7 +57,8 @@ public:
     std::vector<int> fds();
     // One of them is readable: take what happened.
     void onReadable();
-    // Waits up to timeoutMs for one of them, then takes what happened (srdo-cli).
+    // Waits up to timeoutMs for one of them, then takes what happened (srdo-cli); a
+    // lost network port's trial connection is moved on too.
     void wait(int timeoutMs);
 
     // A lost port waits to come back.
@@ -69,6 +86,13 @@ private:
     // (portListChanged).
     void follow(int keep);
     void tryReopen();
+    // The lost port is opened again at its row with the line settings it had.
+    void reopen();
+    // A lost port behind a serial server: start or move on the trial connection, and
+    // reopen once it stands.
+    void retryServer();
+    void scheduleServerRetry();
+    void stopWaiting();
 
     Clock& clock_;
     PortLink& link_;
@@ -77,6 +101,12 @@ private:
     PathWatch path_;
     std::vector<SerialDevice> devices_;
     std::optional<LostPort> lost_;
+    bool network_ = false;  // lost_ is behind a serial server
+    NetSerialPort trial_;   // whether its server takes a connection again
+    std::chrono::steady_clock::time_point nextTrial_{};
+    std::optional<std::chrono::steady_clock::time_point> reconnectedAt_;
+    // The clock's later calls hold this, so that they do nothing once the watch is gone.
+    std::shared_ptr<PortWatch*> self_ = std::make_shared<PortWatch*>(this);
     Subscription lostSub_;
     Subscription closedSub_;
 };

@@ -3,8 +3,10 @@
 // process for the tests. Every call on a closed port fails without effect.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -111,6 +113,33 @@ struct CommStatus {
     bool lost = false;                     // the device went away (hang-up, EIO)
 };
 
+// What went wrong with a port behind a serial server, beyond the system's text.
+enum class NetFailure : std::uint8_t {
+    None,
+    BadAddress,      // the text is no network address (see AddressProblem)
+    HostNotFound,    // the name did not resolve
+    Refused,         // nothing listens there
+    Unreachable,     // no route, or no answer within the connect time
+    ClosedByServer,  // the server ended the connection (another client took the port)
+    LineFixed,       // a raw TCP port: the server fixes the line settings
+};
+
+// How the connection of a port behind a serial server stands.
+struct NetStatus {
+    std::string address;  // as given: rfc2217://HOST:PORT or tcp://HOST:PORT
+    // The look-up, the connection or the negotiation is still under way: data written
+    // meanwhile waits, and nothing can have answered it yet.
+    bool connecting = false;
+    // The connection stood (data could pass) before it ended or failed.
+    bool carried = false;
+    NetFailure failure = NetFailure::None;
+    // The time from a request to the server until its answer: the connect time, then the
+    // latest line command's answer.
+    std::chrono::microseconds roundTrip{0};
+    // The server fixes the line settings (raw TCP, or a server without line control).
+    bool lineFixed = false;
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -138,6 +167,9 @@ public:
     // The open port's file descriptor, for a host that waits for the port to become
     // readable; -1 when closed or when the port has none (the in-process fake).
     virtual int descriptor() const { return -1; }
+    // A port behind a serial server says how its connection stands; a device of this
+    // machine has none.
+    virtual std::optional<NetStatus> netStatus() const { return std::nullopt; }
 };
 
 }  // namespace srdo

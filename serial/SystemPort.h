@@ -27,6 +27,7 @@ public:
     bool lost() const override { return active().lost(); }
     const PortError& lastError() const override { return active().lastError(); }
     int descriptor() const override { return active().descriptor(); }
+    std::optional<NetStatus> netStatus() const override { return active().netStatus(); }
 
     // Any rate the port takes (beyond the baud table), the other settings kept.
     bool setRate(std::uint32_t baud);

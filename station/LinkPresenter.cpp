@@ -20,7 +20,12 @@ LinkPresenter::LinkPresenter(Host& host, PortLink& link) : host_(host) {
     subs_.push_back(link.rowsChosen.connect([this](const DialogRows& r) { showRows(r); }));
     subs_.push_back(link.lineShown.connect([this](const LineShown& l) { showLine(l); }));
     subs_.push_back(link.stateChanged.connect([this](LinkState s) { showState(s); }));
-    subs_.push_back(link.notice.connect([this](const Notice& n) { host_.message(n.id, n.arg); }));
+    subs_.push_back(link.notice.connect([this](const Notice& n) {
+        if (n.detail.empty())
+            host_.message(n.id, n.arg);
+        else
+            host_.messageWithDetail(n.id, n.arg, n.detail);
+    }));
 }
 
 void LinkPresenter::watch(PortWatch& w) {
@@ -44,7 +49,14 @@ void LinkPresenter::showRows(const DialogRows& rows) {
 
 void LinkPresenter::showLine(const LineShown& line) {
     const std::string rate = line.rate != 0 ? std::to_string(line.rate) : std::string();
-    host_.setText(ctl::form1::StatusPanel(1), portListName());
+    std::string port = portListName();
+    if (line.network) {
+        // A port behind a serial server says so beside its name.
+        port += " ";
+        port +=
+            text(line.lineFixed ? Txt::PanelNetworkFixed : Txt::PanelNetwork, host_.englishMode());
+    }
+    host_.setText(ctl::form1::StatusPanel(1), port);
     host_.setText(ctl::form1::StatusPanel(2), rate + "-" + line.parity + "-1");
 }
 

@@ -76,6 +76,14 @@ TEST(CliNetwork, RegisterExchangeThroughTheServer) {
     EXPECT_EQ(dump.out.find("--"), std::string::npos) << "every register answered:\n" << dump.out;
 }
 
+// A fresh pty echoes until the server sets the line raw: no marker may come back.
+bool makeRaw(PtyPair& pty) {
+    termios line{};
+    if (tcgetattr(pty.slave(), &line) != 0) return false;
+    cfmakeraw(&line);
+    return tcsetattr(pty.slave(), TCSANOW, &line) == 0;
+}
+
 // Every byte value, 0xFF included, comes out of srdo-cli as the device sent it, and
 // what srdo-cli sends reaches the device unchanged, over both kinds of port.
 class CliNetworkBytes : public ::testing::TestWithParam<bool> {};
@@ -91,11 +99,7 @@ Bytes everyByteValue() {
 TEST_P(CliNetworkBytes, MonitorAndSendPassEveryByteValue) {
     const bool raw = GetParam();
     PtyPair pty;
-    // A fresh pty echoes until the server sets the line raw: no marker may come back.
-    termios line{};
-    ASSERT_EQ(tcgetattr(pty.slave(), &line), 0);
-    cfmakeraw(&line);
-    ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &line), 0);
+    ASSERT_TRUE(makeRaw(pty));
     Ser2net server({pty.path()}, "115200n81");
     ASSERT_TRUE(server.ok()) << server.log();
     const std::string port = raw ? server.raw() : server.rfc2217();
@@ -154,6 +158,58 @@ TEST(CliNetwork, LinkTestThroughTheServer) {
         EXPECT_NE(record.out().find("REC ERR: 0"), std::string::npos) << record.out();
     }
     fs::remove_all(dir);
+}
+
+TEST(CliNetwork, AReadNamesWhyTheServerCannotBeReached) {
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(testsupport::unusedPort());
+    const CliRun r = runCli({"--port", address, "read"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(address + ": connection refused: no serial server listens there"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Port lost"), std::string::npos) << r.err;
+}
+
+TEST(CliNetwork, ARawPortTriesOnlyTheServersSettingAndSaysSo) {
+    // The radio talks at 2400, the server holds its device at 9600: no probe can help.
+    RadioBehindServer r({"--baud", "2400"}, "9600n81");
+    ASSERT_TRUE(r.server.ok()) << r.server.log();
+    const CliRun read = runCli({"--port", r.server.raw(), "read"});
+    EXPECT_NE(read.status, 0);
+    EXPECT_NE(read.err.find(r.server.raw() +
+                            ": the serial server fixes the line: only its setting is tried"),
+              std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find("Connect error!"), std::string::npos) << read.err;
+}
+
+TEST(CliNetwork, MonitorReconnectsWhenTheServerIsBack) {
+    PtyPair pty;
+    ASSERT_TRUE(makeRaw(pty));
+    Ser2net server({pty.path()}, "9600n81");
+    ASSERT_TRUE(server.ok()) << server.log();
+    const std::string port = server.rfc2217();
+    Child monitor(kCli, {"--port", port, "monitor", "--reconnect", "--seconds", "60"});
+    ASSERT_TRUE(monitor.waitForErr("Monitoring COM1 " + port, 10000)) << monitor.err();
+    // Written until it comes through: the server opens the device when the client comes.
+    const auto through = [&](std::uint8_t marker) {
+        const auto seen = [&] {
+            return monitor.out().find(static_cast<char>(marker)) != std::string::npos;
+        };
+        for (int i = 0; i < 100 && !seen(); ++i) {
+            if (!pty.write({marker})) return false;
+            monitor.waitFor(seen, 200);
+        }
+        return seen();
+    };
+    ASSERT_TRUE(through('A')) << monitor.err();
+    server.stop();
+    ASSERT_TRUE(monitor.waitForErr("the serial server closed the connection", 10000))
+        << monitor.err();
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(monitor.waitForErr("Reconnected COM1 " + port, 20000)) << monitor.err();
+    EXPECT_TRUE(through('B')) << monitor.err();
+    monitor.finish(SIGTERM, 10000);
 }
 
 }  // namespace

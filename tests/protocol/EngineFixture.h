@@ -21,9 +21,11 @@ namespace srdo {
 
 inline constexpr const char* kRadioDevice = "/dev/ttyFAKE0";
 
-class EngineFixture : public ::testing::Test {
+// Port: the in-process port, or one made from it to act as another kind.
+template <class Port = FakeSerialPort>
+class EngineOn : public ::testing::Test {
 protected:
-    EngineFixture() {
+    EngineOn() {
         bus.add(kRadioDevice);
         radio.attach(dev());
         host.loadLayoutDefaults();
@@ -75,7 +77,7 @@ protected:
     RadioPeer radio;
     FakeBus bus;
     PortTable table{{kRadioDevice}, false};
-    FakeSerialPort port{bus};
+    Port port{bus};
     FakeHost host;
     PortLink link{host, port, table};
     LinkPresenter linkFace{host, link};
@@ -84,5 +86,7 @@ protected:
     ExchangeEngine engine{host, codec, api};
     ParameterPresenter parameters{host, engine, codec, link};
 };
+
+using EngineFixture = EngineOn<>;
 
 }  // namespace srdo
