@@ -22,8 +22,11 @@ struct Parser {
     QCommandLineParser parser;
     QCommandLineOption port{QStringLiteral("port"),
                             QStringLiteral("A serial device for the next port row (COM1, COM2, "
-                                           "...), or the name of a link in /dev/serial/by-id; "
-                                           "repeatable; the system's serial devices follow."),
+                                           "...), the name of a link in /dev/serial/by-id, or a "
+                                           "serial server's address (rfc2217://HOST:PORT, "
+                                           "tcp://HOST:PORT); repeatable; the network ports "
+                                           "added in the port dialog, then the system's serial "
+                                           "devices follow."),
                             QStringLiteral("PATH")};
     QCommandLineOption language{QStringLiteral("language"),
                                 QStringLiteral("The language of the texts: zh or en (default: the "

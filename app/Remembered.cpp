@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/BatchWindow.h"
+#include "serial/NetAddress.h"
+#include "serial/PortTable.h"
 
 namespace srdo {
 
@@ -19,6 +21,7 @@ const QString kOldLanguageWritten = QStringLiteral("general/language");
 const QString kPort = QStringLiteral("port/device");
 const QString kBaud = QStringLiteral("port/baudRow");
 const QString kParity = QStringLiteral("port/parityRow");
+const QString kNetPorts = QStringLiteral("port/network");
 const QString kReceiveHex = QStringLiteral("display/hex");
 const QString kAutoClear = QStringLiteral("display/autoClear");
 const QString kSendHex = QStringLiteral("send/hex");
@@ -64,6 +67,19 @@ Remembered loadRemembered(const QString& file) {
     r.portKey = s->value(kPort).toString().toStdString();
     r.baudIndex = row(*s, kBaud, 7);
     r.parityIndex = row(*s, kParity, 2);
+    if (s->contains(kNetPorts)) {
+        // Addresses in their one spelling, each once, as many as the list has rows.
+        std::vector<std::string> ports;
+        for (const QString& v : s->value(kNetPorts).toStringList()) {
+            const auto a = parseNetAddress(v.toStdString());
+            if (!std::holds_alternative<NetAddress>(a)) continue;
+            const std::string text = std::get<NetAddress>(a).text();
+            if (ports.size() < static_cast<std::size_t>(PortTable::kSlots) &&
+                std::find(ports.begin(), ports.end(), text) == ports.end())
+                ports.push_back(text);
+        }
+        r.netPorts = std::move(ports);
+    }
     r.receiveHex = flag(*s, kReceiveHex);
     r.autoClear = flag(*s, kAutoClear);
     r.sendHex = flag(*s, kSendHex);
@@ -104,6 +120,11 @@ void saveRemembered(const Remembered& r, const QString& file) {
     if (!r.portKey.empty()) s->setValue(kPort, QString::fromStdString(r.portKey));
     if (r.baudIndex) s->setValue(kBaud, *r.baudIndex);
     if (r.parityIndex) s->setValue(kParity, *r.parityIndex);
+    if (r.netPorts) {
+        QStringList ports;
+        for (const std::string& p : *r.netPorts) ports.push_back(QString::fromStdString(p));
+        s->setValue(kNetPorts, ports);
+    }
     if (r.receiveHex) s->setValue(kReceiveHex, *r.receiveHex);
     if (r.autoClear) s->setValue(kAutoClear, *r.autoClear);
     if (r.sendHex) s->setValue(kSendHex, *r.sendHex);

@@ -1,8 +1,9 @@
 // What the window remembers between runs, in the user's configuration (QSettings, INI,
 // "srdo/srdo" under XDG_CONFIG_HOME, the same file as the receive display options): the
-// language, the last port by identity with its line settings, the display and send
-// options, the send period, where the windows stood and Batch Programming's fields. A value that is
-// missing or damaged is not there: the window keeps its own default, and says nothing.
+// language, the last port by identity with its line settings, the network ports added, the display
+// and send options, the send period, where the windows stood and Batch Programming's fields. A
+// value that is missing or damaged is not there: the window keeps its own default, and says
+// nothing.
 #pragma once
 
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace srdo {
 
@@ -20,6 +22,8 @@ struct Remembered {
     std::string portKey;  // the device's identity, or its path; empty: none
     std::optional<int> baudIndex;
     std::optional<int> parityIndex;
+    // The network ports added to the port list, as addresses (rfc2217://radio-gw:4001).
+    std::optional<std::vector<std::string>> netPorts;
     std::optional<bool> receiveHex;           // Check_RecHex
     std::optional<bool> autoClear;            // Check_AutoClr
     std::optional<bool> sendHex;              // Check_TrttHex

@@ -41,8 +41,9 @@ QString dialogTitle(Txt item, bool english) {
 
 }  // namespace
 
-Shell::Shell(bool english, SerialPort& port, const PortTable& table)
+Shell::Shell(bool english, SerialPort& port, PortTable& table)
     : exitProcess([](int status) { std::exit(status); }),
+      table_(table),
       windows_(std::make_unique<Windows>()),
       host_(std::make_unique<QtHost>(*windows_, english)),
       station_(std::make_unique<Station>(*host_, port, table)) {
@@ -241,6 +242,8 @@ void Shell::wire() {
        [&st] { st.dialog.Button1Click(); });
     on(sf->findChild<QPushButton*>("Button2"), &QPushButton::clicked,
        [&st] { st.dialog.Button2Click(); });
+    on(sf->findChild<QPushButton*>("Button_NetPort"), &QPushButton::clicked,
+       [this] { NetPortClick(); });
 
     // Register test window.
     const std::pair<const char*, void (RegisterPresenter::*)()> registerButtons[] = {
@@ -254,6 +257,23 @@ void Shell::wire() {
     for (const auto& [name, handler] : registerButtons)
         on(windows_->FormTest->findChild<QPushButton*>(name), &QPushButton::clicked,
            [&st, h = handler] { st.registerClick(h); });
+}
+
+void Shell::NetPortClick() {
+    // One at a time; one that was closed is on its way out.
+    if (netPort_ && netPort_->isVisible()) {
+        netPort_->raise();
+        netPort_->activateWindow();
+        return;
+    }
+    netPort_ = new NetPortDialog(windows_->Serial_Form.get(), host_->englishMode());
+    netPort_->setAttribute(Qt::WA_DeleteOnClose);
+    netPort_->onOk = [this](const NetPortChoice& c) {
+        bool listed = false;
+        guarded([&] { listed = station_->dialog.addNetPortClick(table_, c); });
+        return listed;
+    };
+    netPort_->show();
 }
 
 void Shell::addCaptureAndChart() {
@@ -543,6 +563,9 @@ void Shell::applyRemembered(const Remembered& r) {
     if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
     if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
     if (r.period) station_->terminal.sender().setPeriod(*r.period);
+    // The network ports added in earlier runs come after the --port paths.
+    if (r.netPorts)
+        for (const std::string& address : *r.netPorts) station_->dialog.listPort(table_, address);
     // A port that is not there now leaves the dialog and the probe as they are.
     PortLink& link = station_->link;
     if (const int row = link.table().rowOf(r.portKey); row > 0) {
@@ -567,6 +590,7 @@ void Shell::applyRemembered(const Remembered& r) {
 Remembered Shell::remembered() const {
     namespace f1 = ctl::form1;
     Remembered r = lastPort_;
+    r.netPorts = table_.added();
     r.english = host_->englishMode();
     r.receiveHex = host_->checked(f1::Check_RecHex);
     r.autoClear = host_->checked(f1::Check_AutoClr);

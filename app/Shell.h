@@ -13,6 +13,7 @@
 
 #include "app/BatchWindow.h"
 #include "app/LinkChart.h"
+#include "app/NetPortDialog.h"
 #include "app/QtHost.h"
 #include "app/Remembered.h"
 #include "app/Windows.h"
@@ -26,7 +27,8 @@ class Shell : public QObject {
     Q_OBJECT
 public:
     // Creates the windows (hidden, in order) and the station on port; Timer1 runs.
-    Shell(bool english, SerialPort& port, const PortTable& table);
+    // table: the port list, which the port dialog's network ports join.
+    Shell(bool english, SerialPort& port, PortTable& table);
     ~Shell() override;
 
     // Shows the main window; its first activation runs FormActivate.
@@ -56,6 +58,9 @@ public:
     // The chart's Export CSV...: to path (the dialog's answer); false after the message.
     bool exportCsv(const QString& path);
     LinkChart* linkChart() { return chart_.get(); }
+    // The port dialog's Button_NetPort: the window that adds a network port.
+    void NetPortClick();
+    NetPortDialog* netPortDialog() { return netPort_; }
 
     // Write (button and menu item): with Verify after Write on, the radio is read back
     // once the write has ended well, and a mismatch is shown naming the fields.
@@ -126,6 +131,7 @@ private:
     // The values to store: the last port that was open, the controls, window places.
     Remembered remembered() const;
 
+    PortTable& table_;
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<Station> station_;
@@ -140,6 +146,7 @@ private:
     std::string forgotten_;
     std::unique_ptr<PortWatch> watch_;
     std::unique_ptr<LinkChart> chart_;
+    QPointer<NetPortDialog> netPort_;
     std::unique_ptr<WriteJob> verify_;
     Subscription verifyDone_, verifyBegun_, verifyProgress_;
     QAction* verifyItem_ = nullptr;

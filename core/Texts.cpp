@@ -168,6 +168,23 @@ std::string_view text(Txt id, bool english) {
          "%1: 串口服务器固定了线路设置: 只尝试其设置"},
         {"(network)", "(网络)"},
         {"(network, line fixed by the server)", "(网络, 线路由服务器固定)"},
+        {"Add Network Port", "添加网络端口"},
+        {"Host", "主机"},
+        {"TCP port", "TCP 端口"},
+        {"Kind", "类型"},
+        {"RFC 2217 (line set through the server)", "RFC 2217 (经服务器设置串口)"},
+        {"Raw TCP (line fixed by the server)", "原始 TCP (串口参数由服务器固定)"},
+        {"OK", "确定"},
+        {"Cancel", "取消"},
+        {"no host: type the serial server's name, IPv4 address or IPv6 address",
+         "没有主机: 请输入串口服务器的主机名、IPv4 地址或 IPv6 地址"},
+        {"'%1' is no host name, IPv4 address or IPv6 address",
+         "'%1' 不是主机名、IPv4 地址或 IPv6 地址"},
+        {"no TCP port: type the serial server's port, 1 to 65535",
+         "没有 TCP 端口: 请输入串口服务器的端口, 1 到 65535"},
+        {"TCP port '%1' is not a number from 1 to 65535",
+         "TCP 端口 '%1' 不是 1 到 65535 之间的数字"},
+        {"no kind: choose RFC 2217 or raw TCP", "没有类型: 请选择 RFC 2217 或原始 TCP"},
     }};
     const Pair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;
@@ -240,6 +257,9 @@ MessageForm messageForm(Msg id, bool english) {
              "set:",
              "CommError"),
          box("%1: 串口服务器固定了线路设置 (原始 TCP); 无法设置:", "CommError")},
+        {dialog("Network port not added: %1"), dialog("未添加网络端口: %1")},
+        {dialog("The port list is full (8 ports): %1 not added"),
+         dialog("端口列表已满 (8 个端口): 未添加 %1")},
     }};
     const MessagePair& p = table.at(static_cast<std::size_t>(id));
     return english ? p.en : p.zh;

@@ -136,6 +136,20 @@ enum class Txt {
     // Status panel 1 after the port's name, for a port behind a serial server.
     PanelNetwork,
     PanelNetworkFixed,  // the same when the server fixes the line
+    // The port dialog's window to add a network port, and what it refuses.
+    NetAddTitle,
+    NetHostLabel,
+    NetPortLabel,
+    NetKindLabel,
+    NetKindRfc2217,
+    NetKindRaw,
+    NetOk,
+    NetCancel,
+    NetNoHost,
+    NetBadHost,  // %1: the host as typed
+    NetNoPort,
+    NetBadPort,  // %1: the port as typed
+    NetBadKind,
     Count_
 };
 
@@ -187,6 +201,8 @@ enum class Msg {
     NetUnreachable,   // no route, or no answer within the connect time
     NetClosed,        // the server ended the connection
     NetLineFixed,     // raw TCP: the server fixes the line; detail: the setting asked for
+    NetPortRefused,   // %1: what is wrong with the network port typed
+    PortListFull,     // %1: the network port that found no row
     Count_
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "serial/NetAddress.h"
 #include "serial/UdevDevices.h"
 
 namespace srdo {
@@ -65,6 +66,18 @@ bool sameDevice(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
+// The same port: one device under two names, or one network address in two spellings.
+bool samePort(const std::string& a, const std::string& b) {
+    if (isNetAddress(a) || isNetAddress(b)) {
+        const auto na = parseNetAddress(a);
+        const auto nb = parseNetAddress(b);
+        if (const auto* x = std::get_if<NetAddress>(&na))
+            if (const auto* y = std::get_if<NetAddress>(&nb)) return *x == *y;
+        return a == b;
+    }
+    return sameDevice(a, b);
+}
+
 }  // namespace
 
 PortTable::PortTable(const std::vector<std::string>& given, bool scanSystem)
@@ -76,7 +89,8 @@ PortTable::PortTable(const std::vector<std::string>& given,
                      const std::vector<SerialDevice>& devices) {
     for (const std::string& g : given)
         if (!g.empty()) given_.push_back(resolveGiven(g));
-    entries_ = layout(devices);
+    devices_ = devices;
+    entries_ = layout(devices_);
 }
 
 std::vector<PortEntry> PortTable::layout(const std::vector<SerialDevice>& devices) const {
@@ -107,7 +121,25 @@ std::vector<PortEntry> PortTable::layout(const std::vector<SerialDevice>& device
 bool PortTable::follow(std::vector<SerialDevice> devices, int keep) {
     if (!system_) devices.clear();  // the given paths only
     orderDevices(devices);
-    std::vector<PortEntry> next = layout(devices);
+    devices_ = std::move(devices);
+    return relayout(keep);
+}
+
+PortTable::Added PortTable::add(const std::string& path, int keep) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].path.empty() && samePort(entries_[i].path, path))
+            return {AddOutcome::Listed, static_cast<int>(i) + 1};
+    const auto used = std::count_if(entries_.begin(), entries_.end(),
+                                    [](const PortEntry& e) { return !e.path.empty(); });
+    if (used >= kSlots) return {AddOutcome::Full, 0};
+    given_.push_back(path);
+    added_.push_back(path);
+    relayout(keep);
+    return {AddOutcome::Added, rowOf(path)};
+}
+
+bool PortTable::relayout(int keep) {
+    std::vector<PortEntry> next = layout(devices_);
     if (const PortEntry* kept = entry(keep); kept && !kept->path.empty()) {
         const PortEntry pinned = *kept;
         std::erase_if(next, [&](const PortEntry& e) { return e.path == pinned.path; });

@@ -1,6 +1,7 @@
 // The rows COM1..COM8 of the port list and the devices behind them: the paths given
-// with --port first, in order, then the serial devices the system has (USB adapters
-// by identity, then UARTs). The rows follow devices that come and go, and the row of
+// with --port first, in order, then the ports added while the program runs (network
+// addresses), then the serial devices the system has (USB adapters by identity, then
+// UARTs). The rows follow devices that come and go, and the row of
 // an open port stays where it is.
 #pragma once
 
@@ -43,6 +44,21 @@ public:
     // ("COM2  /dev/ttyUSB0  FT232R USB UART  A50285BI"), and an empty ninth.
     std::vector<std::string> rows() const;
 
+    // What add() did: the port was added, or it was listed already (row: its row, 1..8),
+    // or every row holds a port (row 0).
+    enum class AddOutcome { Added, Listed, Full };
+    struct Added {
+        AddOutcome outcome = AddOutcome::Full;
+        int row = 0;
+    };
+    // Adds path (a network address) after the given paths and those added before it, ahead
+    // of the machine's devices; row keep (1..8; 0 none), an open port's, keeps its entry.
+    // A port already listed, under this spelling or another of the same address, is
+    // not listed twice.
+    Added add(const std::string& path, int keep);
+    // The paths add() listed, in order.
+    const std::vector<std::string>& added() const { return added_; }
+
     // The devices now on the machine: the rows are laid out again, and row keep (1..8;
     // 0 none), an open port's, keeps its entry. A table made without the machine's
     // devices keeps the given paths only. True when a row changed.
@@ -60,10 +76,14 @@ public:
 
 private:
     std::vector<PortEntry> layout(const std::vector<SerialDevice>& devices) const;
+    // The rows laid out again over devices_, row keep keeping its entry.
+    bool relayout(int keep);
 
-    std::vector<std::string> given_;
-    std::vector<PortEntry> entries_;  // at most 8
-    bool system_ = true;              // the machine's devices have rows (follow adds them)
+    std::vector<std::string> given_;  // --port paths, then the added ones
+    std::vector<std::string> added_;
+    std::vector<SerialDevice> devices_;  // the machine's devices the rows were last laid out with
+    std::vector<PortEntry> entries_;     // at most 8
+    bool system_ = true;                 // the machine's devices have rows (follow adds them)
 };
 
 }  // namespace srdo

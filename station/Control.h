@@ -119,6 +119,7 @@ SRDO_CTL(Serial_Form, Comb_DataBit)
 SRDO_CTL(Serial_Form, Comb_StopBit)
 SRDO_CTL(Serial_Form, Button1)
 SRDO_CTL(Serial_Form, Button2)
+SRDO_CTL(Serial_Form, Button_NetPort)
 }  // namespace serial_form
 
 namespace progress {

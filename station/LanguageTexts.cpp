@@ -58,6 +58,7 @@ constexpr std::array kEnglishTexts{
     WindowText{sf::Label3, "Parity"},
     WindowText{sf::Label4, "Data bits"},
     WindowText{sf::Label5, "Stop bits"},
+    WindowText{sf::Button_NetPort, "Add Network Port..."},
     // The parity list is rebuilt here (written separately).
     WindowText{sf::Button1, "OK"},
     WindowText{sf::Button2, "Cancel"},

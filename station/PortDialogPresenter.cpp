@@ -1,8 +1,43 @@
 #include "station/PortDialogPresenter.h"
 
+#include <cassert>
+
 #include "station/LinkPresenter.h"
 
 namespace srdo {
+
+namespace {
+
+std::string trimmed(const std::string& t) {
+    const auto first = t.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return t.substr(first, t.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::variant<NetAddress, std::string> netAddressOf(const NetPortChoice& choice, bool english) {
+    if (choice.kind != 0 && choice.kind != 1) return std::string(text(Txt::NetBadKind, english));
+    std::string host = trimmed(choice.host);
+    const std::string port = trimmed(choice.port);
+    // An IPv6 address needs its brackets in an address; the user may type it without.
+    if (host.find(':') != std::string::npos && !host.starts_with('[')) host = "[" + host + "]";
+    const auto parsed =
+        parseNetAddress((choice.kind == 0 ? "rfc2217://" : "tcp://") + host + ":" + port);
+    if (const auto* a = std::get_if<NetAddress>(&parsed)) return *a;
+    switch (std::get<AddressProblem>(parsed)) {
+        case AddressProblem::NoHost:
+            return std::string(text(Txt::NetNoHost, english));
+        case AddressProblem::NoPort:
+            return std::string(text(Txt::NetNoPort, english));
+        case AddressProblem::BadPort:
+            return fillText(text(Txt::NetBadPort, english), {port});
+        case AddressProblem::UnknownScheme:
+        case AddressProblem::BadHost:
+            break;
+    }
+    return fillText(text(Txt::NetBadHost, english), {trimmed(choice.host)});
+}
 
 void PortDialogPresenter::Speed_OClick() {
     host_.showWindow(Win::Serial_Form);
@@ -47,6 +82,38 @@ void PortDialogPresenter::showOpenFailure(const PortError& e, int n) {
 
 void PortDialogPresenter::Button2Click() {
     host_.hideWindow(Win::Serial_Form);
+}
+
+PortTable::Added PortDialogPresenter::add(PortTable& table, const std::string& address) {
+    assert(&table == &link_.table());
+    const int keep = link_.PortHandleValid() ? link_.PortNumber() : 0;
+    const PortTable::Added added = table.add(address, keep);
+    if (added.outcome == PortTable::AddOutcome::Added)
+        host_.setItems(ctl::serial_form::Comb_ComNo, table.rows());
+    return added;
+}
+
+bool PortDialogPresenter::addNetPortClick(PortTable& table, const NetPortChoice& choice) {
+    const bool en = host_.englishMode();
+    const auto address = netAddressOf(choice, en);
+    if (const auto* wrong = std::get_if<std::string>(&address)) {
+        host_.message(Msg::NetPortRefused, *wrong);
+        return false;
+    }
+    const std::string text = std::get<NetAddress>(address).text();
+    const PortTable::Added added = add(table, text);
+    if (added.outcome == PortTable::AddOutcome::Full) {
+        host_.message(Msg::PortListFull, text);
+        return false;
+    }
+    host_.setIndex(ctl::serial_form::Comb_ComNo, added.row - 1);
+    return true;
+}
+
+void PortDialogPresenter::listPort(PortTable& table, const std::string& address) {
+    const int chosen = host_.index(ctl::serial_form::Comb_ComNo);
+    if (add(table, address).outcome == PortTable::AddOutcome::Added)
+        host_.setIndex(ctl::serial_form::Comb_ComNo, chosen);
 }
 
 }  // namespace srdo

@@ -1,12 +1,14 @@
-// The port table: given paths first, then the machine's serial devices in a stable
-// order, found below a made-up /dev and /sys/class/tty.
+// The port table: given paths first, then the network ports added, then the machine's
+// serial devices in a stable order, found below a made-up /dev and /sys/class/tty.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "serial/PortTable.h"
+#include "tests/support/FakeDevices.h"
 
 namespace srdo {
 namespace {
@@ -85,6 +87,36 @@ TEST(PortTable, AGivenPathNamingAScannedDeviceTakesOneSlot) {
     PortTable table({found[0]}, true);
     EXPECT_EQ(table.device(1), found[0]);
     EXPECT_EQ(table.device(2), found.size() > 1 ? found[1] : "");
+}
+
+// An address added at run time stays between the given paths and the devices while
+// devices come and go; the same address in another spelling is found, not added.
+TEST(PortTable, AddedAddressesStayBeforeTheDevicesAsTheyComeAndGo) {
+    using testsupport::usbAdapter;
+    const SerialDevice a = usbAdapter("/dev/ttyUSB0", "0403", "6001", "FT232R USB UART", "A1");
+    const SerialDevice b = usbAdapter("/dev/ttyUSB1", "1a86", "7523", "USB Serial", "B2");
+    PortTable table({"/dev/pts/3"}, std::vector<SerialDevice>{a});
+    const PortTable::Added first = table.add("rfc2217://radio-gw:4001", 0);
+    EXPECT_EQ(first.outcome, PortTable::AddOutcome::Added);
+    EXPECT_EQ(first.row, 2);
+    EXPECT_EQ(table.device(3), a.node);
+    const PortTable::Added again = table.add("rfc2217://radio-gw:04001", 0);
+    EXPECT_EQ(again.outcome, PortTable::AddOutcome::Listed);
+    EXPECT_EQ(again.row, 2);
+    EXPECT_EQ(table.add("tcp://radio-gw:4001", 0).row, 3) << "raw TCP is another port";
+    EXPECT_EQ(table.add("/dev/pts/3", 0).outcome, PortTable::AddOutcome::Listed);
+
+    EXPECT_TRUE(table.follow({b, a}, 0));
+    EXPECT_EQ(table.device(2), "rfc2217://radio-gw:4001");
+    EXPECT_EQ(table.device(3), "tcp://radio-gw:4001");
+    EXPECT_EQ((std::set<std::string>{table.device(4), table.device(5)}),
+              (std::set<std::string>{a.node, b.node}));
+    EXPECT_TRUE(table.follow({}, 0));
+    EXPECT_EQ(table.device(3), "tcp://radio-gw:4001");
+    EXPECT_EQ(table.device(4), "");
+    EXPECT_EQ(table.rowOf("rfc2217://radio-gw:4001"), 2);
+    EXPECT_EQ(table.added(),
+              (std::vector<std::string>{"rfc2217://radio-gw:4001", "tcp://radio-gw:4001"}));
 }
 
 }  // namespace
