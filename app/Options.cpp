@@ -2,6 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <variant>
+
+#include "serial/NetAddress.h"
 
 namespace srdo {
 
@@ -60,6 +63,14 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (path.isEmpty()) {
             o.error = "--port needs a device path";
             return o;
+        }
+        if (isNetAddress(utf8(path))) {
+            const auto parsed = parseNetAddress(utf8(path));
+            if (const auto* bad = std::get_if<AddressProblem>(&parsed)) {
+                o.error =
+                    "--port: bad value '" + utf8(path) + "': expected " + addressExpectation(*bad);
+                return o;
+            }
         }
         o.ports.push_back(utf8(path));
     }

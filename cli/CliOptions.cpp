@@ -37,23 +37,6 @@ bool hexByte(const std::string& v) {
            v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
-// What a network address needs, for the part that is wrong.
-std::string addressExpectation(AddressProblem p) {
-    switch (p) {
-        case AddressProblem::UnknownScheme:
-            return "rfc2217://HOST:PORT or tcp://HOST:PORT";
-        case AddressProblem::NoHost:
-            return "a host before the port (rfc2217://HOST:PORT)";
-        case AddressProblem::BadHost:
-            return "a host name, an IPv4 address or an IPv6 address in brackets ([::1])";
-        case AddressProblem::NoPort:
-            return "a TCP port after the host (HOST:PORT)";
-        case AddressProblem::BadPort:
-            return "a TCP port from 1 to 65535";
-    }
-    return {};
-}
-
 [[noreturn]] void refuse(const std::string& option, const std::string& value,
                          const std::string& expected) {
     throw CLI::ValidationError(option, "bad value '" + value + "': expected " + expected);

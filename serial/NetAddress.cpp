@@ -26,6 +26,22 @@ std::string NetAddress::text() const {
            std::to_string(port);
 }
 
+std::string addressExpectation(AddressProblem p) {
+    switch (p) {
+        case AddressProblem::UnknownScheme:
+            return "rfc2217://HOST:PORT or tcp://HOST:PORT";
+        case AddressProblem::NoHost:
+            return "a host before the port (rfc2217://HOST:PORT)";
+        case AddressProblem::BadHost:
+            return "a host name, an IPv4 address or an IPv6 address in brackets ([::1])";
+        case AddressProblem::NoPort:
+            return "a TCP port after the host (HOST:PORT)";
+        case AddressProblem::BadPort:
+            return "a TCP port from 1 to 65535";
+    }
+    return {};
+}
+
 bool isNetAddress(std::string_view t) {
     const auto colon = t.find("://");
     if (colon == std::string_view::npos || colon == 0) return false;

@@ -34,5 +34,8 @@ enum class AddressProblem : std::uint8_t {
 // it is right; a device path never does.
 bool isNetAddress(std::string_view text);
 std::variant<NetAddress, AddressProblem> parseNetAddress(std::string_view text);
+// What a network address needs, for the part that is wrong (the programs' usage errors,
+// which are English).
+std::string addressExpectation(AddressProblem p);
 
 }  // namespace srdo

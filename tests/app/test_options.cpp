@@ -41,6 +41,23 @@ TEST(Options, RefusedWithAReason) {
     for (const auto& args : cases) EXPECT_FALSE(parseOptions(args).error.empty()) << args[0];
 }
 
+TEST(Options, ANetworkPortIsTakenOrRefusedNamingWhatIsWrong) {
+    EXPECT_EQ(parseOptions({"--port", "rfc2217://[::1]:2000", "--port", "tcp://gw:4001"}).ports,
+              (std::vector<std::string>{"rfc2217://[::1]:2000", "tcp://gw:4001"}));
+    struct Case {
+        const char* port;
+        const char* says;
+    };
+    for (const Case& c : {Case{"rfc2217://gw", "a TCP port after the host"},
+                          Case{"tcp://gw:0", "a TCP port from 1 to 65535"},
+                          Case{"telnet://gw:23", "rfc2217://HOST:PORT or tcp://HOST:PORT"},
+                          Case{"rfc2217://:2000", "a host before the port"}}) {
+        const Options o = parseOptions({"--port", c.port});
+        EXPECT_NE(o.error.find(std::string("'") + c.port + "'"), std::string::npos) << o.error;
+        EXPECT_NE(o.error.find(c.says), std::string::npos) << o.error;
+    }
+}
+
 TEST(Options, HelpNamesEveryOption) {
     const std::string help = usageText();
     EXPECT_EQ(help.rfind("Usage: srdo [options]", 0), 0u) << help;
