@@ -1,25 +1,24 @@
 // Radios behind a serial server, on this machine: a real ser2net on 127.0.0.1 in front of
-// pseudo-terminals.
+// pseudo-terminals, once with ser2net's defaults and once with the README's configuration
+// (Ser2net's lowLatency: "_tuned" in the figures' names).
 //
 // Read: a full parameter read (the radio API's read, as srdo-cli read runs it: the connect
 // probe answered at once, then the four read steps) against radio-sim, with the port
 // kept open between reads, (a) on radio-sim's pty directly, (b) through ser2net over
-// RFC 2217, (c) through ser2net over raw TCP; (b) and (c) once with ser2net's defaults
-// and once with the configuration the README recommends (Ser2net's lowLatency). The reads of every
-// kind take turns in one run, after a warm-up; median and p90 per kind and their ratio
-// to the pty's (goal: at most 1.05). The first read of each kind, which opens the port
-// (for a network port: connect, negotiation, and ser2net opening its device), is printed
-// apart.
+// RFC 2217, (c) through ser2net over raw TCP. The reads of every kind take turns in one
+// run, after a warm-up; median and p90 per kind and their ratio to the pty's (goal: at
+// most 1.05). The first read of each kind, which opens the port (for a network port:
+// connect, negotiation, and ser2net opening its device), is printed apart.
 //
 // Stream: what the receive monitor gets through RFC 2217 at 921600 baud: a writer puts a
 // known pattern (every byte value, runs of 0xFF) on a pty's master, ser2net serves the
 // slave, and a NetSerialPort is read as the receive monitor reads a port (a poll every
 // 10 ms, pieces of up to 1 KiB until nothing waits). A pty has no line rate: it carries
 // what is written as fast as the reader takes it. So the writer keeps the pace of the
-// line (92160 bytes a second, ten bits a byte) and the figure says whether the chain
-// keeps up with a radio at 921600 baud and loses nothing; a second run writes as fast as
-// the pty takes it, which shows how much faster than the line the chain could go here.
-// Every byte received is compared with the pattern.
+// line (92160 bytes a second, ten bits a byte), and the share of the line rate says
+// whether the chain keeps up with a radio at 921600 baud; a second run ("unpaced")
+// writes as fast as the pty takes it, which shows how much faster than the line the
+// chain could go here. Every byte received is compared with the pattern.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -27,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +57,7 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The value below which share of the sorted times lie (0.5: the median).
+// The smallest of the times that at least share of them do not exceed (0.5: the median).
 double quantile(std::vector<double> v, double share) {
     std::sort(v.begin(), v.end());
     const auto i = static_cast<std::size_t>(std::ceil(share * static_cast<double>(v.size())));
@@ -100,7 +100,8 @@ bool benchRead(int reads, int warmUp, const std::string& delay) {
     }
     // Each ser2net serves two radios: the first over RFC 2217, the second raw.
     Ser2net plain({sims[1]->device(), sims[2]->device()}, "9600n81");
-    Ser2net tuned({sims[3]->device(), sims[4]->device()}, "9600n81", false, true);
+    Ser2net tuned({sims[3]->device(), sims[4]->device()}, "9600n81", /*kickOldUser=*/false,
+                  /*lowLatency=*/true);
     if (!plain.ok() || !tuned.ok()) {
         std::fprintf(stderr, "bench_network: ser2net did not start\n%s%s\n", plain.log().c_str(),
                      tuned.log().c_str());
@@ -130,8 +131,7 @@ bool benchRead(int reads, int warmUp, const std::string& delay) {
             ReadKind& k = kinds[(r + j) % kinds.size()];
             const double ms = timedRead(*k.session);
             if (ms < 0) {
-                std::fprintf(stderr, "bench_network: the read through %s failed\n",
-                             k.port.c_str());
+                std::fprintf(stderr, "bench_network: the read through %s failed\n", k.port.c_str());
                 return false;
             }
             if (r == 0) k.coldMs = ms;
@@ -150,6 +150,8 @@ bool benchRead(int reads, int warmUp, const std::string& delay) {
         std::printf("read_%s_median: %.1f ms\n", n, median);
         std::printf("read_%s_p90: %.1f ms\n", n, p90);
         if (&k == &kinds[0]) continue;
+        // The port's own measure: the connect time, then the time the server took to
+        // answer the last line command.
         const auto& port = dynamic_cast<const SystemPort&>(k.session->port);
         std::printf("read_%s_round_trip: %.3f ms\n", n,
                     static_cast<double>(port.net().roundTrip().count()) / 1000.0);
@@ -181,9 +183,14 @@ Bytes pattern(std::size_t n) {
 }
 
 // Writes all of data to the non-blocking descriptor fd, at bytesPerSecond (0: as fast
-// as the pty takes it). Sets finishedAt to the time the last byte was taken.
+// as the pty takes it). Sets finishedAt to the time it ended: the last byte was taken, or
+// the pty failed.
 void writeStream(int fd, const Bytes& data, double bytesPerSecond,
                  std::atomic<Clock::rep>& finishedAt) {
+    struct Ended {
+        std::atomic<Clock::rep>& at;
+        ~Ended() { at = Clock::now().time_since_epoch().count(); }
+    } ended{finishedAt};
     const auto start = Clock::now();
     std::size_t sent = 0;
     while (sent < data.size()) {
@@ -205,7 +212,6 @@ void writeStream(int fd, const Bytes& data, double bytesPerSecond,
         }
         if (sent < data.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    finishedAt = Clock::now().time_since_epoch().count();
 }
 
 // One receive poll as the receive monitor runs it: pieces until nothing waits, at most
@@ -216,8 +222,8 @@ void receivePoll(NetSerialPort& port, Bytes& into) {
         const CommStatus st = port.poll();
         if (st.lost || st.inQueue == 0) break;
         std::uint8_t buf[ReceiveMonitor::kReadPiece];
-        const std::size_t want = std::min<std::size_t>(
-            {st.inQueue, sizeof buf, ReceiveMonitor::kMaxPollBytes - taken});
+        const std::size_t want =
+            std::min<std::size_t>({st.inQueue, sizeof buf, ReceiveMonitor::kMaxPollBytes - taken});
         const std::size_t got = port.read(buf, want);
         if (got == 0) break;
         into.insert(into.end(), buf, buf + got);
@@ -233,7 +239,7 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     tcgetattr(pty.slave(), &line);
     cfmakeraw(&line);
     tcsetattr(pty.slave(), TCSANOW, &line);
-    Ser2net server({pty.path()}, "921600n81", false, lowLatency);
+    Ser2net server({pty.path()}, "921600n81", /*kickOldUser=*/false, lowLatency);
     if (!server.ok()) {
         std::fprintf(stderr, "bench_network: ser2net did not start\n%s\n", server.log().c_str());
         return false;
@@ -264,12 +270,15 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     const auto start = Clock::now();
     std::thread writer(writeStream, pty.master(), std::cref(data),
                        paced ? kLineBytesPerSecond : 0.0, std::ref(writerDone));
+    // What came after the markers (any number of them got through).
+    const auto pastMarkers = [&] {
+        return std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != kMarker; });
+    };
     // Polls every 10 ms until every byte is in, or the line has been quiet for two
     // seconds after the writer ended.
-    const std::size_t markers = got.size();
     auto lastByte = start;
     auto next = start;
-    while (got.size() < markers + data.size() && !port.lost()) {
+    while (static_cast<std::size_t>(got.end() - pastMarkers()) < data.size() && !port.lost()) {
         next += tick;
         std::this_thread::sleep_until(next);
         const std::size_t before = got.size();
@@ -278,10 +287,9 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
         if (writerDone != 0 && Clock::now() - lastByte > std::chrono::seconds(2)) break;
     }
     writer.join();
-    // Leading markers (any number got through), then the pattern.
-    const auto first =
-        std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != kMarker; });
-    const Bytes received(first, got.end());
+    // Compared place by place: after a byte lost, every byte behind it counts as changed
+    // too; the first difference says where it began.
+    const Bytes received(pastMarkers(), got.end());
     const std::size_t common = std::min(received.size(), data.size());
     std::size_t changed = 0;
     std::optional<std::size_t> firstDifference;
@@ -294,10 +302,9 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     const std::size_t extra = received.size() - common;
     const double seconds = std::chrono::duration<double>(lastByte - start).count();
     const double rate = static_cast<double>(received.size()) / seconds;
-    const double writerEnd =
-        std::chrono::duration<double, std::milli>(Clock::duration(writerDone.load()) -
-                                                  start.time_since_epoch())
-            .count();
+    const double writerEnd = std::chrono::duration<double, std::milli>(
+                                 Clock::duration(writerDone.load()) - start.time_since_epoch())
+                                 .count();
     const char* n = name.c_str();
     std::printf("stream_%s_bytes: %zu bytes\n", n, data.size());
     std::printf("stream_%s_rate: %.0f bytes/s\n", n, rate);
