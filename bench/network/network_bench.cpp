@@ -7,8 +7,9 @@
 // kept open between reads, (a) on radio-sim's pty directly, (b) through ser2net over
 // RFC 2217, (c) through ser2net over raw TCP. The reads of every kind take turns in one
 // run, after a warm-up; median and p90 per kind and their ratio to the pty's (goal: at
-// most 1.05). The first read of each kind, which opens the port (for a network port:
-// connect, negotiation, and ser2net opening its device), is printed apart.
+// most 1.05). Then the same for reads that each open the port first, on a new session,
+// as each run of srdo-cli does ("_opening": for a network port that adds the connection,
+// the negotiation and ser2net opening its device).
 //
 // Stream: what the receive monitor gets through RFC 2217 at 921600 baud: a writer puts a
 // known pattern (every byte value, runs of 0xFF) on a pty's master, ser2net serves the
@@ -72,8 +73,8 @@ struct ReadKind {
     std::string port;  // the device or the address
     CliOptions opts;
     std::unique_ptr<Session> session;
-    double coldMs = 0;
-    std::vector<double> times;
+    std::vector<double> times;       // reads on a port kept open
+    std::vector<double> freshTimes;  // reads that open the port first
 };
 
 // Times one read through the radio API; negative when it did not end well.
@@ -89,7 +90,49 @@ double timedRead(Session& s) {
     return outcome && outcome->ok() ? ms : -1.0;
 }
 
-bool benchRead(int reads, int warmUp, const std::string& delay) {
+// Reads in turns: every kind once a round, the first of the round moving on, so that no
+// kind always follows the same other. fresh: each read on a new session, which opens
+// the port (as each run of srdo-cli does). times: where each kind keeps its times; none
+// for the warm-up.
+bool readInTurns(std::vector<ReadKind>& kinds, int rounds, bool fresh,
+                 std::vector<double> ReadKind::*times, const std::atomic<bool>& stop) {
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t j = 0; j < kinds.size(); ++j) {
+            ReadKind& k = kinds[(static_cast<std::size_t>(r) + j) % kinds.size()];
+            if (!k.session || fresh) {
+                k.session.reset();
+                k.session = std::make_unique<Session>(k.opts, stop, false);
+                k.session->host.quiet = true;
+            }
+            const double ms = timedRead(*k.session);
+            if (ms < 0) {
+                std::fprintf(stderr, "bench_network: the read through %s failed\n", k.port.c_str());
+                return false;
+            }
+            if (times) (k.*times).push_back(ms);
+        }
+    }
+    return true;
+}
+
+// The figures of one set of times: median, p90 and their ratios to the pty's.
+void printReads(const std::vector<ReadKind>& kinds, const char* what,
+                std::vector<double> ReadKind::*times) {
+    const double ptyMedian = quantile(kinds[0].*times, 0.5);
+    const double ptyP90 = quantile(kinds[0].*times, 0.9);
+    for (const ReadKind& k : kinds) {
+        const char* n = k.name.c_str();
+        const double median = quantile(k.*times, 0.5);
+        const double p90 = quantile(k.*times, 0.9);
+        std::printf("read_%s%s_median: %.1f ms\n", n, what, median);
+        std::printf("read_%s%s_p90: %.1f ms\n", n, what, p90);
+        if (&k == &kinds[0]) continue;
+        std::printf("read_%s%s_ratio_median: %.3f x (goal 1.05)\n", n, what, median / ptyMedian);
+        std::printf("read_%s%s_ratio_p90: %.3f x\n", n, what, p90 / ptyP90);
+    }
+}
+
+bool benchRead(int reads, int fresh, int warmUp, const std::string& delay) {
     const std::atomic<bool> stop{false};
     const std::vector<std::string> simArgs = {"--delay", delay};
     // One radio for each kind of port: none waits for another's line.
@@ -118,45 +161,23 @@ bool benchRead(int reads, int warmUp, const std::string& delay) {
     kinds[3].port = tuned.rfc2217(0);
     kinds[4].name = "tcp_tuned";
     kinds[4].port = tuned.raw(1);
-    for (ReadKind& k : kinds) {
-        k.opts.ports = {k.port};
-        k.session = std::make_unique<Session>(k.opts, stop, false);
-        k.session->host.quiet = true;
-    }
-    // Turns: every kind once a round, the first of the round moving on, so that no kind
-    // always follows the same other.
-    const int rounds = warmUp + reads;
-    for (int r = 0; r < rounds; ++r) {
-        for (std::size_t j = 0; j < kinds.size(); ++j) {
-            ReadKind& k = kinds[(r + j) % kinds.size()];
-            const double ms = timedRead(*k.session);
-            if (ms < 0) {
-                std::fprintf(stderr, "bench_network: the read through %s failed\n", k.port.c_str());
-                return false;
-            }
-            if (r == 0) k.coldMs = ms;
-            if (r >= warmUp) k.times.push_back(ms);
-        }
-    }
-    const double ptyMedian = quantile(kinds[0].times, 0.5);
-    const double ptyP90 = quantile(kinds[0].times, 0.9);
-    std::printf("read_reads: %d reads a kind, after %d warm-up\n", reads, warmUp);
+    for (ReadKind& k : kinds) k.opts.ports = {k.port};
+    if (!readInTurns(kinds, warmUp, false, nullptr, stop) ||
+        !readInTurns(kinds, reads, false, &ReadKind::times, stop) ||
+        !readInTurns(kinds, fresh, true, &ReadKind::freshTimes, stop))
+        return false;
+    std::printf("read_reads: %d reads a kind on an open port after %d warm-up, %d opening it\n",
+                reads, warmUp, fresh);
     std::printf("read_sim_delay: %s ms\n", delay.c_str());
+    printReads(kinds, "", &ReadKind::times);
+    printReads(kinds, "_opening", &ReadKind::freshTimes);
     for (const ReadKind& k : kinds) {
-        const char* n = k.name.c_str();
-        const double median = quantile(k.times, 0.5);
-        const double p90 = quantile(k.times, 0.9);
-        std::printf("read_%s_first: %.1f ms\n", n, k.coldMs);
-        std::printf("read_%s_median: %.1f ms\n", n, median);
-        std::printf("read_%s_p90: %.1f ms\n", n, p90);
         if (&k == &kinds[0]) continue;
         // The port's own measure: the connect time, then the time the server took to
         // answer the last line command.
         const auto& port = dynamic_cast<const SystemPort&>(k.session->port);
-        std::printf("read_%s_round_trip: %.3f ms\n", n,
+        std::printf("read_%s_round_trip: %.3f ms\n", k.name.c_str(),
                     static_cast<double>(port.net().roundTrip().count()) / 1000.0);
-        std::printf("read_%s_ratio_median: %.3f x (goal 1.05)\n", n, median / ptyMedian);
-        std::printf("read_%s_ratio_p90: %.3f x\n", n, p90 / ptyP90);
     }
     return true;
 }
@@ -325,6 +346,7 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
 
 int main(int argc, char** argv) {
     int reads = 30;
+    int fresh = 10;
     double megabytes = 4;
     std::string delay = "5";
     std::string only;
@@ -332,6 +354,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--reads" && i + 1 < argc) {
             reads = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--fresh" && i + 1 < argc) {
+            fresh = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--megabytes" && i + 1 < argc) {
             megabytes = std::max(0.01, std::atof(argv[++i]));
         } else if (a == "--delay" && i + 1 < argc) {
@@ -339,14 +363,15 @@ int main(int argc, char** argv) {
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_network [--reads N] [--delay MS] [--megabytes M] "
-                         "[--only read|stream]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_network [--reads N] [--fresh N] [--delay MS] [--megabytes M] "
+                "[--only read|stream]\n");
             return 2;
         }
     }
     bool ok = true;
-    if (only.empty() || only == "read") ok = benchRead(reads, 3, delay);
+    if (only.empty() || only == "read") ok = benchRead(reads, fresh, 3, delay);
     const auto bytes = static_cast<std::size_t>(megabytes * 1024 * 1024);
     if (ok && (only.empty() || only == "stream"))
         ok = benchStream("paced", bytes, true, false) &&
