@@ -204,23 +204,23 @@ Bytes pattern(std::size_t n) {
 }
 
 // Writes all of data to the non-blocking descriptor fd, at bytesPerSecond (0: as fast
-// as the pty takes it). Sets finishedAt to the time it ended: the last byte was taken, or
-// the pty failed.
+// as the pty takes it), until quit is set. Sets finishedAt to the time it ended: the last
+// byte was taken, the pty failed or it was told to quit.
 void writeStream(int fd, const Bytes& data, double bytesPerSecond,
-                 std::atomic<Clock::rep>& finishedAt) {
+                 std::atomic<Clock::rep>& finishedAt, const std::atomic<bool>& quit) {
     struct Ended {
         std::atomic<Clock::rep>& at;
         ~Ended() { at = Clock::now().time_since_epoch().count(); }
     } ended{finishedAt};
     const auto start = Clock::now();
     std::size_t sent = 0;
-    while (sent < data.size()) {
+    while (sent < data.size() && !quit) {
         std::size_t due = data.size();
         if (bytesPerSecond > 0) {
             const double s = std::chrono::duration<double>(Clock::now() - start).count();
             due = std::min(data.size(), static_cast<std::size_t>(s * bytesPerSecond));
         }
-        while (sent < due) {
+        while (sent < due && !quit) {
             const ssize_t n = ::write(fd, data.data() + sent, due - sent);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
@@ -253,6 +253,7 @@ void receivePoll(NetSerialPort& port, Bytes& into) {
 }
 
 bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lowLatency) {
+    const char* n = name.c_str();
     testsupport::Pty pty;
     if (!pty.ok()) return false;
     // A fresh pty echoes and translates until someone sets it raw.
@@ -288,15 +289,16 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     }
     const Bytes data = pattern(bytes);
     std::atomic<Clock::rep> writerDone{0};
+    std::atomic<bool> quit{false};
     const auto start = Clock::now();
     std::thread writer(writeStream, pty.master(), std::cref(data),
-                       paced ? kLineBytesPerSecond : 0.0, std::ref(writerDone));
+                       paced ? kLineBytesPerSecond : 0.0, std::ref(writerDone), std::cref(quit));
     // What came after the markers (any number of them got through).
     const auto pastMarkers = [&] {
         return std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != kMarker; });
     };
-    // Polls every 10 ms until every byte is in, or the line has been quiet for two
-    // seconds after the writer ended.
+    // Polls every 10 ms until every byte is in, the port is lost, the line has been quiet
+    // for two seconds after the writer ended, or for ten seconds while it writes (a stall).
     auto lastByte = start;
     auto next = start;
     while (static_cast<std::size_t>(got.end() - pastMarkers()) < data.size() && !port.lost()) {
@@ -305,9 +307,18 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
         const std::size_t before = got.size();
         receivePoll(port, got);
         if (got.size() > before) lastByte = Clock::now();
-        if (writerDone != 0 && Clock::now() - lastByte > std::chrono::seconds(2)) break;
+        const auto quiet = Clock::now() - lastByte;
+        if (writerDone != 0 && quiet > std::chrono::seconds(2)) break;
+        if (quiet > std::chrono::seconds(10)) break;
     }
+    const bool stalled =
+        writerDone == 0 && static_cast<std::size_t>(got.end() - pastMarkers()) < data.size();
+    quit = true;
     writer.join();
+    if (port.lost() || stalled)
+        std::fprintf(stderr, "bench_network: the stream %s: %s\nser2net said:\n%s\n", n,
+                     port.lost() ? ("port lost: " + port.lastError().osText).c_str() : "stalled",
+                     server.log().c_str());
     // Compared place by place: after a byte lost, every byte behind it counts as changed
     // too; the first difference says where it began.
     const Bytes received(pastMarkers(), got.end());
@@ -326,7 +337,6 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     const double writerEnd = std::chrono::duration<double, std::milli>(
                                  Clock::duration(writerDone.load()) - start.time_since_epoch())
                                  .count();
-    const char* n = name.c_str();
     std::printf("stream_%s_bytes: %zu bytes\n", n, data.size());
     std::printf("stream_%s_rate: %.0f bytes/s\n", n, rate);
     std::printf("stream_%s_share_of_line: %.3f x (of %.0f bytes/s)\n", n,
@@ -338,6 +348,8 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
     std::printf("stream_%s_bytes_changed: %zu bytes (goal 0)\n", n, changed);
     std::printf("stream_%s_bytes_extra: %zu bytes (goal 0)\n", n, extra);
     if (firstDifference) std::printf("stream_%s_first_difference_at: %zu\n", n, *firstDifference);
+    std::printf("stream_%s_port_lost: %s\n", n, port.lost() ? "yes" : "no");
+    std::printf("stream_%s_stalled: %s\n", n, stalled ? "yes" : "no");
     port.close();
     return true;
 }
@@ -345,6 +357,8 @@ bool benchStream(const std::string& name, std::size_t bytes, bool paced, bool lo
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each figure as it comes, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int reads = 30;
     int fresh = 10;
     double megabytes = 4;
