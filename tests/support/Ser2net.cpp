@@ -58,7 +58,8 @@ std::uint16_t unusedPort() {
     return pickPort();
 }
 
-Ser2net::Ser2net(std::vector<std::string> devices, std::string line, bool kickOldUser)
+Ser2net::Ser2net(std::vector<std::string> devices, std::string line, bool kickOldUser,
+                 bool lowLatency)
     : devices_(std::move(devices)), line_(std::move(line)), kick_(kickOldUser) {
     char tmpl[] = "/tmp/srdo-ser2net-XXXXXX";
     if (!::mkdtemp(tmpl)) return;
@@ -68,12 +69,14 @@ Ser2net::Ser2net(std::vector<std::string> devices, std::string line, bool kickOl
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         for (int raw = 0; raw < 2; ++raw) {
             cfg << "connection: &c" << i << "_" << raw << "\n"
-                << "  accepter: " << (raw ? "tcp" : "telnet(rfc2217),tcp") << ",127.0.0.1,"
-                << ports_[2 * i + raw] << "\n"
+                << "  accepter: " << (raw ? "" : "telnet(rfc2217),")
+                << (lowLatency ? "tcp(nodelay)" : "tcp") << ",127.0.0.1," << ports_[2 * i + raw]
+                << "\n"
                 << "  connector: serialdev," << devices_[i] << "," << line_ << ",local\n"
                 << "  options:\n"
                 << "    kickolduser: " << (kick_ ? "true" : "false") << "\n"
                 << "    mdns: false\n";
+            if (lowLatency) cfg << "    chardelay: false\n";
         }
     }
     cfg.close();

@@ -15,9 +15,12 @@ namespace srdo::testsupport {
 class Ser2net {
 public:
     // devices: the serial devices (pty slaves) to serve, each at line (e.g. "9600n81").
-    // kickOldUser: a second client takes the port from the first.
+    // kickOldUser: a second client takes the port from the first. lowLatency: the
+    // README's configuration for radios (no Nagle delay on the connection, no character
+    // delay); else ser2net's defaults, as the tests run it: a server as installed, whose
+    // delays are the harder case for the radio's reply time-outs.
     explicit Ser2net(std::vector<std::string> devices, std::string line = "9600n81",
-                     bool kickOldUser = false);
+                     bool kickOldUser = false, bool lowLatency = false);
     ~Ser2net();
     Ser2net(const Ser2net&) = delete;
     Ser2net& operator=(const Ser2net&) = delete;
