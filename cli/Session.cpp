@@ -34,7 +34,15 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
         {.descriptor =
              [this] { return station.radio.awaitingReply() ? station.link.Descriptor() : -1; },
          .readable = [this] { station.radio.onReadable(); },
-         .holdOff = [this] { return TickLoop::Clock::duration(station.radio.replyWait()); }});
+         .holdOff = [this] { return TickLoop::Clock::duration(station.radio.replyWait()); },
+         // A server's connection and answers are taken as they come, not at the next tick:
+         // the first request goes out as soon as the server has taken the line.
+         .moveOn =
+             [this] {
+                 if (!ownPort_ || !station.link.Connecting()) return false;
+                 ownPort_->pump();
+                 return station.link.Connecting();
+             }});
 }
 
 Session::~Session() {

@@ -75,7 +75,8 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             }
             wake = std::min(wake, ticker_.next);
         }
-        if (host_.pendingCalls() > 0) wake = std::min(wake, now + std::chrono::milliseconds(1));
+        if (host_.pendingCalls() > 0 || (watch_.moveOn && watch_.moveOn()))
+            wake = std::min(wake, now + std::chrono::milliseconds(1));
         if (wake > now) waitFor(std::min(wake, now + std::chrono::milliseconds(5)));
     }
 }

@@ -30,11 +30,14 @@ public:
 
     // A port to watch between ticks. descriptor: the descriptor to wait on now, -1 for
     // none. readable: bytes arrived. holdOff: after readable, how long not to look again
-    // (the rest of a partial reply is still on the wire).
+    // (the rest of a partial reply is still on the wire). moveOn: called between ticks;
+    // true while the port moves on by itself (a network port connecting), which is then
+    // called again within a millisecond instead of at the next tick.
     struct PortWatch {
         std::function<int()> descriptor;
         std::function<void()> readable;
         std::function<Clock::duration()> holdOff;
+        std::function<bool()> moveOn;
     };
     void watch(PortWatch w) { watch_ = std::move(w); }
 

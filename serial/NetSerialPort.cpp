@@ -272,6 +272,10 @@ void NetSerialPort::readSocket() {
     for (;;) {
         const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
+            // Acknowledged at once: a server that waits for our acknowledgement before its
+            // next small packet (Nagle's rule) would otherwise hold each reply back.
+            const int one = 1;
+            ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
             if (inRead_ > 0 && inRead_ == in_.size()) {
                 in_.clear();
                 inRead_ = 0;
