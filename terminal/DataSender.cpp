@@ -94,7 +94,7 @@ void DataSender::Check_AutoTrttClick(bool checked) {
 }
 
 void DataSender::Timer_TrttDataTimer() {
-    if (AutoSendTicks < std::numeric_limits<std::int32_t>::max()) ++AutoSendTicks;
+    if (autoSendTicks_ < std::numeric_limits<std::int32_t>::max()) ++autoSendTicks_;
     std::int32_t period = periodMs_;
     if (input_.fromValues()) {
         const std::string periodText = input_.period();
@@ -109,8 +109,8 @@ void DataSender::Timer_TrttDataTimer() {
         periodReported_ = false;
         period = *given;
     }
-    if (period / kPeriodDivisor >= AutoSendTicks) return;
-    AutoSendTicks = 0;
+    if (period / kPeriodDivisor >= autoSendTicks_) return;
+    autoSendTicks_ = 0;
     const SendPayload payload = input_.payload();
     if (!payload.badHex.empty()) {
         if (badHexReported_ != payload.badHex) {

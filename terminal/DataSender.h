@@ -111,11 +111,17 @@ public:
     Signal<const PeriodNote&> periodShown;
     // The send text is to be emptied.
     Signal<> sendTextCleared;
-    // Ticks since the last automatic send; the error-rate test sets it to 1000 to make
-    // the next tick send at once.
-    std::int32_t AutoSendTicks = 0;
+    // Ticks since the last automatic send.
+    std::int32_t autoSendTicks() const { return autoSendTicks_; }
+    // The count goes on from ticks, as if that many had passed since the last send.
+    void resumeAutoSendAt(std::int32_t ticks) { autoSendTicks_ = ticks; }
+    // The next tick sends at once, whatever the period (the error-rate test, once the
+    // reply to its packet has come).
+    void sendAtNextTick() { autoSendTicks_ = 1000; }
 
 private:
+    std::int32_t autoSendTicks_ = 0;
+
     // Write bytes and count what the port took.
     bool transmit(const std::vector<std::uint8_t>& bytes);
 

@@ -62,8 +62,8 @@ public:
     Capture& capture() { return capture_; }
     void setClock(const WallClock& clock);
 
-    // State: RxByteCount, DisplayStopped, RxIdlePolls (monitor); TxByteCount,
-    // AutoSendTicks (sender); ErrTestActive, EchoBuffer and the test counts (test).
+    // State: RxByteCount, DisplayStopped, idlePolls() (monitor); TxByteCount,
+    // autoSendTicks() (sender); ErrTestActive, EchoBuffer and the test counts (test).
     // The send side's questions to the face (the send text, Hex Send, period, RECORD).
     TerminalInput& input() { return input_; }
     ReceiveMonitor& monitor() { return monitor_; }

@@ -153,7 +153,7 @@ void ErrorRateRun::HandleReceiveQuiet() {
     if (!ErrTestActive || EchoBuffer.empty()) return;
     if (recording()) {
         // Every further quiet poll does the same until the send has taken the reply.
-        sender_.AutoSendTicks = 1000;
+        sender_.sendAtNextTick();
         return;
     }
     echo();
@@ -164,7 +164,7 @@ void ErrorRateRun::echo() {
     link_.Write(reinterpret_cast<const std::uint8_t*>(EchoBuffer.data()), EchoBuffer.size());
     const std::size_t bytes = EchoBuffer.size();
     EchoBuffer.clear();
-    monitor_.RxIdlePolls = 0;
+    monitor_.restartIdleCount();
     echoed.notify(bytes);
 }
 

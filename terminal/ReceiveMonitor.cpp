@@ -23,7 +23,7 @@ void ReceiveMonitor::Timer_RecDataTimer(ReceiveChoice choice) {
         if (link_.PortHandleValid()) quietPoll();
         return;
     }
-    RxIdlePolls = 0;
+    idlePolls_ = 0;
     received.notify(data);
     if (hooks_) hooks_->AppendEcho(data);
     if (DisplayStopped) return;
@@ -64,8 +64,8 @@ std::string ReceiveMonitor::readAll(std::size_t limit) {
 }
 
 void ReceiveMonitor::quietPoll() {
-    const std::int32_t before = RxIdlePolls;
-    if (RxIdlePolls < std::numeric_limits<std::int32_t>::max()) ++RxIdlePolls;
+    const std::int32_t before = idlePolls_;
+    if (idlePolls_ < std::numeric_limits<std::int32_t>::max()) ++idlePolls_;
     if (hooks_ && before >= hooks_->quietPolls() - 1) hooks_->HandleReceiveQuiet();
 }
 

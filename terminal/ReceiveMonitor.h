@@ -61,7 +61,7 @@ public:
     // The last poll found nothing, nothing waits to be shown and no one counts quiet
     // polls: until the port has something, a poll would change nothing.
     bool quiet() const {
-        return RxIdlePolls > 0 && collected_.empty() && (!hooks_ || !hooks_->countingQuietPolls());
+        return idlePolls_ > 0 && collected_.empty() && (!hooks_ || !hooks_->countingQuietPolls());
     }
 
     // Tick of Timer_RecData: the receive poll, shown as choice says. Does nothing while
@@ -102,10 +102,14 @@ public:
     std::int64_t RxByteCount = 0;
     // The display is paused: data is still read (and handed to the test), not shown.
     bool DisplayStopped = false;
-    // Consecutive polls that found nothing waiting; the test's echo sets it back to 0.
-    std::int32_t RxIdlePolls = 0;
+    // Consecutive polls that found nothing waiting.
+    std::int32_t idlePolls() const { return idlePolls_; }
+    // Count the quiet polls from 0 again (the test's echo went out).
+    void restartIdleCount() { idlePolls_ = 0; }
 
 private:
+    std::int32_t idlePolls_ = 0;
+
     // Bytes read, from `offset` on, at `at`.
     struct Arrival {
         std::size_t offset;

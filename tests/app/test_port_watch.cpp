@@ -204,10 +204,10 @@ TEST_F(PortWatch, TheReceivePollNeverRestsWhileALinkTestCountsQuietPolls) {
     ASSERT_TRUE(shell->host().timerResting(TimerId::Timer_RecData));
     shell->guarded([&] { ASSERT_TRUE(station().terminal.test().start({"ABC", false})); });
     EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData)) << "the start did not wake it";
-    station().terminal.monitor().RxIdlePolls = 0;
+    station().terminal.monitor().restartIdleCount();
     for (int i = 0; i < 10; ++i) tick(TimerId::Timer_RecData);
     EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData));
-    EXPECT_EQ(station().terminal.monitor().RxIdlePolls, 10);
+    EXPECT_EQ(station().terminal.monitor().idlePolls(), 10);
 }
 
 }  // namespace

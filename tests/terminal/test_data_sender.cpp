@@ -254,7 +254,7 @@ protected:
     // From the case's tick count on: the first send and the two after it, nothing told.
     void expectTheCasesSends() {
         const PeriodCase& c = GetParam();
-        snd().AutoSendTicks = c.startTicks;
+        snd().resumeAutoSendAt(c.startTicks);
         EXPECT_EQ(ticksToSend(2000), c.firstSend);
         if (c.thenEvery > 0) {
             EXPECT_EQ(ticksToSend(), c.thenEvery);

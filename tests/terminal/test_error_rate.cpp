@@ -317,9 +317,9 @@ TEST_F(TwoStations, StopEndsCollectingEchoingAndScoring) {
     EXPECT_TRUE(echo.term.test().EchoBuffer.empty());
 
     rec.receive(kPacket);
-    rec.term.sender().AutoSendTicks = 5;
+    rec.term.sender().resumeAutoSendAt(5);
     rec.polls(20);
-    EXPECT_EQ(rec.term.sender().AutoSendTicks, 5);
+    EXPECT_EQ(rec.term.sender().autoSendTicks(), 5);
     rec.term.ScoreEcho();
     EXPECT_EQ(rec.text(f::Edit1), sent);
     EXPECT_EQ(rec.text(f::Edit2), matched);
@@ -368,17 +368,17 @@ TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits)
     DataSender& snd = rec.term.sender();
     rec.receive(kPacket);
     rec.polls(7);
-    EXPECT_NE(snd.AutoSendTicks, 1000);
+    EXPECT_NE(snd.autoSendTicks(), 1000);
     rec.polls(1);
-    EXPECT_EQ(snd.AutoSendTicks, 1000);
-    snd.AutoSendTicks = 3;
+    EXPECT_EQ(snd.autoSendTicks(), 1000);
+    snd.resumeAutoSendAt(3);
     rec.polls(1);
-    EXPECT_EQ(snd.AutoSendTicks, 1000);
+    EXPECT_EQ(snd.autoSendTicks(), 1000);
     rec.term.Timer_TrttDataTimer();  // sends at once and scores the reply
     EXPECT_EQ(rec.written(), kPacket);
     EXPECT_TRUE(recTest().EchoBuffer.empty());
     rec.polls(3);
-    EXPECT_EQ(snd.AutoSendTicks, 0);
+    EXPECT_EQ(snd.autoSendTicks(), 0);
 }
 
 TEST_F(TwoStations, StartWithAnEmptyMemoZeroesButDoesNotStart) {

@@ -78,7 +78,7 @@ TEST_F(ReceiveMonitorTest, EverythingWaitingIsReadShownAndCountedInOnePoll) {
     EXPECT_EQ(mon().RxByteCount, 5100);
     EXPECT_TRUE(s.dev.rx.empty());
     EXPECT_TRUE(s.dev.purgeLog.empty());  // nothing discarded
-    EXPECT_EQ(mon().RxIdlePolls, 0);
+    EXPECT_EQ(mon().idlePolls(), 0);
 }
 
 TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
@@ -135,7 +135,7 @@ TEST_F(ReceiveMonitorTest, ClosedPortDoesNothing) {
     s.poll();
     s.poll();
     EXPECT_EQ(memo(), "");
-    EXPECT_EQ(mon().RxIdlePolls, 0);
+    EXPECT_EQ(mon().idlePolls(), 0);
 }
 
 TEST_F(ReceiveMonitorTest, LostDeviceIsClosedAndReportedOnce) {
@@ -145,7 +145,7 @@ TEST_F(ReceiveMonitorTest, LostDeviceIsClosedAndReportedOnce) {
     s.poll();
     EXPECT_FALSE(s.link.PortHandleValid());
     EXPECT_EQ(s.messages(), std::vector<Msg>{Msg::PortLost});
-    EXPECT_EQ(mon().RxIdlePolls, 0);
+    EXPECT_EQ(mon().idlePolls(), 0);
 }
 
 struct BoundCase {
@@ -250,10 +250,10 @@ TEST_F(MonitorHooks, SeventhAndLaterEmptyPollsReportAQuietLine) {
         EXPECT_CALL(hooks, AppendEcho(std::string_view("x")));
     }
     for (int i = 0; i < 9; ++i) monitor.Timer_RecDataTimer({});
-    EXPECT_EQ(monitor.RxIdlePolls, 9);
+    EXPECT_EQ(monitor.idlePolls(), 9);
     s.receive("x");
     monitor.Timer_RecDataTimer({});
-    EXPECT_EQ(monitor.RxIdlePolls, 0);
+    EXPECT_EQ(monitor.idlePolls(), 0);
     for (int i = 0; i < 6; ++i) monitor.Timer_RecDataTimer({});
     ::testing::Mock::VerifyAndClearExpectations(&hooks);  // six empty polls: nothing yet
     EXPECT_CALL(hooks, HandleReceiveQuiet());             // the seventh
