@@ -63,16 +63,13 @@ bool Session::openPort() {
         // Opened, but the line settings were refused.
         if (!opened.failed())
             for (const std::string& line : settingsErrorLines(table.device(1), port.lastError(),
-                                                              link.LineSettings.baud, english))
+                                                              link.lineSettings().baud, english))
                 host.explain(line);
         return false;
     }
     if (!awaitServer()) return false;
     if (!options.anyBaud) return true;
-    if (ownPort_ && ownPort_->setRate(*options.anyBaud)) {
-        link.LineSettings.baud = *options.anyBaud;
-        return true;
-    }
+    if (link.setAnyRate(*options.anyBaud)) return true;
     for (const std::string& line :
          settingsErrorLines(table.device(1), port.lastError(), *options.anyBaud, english))
         host.explain(line);

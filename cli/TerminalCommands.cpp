@@ -125,7 +125,7 @@ std::int64_t monitorPackets(Session& s) {
     const bool hex = s.options.hex;
     const auto gap = effectiveGap(std::chrono::milliseconds(s.options.gapMs.value_or(
                                       static_cast<int>(kDefaultPacketGap.count()))),
-                                  s.station.link.LineSettings.baud);
+                                  s.station.link.lineSettings().baud);
     const WallClock clock = systemClock();
     bool outOk = true;
     PacketCollector packets(gap, [&](WallTime at, std::string_view bytes) {

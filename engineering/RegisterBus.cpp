@@ -24,10 +24,10 @@ RegisterBus::~RegisterBus() {
 }
 
 int RegisterBus::singleWaitMs() const {
-    return baudRow(link_.BaudIndex()) * 50 + 20;
+    return baudRow(link_.BaudIndex()) * 50 + 20 + static_cast<int>(link_.transit().count());
 }
 int RegisterBus::readAllWaitMs() const {
-    return (baudRow(link_.BaudIndex()) + 2) * 50;
+    return (baudRow(link_.BaudIndex()) + 2) * 50 + static_cast<int>(link_.transit().count());
 }
 
 bool RegisterBus::readRegister(std::uint8_t reg, ReplyFn done) {

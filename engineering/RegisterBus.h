@@ -69,7 +69,8 @@ public:
 
     // Waits of the link's baud rate: BaudIndex x 50 + 20 ms for a single request,
     // (BaudIndex + 2) x 50 ms per read-all step. An index outside the baud table
-    // (nothing selected in the port dialog) waits as 9600 baud.
+    // (nothing selected in the port dialog) waits as 9600 baud. A port behind a serial
+    // server adds the connection's round trip to each (PortLink::transit).
     int singleWaitMs() const;
     int readAllWaitMs() const;
 

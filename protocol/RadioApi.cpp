@@ -250,7 +250,8 @@ void RadioApi::onReadable() {
         return;
     }
     if (!takeReply()) {
-        const std::uint32_t baud = link_.LineSettings.baud != 0 ? link_.LineSettings.baud : 9600;
+        const std::uint32_t baud =
+            link_.lineSettings().baud != 0 ? link_.lineSettings().baud : 9600;
         replyWait_ = std::chrono::microseconds(lacking_ * 10ull * 1000000ull / baud);
         return;
     }

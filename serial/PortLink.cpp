@@ -21,13 +21,19 @@ PortLink::PortLink(Clock& clock, SerialPort& port, const PortTable& table)
     : clock_(clock), port_(port), table_(table) {}
 
 std::uint8_t PortLink::ReplyTimeoutBase() const {
-    const auto net = Network();
-    if (!net) return replyTimeoutBase_;
     // A reply crosses the network both ways: whole receive ticks of the round trip.
     const auto tick = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
-    const auto ticks = (net->roundTrip + tick - std::chrono::microseconds(1)) / tick;
-    return static_cast<std::uint8_t>(replyTimeoutBase_ +
-                                     std::min<std::int64_t>(ticks, kMaxTransitTicks));
+    const auto ticks = (transit() + tick - std::chrono::milliseconds(1)) / tick;
+    return static_cast<std::uint8_t>(replyTimeoutBase_ + ticks);
+}
+
+std::chrono::milliseconds PortLink::transit() const {
+    const auto net = Network();
+    if (!net) return {};
+    const auto most =
+        std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd)) * kMaxTransitTicks;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(net->roundTrip);
+    return std::min(ms, most);
 }
 
 std::optional<NetStatus> PortLink::Network() const {
@@ -131,7 +137,7 @@ PortError PortLink::OpenPortNumber(int n) {
     }
     refusals_.push_back({dev, e});
     if (keep) {
-        if (!port_.open(working).failed() && port_.setSettings(LineSettings)) return e;
+        if (!port_.open(working).failed() && port_.setSettings(settings_)) return e;
         port_.close();
         announceClosed();  // the port that worked could not be opened again
     }
@@ -167,32 +173,38 @@ void PortLink::ClosePort() {
     clock_.setTimer(TimerId::Timer_RecData, false);
 }
 
+bool PortLink::setAnyRate(std::uint32_t baud) {
+    if (!port_.isOpen() || !port_.setRate(baud)) return false;
+    settings_.baud = baud;
+    return true;
+}
+
 void PortLink::Speed_CClick() {
     if (port_.isOpen()) ClosePort();
 }
 
 void PortLink::ApplyLineSettings() {
-    port_.getSettings(LineSettings);
-    LineSettings.dataBits = 8;
+    port_.getSettings(settings_);
+    settings_.dataBits = 8;
     const std::uint32_t rate = baudIndex_ <= 7 ? kBaudRates[baudIndex_] : 9600;
     replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
-    LineSettings.baud = rate;
-    LineSettings.stopBits = 1;
+    settings_.baud = rate;
+    settings_.stopBits = 1;
     const ParityRow& row = kParities[parityIndex_ <= 2 ? parityIndex_ : 0];
-    setParity(LineSettings, row);
+    setParity(settings_, row);
     // The requested settings are shown even when programming fails.
     showLine(LineShown{rate, row.letter});
 
-    if (port_.setSettings(LineSettings)) {
+    if (port_.setSettings(settings_)) {
         Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
         return;
     }
     if (checkLost()) return;
     if (const auto net = Network(); net && net->failure == NetFailure::LineFixed) {
         // The server keeps its own setting and the port stays usable at it.
-        port_.getSettings(LineSettings);
-        const ParityRow& kept = kParities[static_cast<std::size_t>(LineSettings.parity)];
-        showLine(LineShown{LineSettings.baud, kept.letter});
+        port_.getSettings(settings_);
+        const ParityRow& kept = kParities[static_cast<std::size_t>(settings_.parity)];
+        showLine(LineShown{settings_.baud, kept.letter});
         notice.notify(Notice{
             Msg::NetLineFixed, net->address, {std::to_string(rate) + "-" + row.letter + "-1"}});
         return;
@@ -209,8 +221,8 @@ void PortLink::SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityInde
 }
 
 void PortLink::ApplyProbeSettings() {
-    port_.getSettings(LineSettings);
-    LineSettings.dataBits = 8;
+    port_.getSettings(settings_);
+    settings_.dataBits = 8;
     if (parityIndex_ > 2) {  // every parity tried at this rate: next of the five probe rates
         baudIndex_ = static_cast<std::uint8_t>(baudIndex_ + 1);
         if (baudIndex_ > 4) baudIndex_ = 0;
@@ -218,27 +230,27 @@ void PortLink::ApplyProbeSettings() {
         replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
     }
     if (baudIndex_ <= 4) {
-        LineSettings.baud = kBaudRates[baudIndex_];
-        probeShown_.rate = LineSettings.baud;
-    } else if (LineSettings.baud != 0) {
+        settings_.baud = kBaudRates[baudIndex_];
+        probeShown_.rate = settings_.baud;
+    } else if (settings_.baud != 0) {
         // A rate the probe does not choose: the port keeps its own, and that one is shown.
-        probeShown_.rate = LineSettings.baud;
+        probeShown_.rate = settings_.baud;
     }
     const ParityRow& row = kParities[parityIndex_];
-    setParity(LineSettings, row);
+    setParity(settings_, row);
     probeShown_.parity = row.letter;
     rowsChosen.notify(DialogRows{portNumber_ - 1, baudIndex_, parityIndex_});
     showLine(probeShown_);
     stateChanged.notify(LinkState::Connecting);
 
-    port_.setSettings(LineSettings);                   // a failure shows as a probe time-out
-    if (LineFixed()) port_.getSettings(LineSettings);  // the server took the first setting
+    port_.setSettings(settings_);                   // a failure shows as a probe time-out
+    if (LineFixed()) port_.getSettings(settings_);  // the server took the first setting
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
 }
 
 void PortLink::showProbe() {
-    const ParityRow& row = kParities[static_cast<std::size_t>(LineSettings.parity)];
-    showLine(LineShown{LineSettings.baud, row.letter});
+    const ParityRow& row = kParities[static_cast<std::size_t>(settings_.parity)];
+    showLine(LineShown{settings_.baud, row.letter});
     stateChanged.notify(LinkState::Connecting);
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
 }

@@ -6,6 +6,7 @@
 // messages) goes out as events; station/LinkPresenter shows them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,6 +78,10 @@ public:
     // most kMaxTransitTicks).
     std::uint8_t ReplyTimeoutBase() const;
     static constexpr int kMaxTransitTicks = 100;
+    // What every reply time-out adds for a port behind a serial server: the connection's
+    // round trip in whole milliseconds, at most kMaxTransitTicks receive ticks; 0 for a
+    // device.
+    std::chrono::milliseconds transit() const;
     // A port behind a serial server: how its connection stands (none for a device).
     std::optional<NetStatus> Network() const;
     // The port is open but its server has not taken the line yet: what is written waits,
@@ -84,7 +89,8 @@ public:
     bool Connecting() const;
     // The server fixes the line settings: a probe cannot try others.
     bool LineFixed() const;
-    srdo::LineSettings LineSettings{};
+    // The line settings the port was last given.
+    const srdo::LineSettings& lineSettings() const { return settings_; }
     // Refreshed by every status poll (Poll): the line errors it reported and the bytes
     // waiting.
     LineErrors LastCommErrors() const { return lastCommErrors_; }
@@ -119,6 +125,9 @@ public:
     // dialog's OK does with the values chosen. A failed open is left to the caller to
     // tell; gives the open's result.
     PortError openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // The open port at a rate beyond the baud table (the terminal's --baud), the other
+    // settings kept; false, the line as it was, when the port does not take it.
+    bool setAnyRate(std::uint32_t baud);
     // Handler of Speed_C and Seri_C_M.
     void Speed_CClick();
     // The port table's rows go to the dialog's port list, row 0 chosen (at start).
@@ -177,6 +186,8 @@ public:
     std::string portName() const;
 
 private:
+    srdo::LineSettings settings_{};
+
     friend class PortLinkSeam;  // tests: a reply time-out without a rate change
 
     // Close the handle, say so (no timer change) and tell the close listeners.

@@ -39,7 +39,7 @@ public:
     // Any baud rate the driver takes, also beyond the speed codes (230400, 921600,
     // 250000 ...); the other line settings stay. Refused (kind Refused, the line as it
     // was) when the driver does not run within 2 % of it.
-    bool setRate(std::uint32_t baud);
+    bool setRate(std::uint32_t baud) override;
     // The rate the driver holds now; 0 when it cannot be read.
     std::uint32_t rate() const;
 

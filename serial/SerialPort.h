@@ -149,6 +149,9 @@ public:
     virtual bool isOpen() const = 0;
     virtual bool getSettings(LineSettings& out) = 0;
     virtual bool setSettings(const LineSettings& s) = 0;
+    // Any rate the port takes, beyond the baud table, the other settings kept. A port that
+    // takes only the table's rates refuses.
+    virtual bool setRate(std::uint32_t /*baud*/) { return false; }
     virtual bool purge(PurgeFlags flags) = 0;
     // Bytes waiting and error flags; reports nothing on a closed port.
     virtual CommStatus poll() = 0;

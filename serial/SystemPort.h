@@ -30,7 +30,7 @@ public:
     std::optional<NetStatus> netStatus() const override { return active().netStatus(); }
 
     // Any rate the port takes (beyond the baud table), the other settings kept.
-    bool setRate(std::uint32_t baud);
+    bool setRate(std::uint32_t baud) override;
 
     // The port carries data: a device once open, a network port once the server answered
     // (or did not answer in time).

@@ -86,7 +86,7 @@ void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& a
     if (!view_.splits(hex)) {
         displayText(data, hex, shown);
     } else {
-        splitter_.setGap(effectiveGap(view_.gap, link_.LineSettings.baud));
+        splitter_.setGap(effectiveGap(view_.gap, link_.lineSettings().baud));
         auto atLineStart = [&] {
             if (shown.empty()) return lastLineLength_ == 0;
             return shown.back() == '\n' || shown.back() == '\r';

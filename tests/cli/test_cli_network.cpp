@@ -147,10 +147,10 @@ TEST(CliNetwork, LinkTestThroughTheServer) {
         Ser2net server({a}, "9600n81");
         ASSERT_TRUE(server.ok()) << server.log();
         const std::string text = "through the server 0123456789";
-        Child echo(kCli, {"--port", b, "ber", "--echo", "--period", "600", text});
+        Child echo(kCli, {"--port", b, "ber", "--echo", "--period", "1500", text});
         ASSERT_TRUE(echo.waitForErr("Testing COM1 " + b, 5000)) << echo.err();
         Child record(kCli, {"--port", server.rfc2217(), "ber", "--record", "--packets", "5",
-                            "--period", "600", text});
+                            "--period", "1500", text});
         ASSERT_EQ(record.finish(0, 120000), 0) << record.err();
         echo.finish(SIGTERM, 5000);
         EXPECT_NE(record.out().find("TX CNT: 5"), std::string::npos) << record.out();

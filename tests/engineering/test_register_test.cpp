@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,13 @@ public:
     std::function<Bytes(const Bytes& request)> answer = [](const Bytes&) { return Bytes{}; };
     std::vector<Bytes> requests;
     bool atOnce = false;
+    int delayMs = 5;  // from the request to the reply
 
     void onWrite(FakeDevice& dev, const std::uint8_t* data, std::size_t n) override {
         requests.emplace_back(data, data + n);
         reply_ = answer(requests.back());
-        dueIn_ = kDelayMs;
-        if (atOnce) advance(dev, kDelayMs);
+        dueIn_ = delayMs;
+        if (atOnce) advance(dev, delayMs);
     }
     void advance(FakeDevice& dev, int ms) override {
         if (reply_.empty()) return;
@@ -41,7 +44,6 @@ public:
     }
 
 private:
-    static constexpr int kDelayMs = 5;
     Bytes reply_;
     int dueIn_ = 0;
 };
@@ -60,6 +62,15 @@ std::string hex(std::uint8_t v) {
     const char* d = "0123456789ABCDEF";
     return {d[v >> 4], d[v & 15], ' '};
 }
+
+// The in-process port; made to act as a serial server's port whose connection has the
+// given round trip when status is set.
+class ServerPort : public FakeSerialPort {
+public:
+    using FakeSerialPort::FakeSerialPort;
+    std::optional<NetStatus> netStatus() const override { return status; }
+    std::optional<NetStatus> status;
+};
 
 class RegisterWindow : public ::testing::Test {
 protected:
@@ -93,13 +104,58 @@ protected:
     FakeHost host;
     FakeBus bus;
     FakeDevice& dev = bus.add("/dev/fake0");
-    FakeSerialPort port{bus};
+    ServerPort port{bus};
     PortTable table{{"/dev/fake0"}, false};
     PortLink link{host, port, table};
     ScriptedRadio radio;
     RegisterActions test{host, link};
     RegisterPresenter face{host, test};  // the window's buttons and fields
 };
+
+// ---- through a serial server --------------------------------------------------
+
+struct TransitCase {
+    const char* name;
+    std::optional<std::chrono::microseconds> roundTrip;  // none: a device
+    int singleWaitMs;                                    // at 9600 baud
+    int readAllWaitMs;
+};
+
+class RegisterTransit : public RegisterWindow, public ::testing::WithParamInterface<TransitCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().roundTrip)
+            port.status = NetStatus{.address = "rfc2217://gw.example:4001",
+                                    .carried = true,
+                                    .roundTrip = *GetParam().roundTrip};
+        RegisterWindow::SetUp();
+    }
+};
+
+TEST_P(RegisterTransit, EachWaitAddsTheServersRoundTrip) {
+    EXPECT_EQ(test.singleWaitMs(), GetParam().singleWaitMs);
+    EXPECT_EQ(test.readAllWaitMs(), GetParam().readAllWaitMs);
+}
+
+// A reply that takes the round trip longer than a radio on the desk is still taken.
+TEST_P(RegisterTransit, AReplyLateByTheRoundTripIsShown) {
+    const auto roundTrip = GetParam().roundTrip.value_or(std::chrono::microseconds{});
+    radio.delayMs =
+        std::min(70 + static_cast<int>(roundTrip / std::chrono::milliseconds(1)) - 10, 1060);
+    radio.answer = [](const Bytes&) { return registerReply(0x42); };
+    face.Button3Click();
+    pass(test.singleWaitMs() + 1);
+    EXPECT_EQ(host.text(ctl::form_test::EditDis), "55 AA 03 99 42 00 DE ");
+    EXPECT_TRUE(messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoundTrips, RegisterTransit,
+    ::testing::Values(TransitCase{"Device", std::nullopt, 70, 150},
+                      TransitCase{"Loopback", std::chrono::microseconds(3200), 74, 154},
+                      TransitCase{"FiftyMsAway", std::chrono::milliseconds(50), 120, 200},
+                      TransitCase{"CappedAtASecond", std::chrono::seconds(5), 1070, 1150}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- single requests -------------------------------------------------------
 

@@ -252,6 +252,61 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_TRUE(com(2).purgeLog.empty());
 }
 
+// A rate beyond the baud table (the terminal's --baud 250000): the port takes it or not,
+// and the link's settings say what the line holds.
+class AnyRatePort : public FakeSerialPort {
+public:
+    using FakeSerialPort::FakeSerialPort;
+    bool takes = true;
+    bool setRate(std::uint32_t baud) override {
+        LineSettings s;
+        if (!takes || !getSettings(s)) return false;
+        s.baud = baud;
+        return setSettings(s);
+    }
+};
+
+// One device behind COM1 on a port of type P.
+template <class P>
+struct OneDevice {
+    OneDevice() { bus.add("/dev/ttyUSB0"); }
+    FakeDevice& device() { return *bus.find("/dev/ttyUSB0"); }
+    FakeBus bus;
+    PortTable table{{"/dev/ttyUSB0"}, false};
+    P port{bus};
+    FakeHost host;
+    PortLink link{host, port, table};
+    LinkPresenter face{host, link};
+};
+
+TEST(PortLinkAnyRate, TheLineHoldsTheRateOnlyWhenThePortTookIt) {
+    OneDevice<AnyRatePort> d;
+    PortLink& link = d.link;
+    EXPECT_FALSE(link.setAnyRate(250000)) << "no port open";
+    ASSERT_FALSE(link.openAndApply(1, 7, 2).failed());
+    const LineSettings before = link.lineSettings();
+    ASSERT_EQ(before.baud, 115200u);
+
+    d.port.takes = false;
+    EXPECT_FALSE(link.setAnyRate(250000));
+    EXPECT_EQ(link.lineSettings(), before);
+    EXPECT_EQ(d.device().settings.baud, 115200u);
+
+    d.port.takes = true;
+    EXPECT_TRUE(link.setAnyRate(250000));
+    LineSettings after = before;
+    after.baud = 250000;
+    EXPECT_EQ(link.lineSettings(), after);
+    EXPECT_EQ(d.device().settings, after) << "parity and the rest kept";
+}
+
+TEST(PortLinkAnyRate, APortOfTheTableRatesOnlyRefuses) {
+    OneDevice<FakeSerialPort> d;
+    ASSERT_FALSE(d.link.openAndApply(1, 1, 0).failed());
+    EXPECT_FALSE(d.link.setAnyRate(250000));
+    EXPECT_EQ(d.link.lineSettings().baud, 9600u);
+}
+
 // --- ApplyProbeSettings ---
 
 TEST_F(PortLinkTest, ProbeStepsThroughFiveRatesAndThreeParities) {
