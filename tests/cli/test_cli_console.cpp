@@ -59,7 +59,7 @@ TEST(CliConsole, NoticeIsTheMessageWithItsDetailUnderIt) {
     Console& console = f.console;
     console.tell(Notice{Msg::PermissionDenied, "/dev/ttyUSB0", {"held by 42 minicom", "join"}});
     EXPECT_EQ(contents(f.err), messageText(Msg::PermissionDenied, true, "/dev/ttyUSB0") +
-                                 "\nheld by 42 minicom\njoin\n");
+                                   "\nheld by 42 minicom\njoin\n");
     EXPECT_EQ(contents(f.out), "");
 }
 
@@ -93,7 +93,7 @@ TEST(CliConsole, TellsWhatThePortAndTheDataTerminalSay) {
     link.notice.notify(Notice{Msg::PortLost, "COM1 /dev/fake0", {}});
     terminal.capture().notice.notify(Notice{Msg::CsvWriteFailed, "x.csv", {}});
     EXPECT_EQ(contents(f.err), messageText(Msg::PortLost, true, "COM1 /dev/fake0") + "\n" +
-                                 messageText(Msg::CsvWriteFailed, true, "x.csv") + "\n");
+                                   messageText(Msg::CsvWriteFailed, true, "x.csv") + "\n");
 }
 
 }  // namespace
