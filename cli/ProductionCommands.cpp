@@ -30,7 +30,7 @@ std::vector<ScanPort> portsOf(const Session& s) {
 }  // namespace
 
 int commandScan(Session& s) {
-    const bool english = s.host.englishMode();
+    const bool english = s.console.englishMode();
     ScanRun scan(portsOf(s));
     scan.start();
     bool cancelled = false;
@@ -68,7 +68,7 @@ int commandScan(Session& s) {
 }
 
 int commandBatch(Session& s) {
-    const bool english = s.host.englishMode();
+    const bool english = s.console.englishMode();
     auto loaded = loadProfile(s.options.profilePath);
     if (auto* e = std::get_if<ProfileError>(&loaded)) {
         std::fprintf(stderr, "%s\n", profileErrorText(*e, english).c_str());

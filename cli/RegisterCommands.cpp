@@ -44,7 +44,7 @@ int dump(Session& s, RegisterBus& bus) {
         all = all && slot.has_value();
     }
     std::printf("%s\n", line.c_str());
-    s.host.message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
+    s.console.message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
     return all ? kExitOk : kExitFailed;
 }
 
@@ -52,7 +52,7 @@ int dump(Session& s, RegisterBus& bus) {
 
 int commandRegister(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    RegisterBus bus(s.host, s.station.link);
+    RegisterBus bus(s.clock, s.link);
     if (s.options.command == Command::RegDump) return dump(s, bus);
 
     std::optional<RegisterReply> reply;
@@ -76,7 +76,7 @@ int commandRegister(Session& s) {
             std::printf("%s\n", hexLine(reply->bytes.data(), reply->bytes.size()).c_str());
             return kExitOk;
         case RegisterReply::Kind::NoAnswer:
-            s.host.message(Msg::NoRespond);
+            s.console.message(Msg::NoRespond);
             return kExitFailed;
         case RegisterReply::Kind::TooLong:
             break;

@@ -1,7 +1,6 @@
 #include "cli/Session.h"
 
 #include "serial/PortErrorText.h"
-#include "station/LinkPresenter.h"
 
 namespace srdo {
 
@@ -19,52 +18,74 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
       ownPort_(std::move(own)),
       port(given ? *given : *ownPort_),
       table(std::move(rows)),
-      station(host, port, table),
-      watch(host, station.link, table, devices),
+      link(clock, port, table),
+      radio(clock, link, codec),
+      terminal(clock, link),
+      watch(clock, link, table, devices),
       stop_(stop),
-      loop_(host, [this](TimerId id) {
-          station.onTimer(id);
+      loop_(clock, [this](TimerId id) {
+          onTimer(id);
           if (afterTick) afterTick(id);
       }) {
-    host.english = opts.english;
+    console.english = opts.english;
+    console.follow(link);
+    console.follow(terminal);
     watch.reconnect = opts.reconnect;
-    station.linkPresenter.watch(watch);
     // A reply is taken as it arrives, not at the next receive tick.
-    loop_.watch(
-        {.descriptor =
-             [this] { return station.radio.awaitingReply() ? station.link.Descriptor() : -1; },
-         .readable = [this] { station.radio.onReadable(); },
-         .holdOff = [this] { return TickLoop::Clock::duration(station.radio.replyWait()); },
-         // A server's connection and answers are taken as they come, not at the next tick:
-         // the first request goes out as soon as the server has taken the line.
-         .moveOn =
-             [this] {
-                 if (!ownPort_ || !station.link.Connecting()) return false;
-                 ownPort_->pump();
-                 return station.link.Connecting();
-             }});
+    loop_.watch({.descriptor = [this] { return radio.awaitingReply() ? link.Descriptor() : -1; },
+                 .readable = [this] { radio.onReadable(); },
+                 .holdOff = [this] { return TickLoop::Clock::duration(radio.replyWait()); },
+                 // A server's connection and answers are taken as they come, not at the next tick:
+                 // the first request goes out as soon as the server has taken the line.
+                 .moveOn =
+                     [this] {
+                         if (!ownPort_ || !link.Connecting()) return false;
+                         ownPort_->pump();
+                         return link.Connecting();
+                     }});
 }
 
 Session::~Session() {
     // The exit sequence: an open port is closed.
-    station.ExitSequence();
+    if (link.PortHandleValid()) link.ClosePort();
+}
+
+void Session::onTimer(TimerId id) {
+    switch (id) {
+        case TimerId::Timer_SdCmd:
+            radio.sendTick();
+            break;
+        case TimerId::Timer_RecCmd:
+            radio.receiveTick();
+            break;
+        case TimerId::Timer_TrttData:
+            terminal.Timer_TrttDataTimer();
+            break;
+        case TimerId::Timer_RecData:
+            // The display as the window starts with it: the console shows the monitor's
+            // bytes, not its text.
+            terminal.Timer_RecDataTimer(kStartReceiveChoice);
+            break;
+        case TimerId::Timer1:
+        case TimerId::Count_:
+            break;
+    }
 }
 
 bool Session::openPort() {
     // COM1: the port the options name (--port) or the first the system has.
     const PortError opened =
-        station.dialog.open(1, static_cast<std::uint8_t>(options.lineBaudIndex()),
-                            static_cast<std::uint8_t>(options.lineParityIndex()));
+        link.openAndApply(1, static_cast<std::uint8_t>(options.lineBaudIndex()),
+                          static_cast<std::uint8_t>(options.lineParityIndex()));
+    const bool english = console.englishMode();
     // The message with the refusals' causes under it.
-    if (opened.failed()) station.dialog.showOpenFailure(opened, 1);
-    PortLink& link = station.link;
-    const bool english = host.englishMode();
+    if (opened.failed()) console.tell(openFailureNotice(link, opened, 1, english));
     if (!link.PortHandleValid()) {
         // Opened, but the line settings were refused.
         if (!opened.failed())
             for (const std::string& line : settingsErrorLines(table.device(1), port.lastError(),
                                                               link.lineSettings().baud, english))
-                host.explain(line);
+                console.explain(line);
         return false;
     }
     if (!awaitServer()) return false;
@@ -72,7 +93,7 @@ bool Session::openPort() {
     if (link.setAnyRate(*options.anyBaud)) return true;
     for (const std::string& line :
          settingsErrorLines(table.device(1), port.lastError(), *options.anyBaud, english))
-        host.explain(line);
+        console.explain(line);
     link.ClosePort();
     return false;
 }
@@ -80,8 +101,8 @@ bool Session::openPort() {
 bool Session::awaitServer() {
     if (!ownPort_ || !ownPort_->network()) return true;
     const std::string address = table.device(1);
-    const bool english = host.englishMode();
-    if (!host.quiet) host.explain(fillText(text(Txt::NetWaiting, english), {address}));
+    const bool english = console.englishMode();
+    if (!console.quiet) console.explain(fillText(text(Txt::NetWaiting, english), {address}));
     // Bounded by the port itself: the connect time, then the wait for the server's answers.
     run([this] {
         ownPort_->pump();
@@ -89,14 +110,13 @@ bool Session::awaitServer() {
     });
     if (ownPort_->ready() && !ownPort_->lost()) return true;
     const NetSerialPort& net = ownPort_->net();
-    host.explain(netFailureText(address, net.failure(), net.lastError().osText, english));
-    station.link.ClosePort();
+    console.explain(netFailureText(address, net.failure(), net.lastError().osText, english));
+    link.ClosePort();
     return false;
 }
 
 void Session::explainRefusals() {
-    for (const std::string& line : refusalLines(station.link, host.englishMode()))
-        host.explain(line);
+    for (const std::string& line : refusalLines(link, console.englishMode())) console.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

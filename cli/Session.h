@@ -1,5 +1,6 @@
-// One run of srdo-cli: the serial port, the port table, the console host and the
-// station that owns every behaviour class, driven by a tick loop.
+// One run of srdo-cli: the serial port, the port table, the behaviour classes the
+// commands use (the port link, the radio API, the data terminal, the device watch) on one
+// clock, the console that tells what they say, and the tick loop that drives them.
 #pragma once
 
 #include <atomic>
@@ -10,13 +11,17 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
-#include "cli/ConsoleHost.h"
+#include "cli/Console.h"
 #include "cli/TickLoop.h"
+#include "core/TickClock.h"
+#include "protocol/RadioApi.h"
+#include "protocol/RadioCodec.h"
+#include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/PortWatch.h"
 #include "serial/SystemPort.h"
 #include "serial/UdevDevices.h"
-#include "station/Station.h"
+#include "terminal/DataTerminal.h"
 
 namespace srdo {
 
@@ -35,9 +40,9 @@ public:
     Session& operator=(const Session&) = delete;
     ~Session();
 
-    // Open the first row of the port table at the line settings of the options, as the
-    // port settings dialog's OK button does, then at a rate beyond the baud table when
-    // one was given. False (the message and its cause shown) when it failed.
+    // Open the first row of the port table at the line settings of the options, with the
+    // receive poll on, as the port settings dialog's OK button does, then at a rate beyond the baud
+    // table when one was given. False (the message and its cause shown) when it failed.
     bool openPort();
     // A port behind a serial server: wait until the server has answered (the port then
     // carries data as a device does); false, with the cause told, when it failed.
@@ -55,7 +60,9 @@ public:
     bool interrupted() const { return stop_.load(); }
 
     const CliOptions& options;
-    ConsoleHost host;
+    Console console;
+    // The behaviour classes' timers and deferred calls, run by the tick loop.
+    TickClock clock;
 
 private:
     std::unique_ptr<SystemPort> ownPort_;  // the system's port, unless one was given
@@ -63,16 +70,21 @@ private:
 public:
     SerialPort& port;
     PortTable table;
-    Station station;
+    PortLink link;
+    RadioCodec codec;
+    RadioApi radio;  // reading and writing the radio
+    DataTerminal terminal;
     UdevDevices devices;
     // Devices coming and going; reopens a lost port with --reconnect.
     PortWatch watch;
-    // Called after every timer tick the station handled (commands watch progress here).
+    // Called after every timer tick (commands watch progress here).
     std::function<void(TimerId)> afterTick;
 
 private:
     Session(const CliOptions& opts, const std::atomic<bool>& stop, std::unique_ptr<SystemPort> own,
             SerialPort* given, PortTable rows);
+    // The tick handler of timer id.
+    void onTimer(TimerId id);
 
     const std::atomic<bool>& stop_;
     TickLoop loop_;

@@ -21,7 +21,7 @@ using std::chrono::milliseconds;
 // A stream is read in pieces this far apart; a port without a descriptor is polled
 // this often.
 constexpr milliseconds kRawIdlePoll{2};
-// A quiet line is waited on this long at most: the time limit and the host's deferred
+// A quiet line is waited on this long at most: the time limit and the clock's deferred
 // calls are looked at in between.
 constexpr milliseconds kQuietWait{50};
 // While a lost port waits to come back: how long one wait for the device events lasts
@@ -61,7 +61,7 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
 std::int64_t monitorStream(
     Session& s, const TakeBytes& take, const std::function<bool()>& idle,
     const std::function<bool()>& holding = [] { return false; }) {
-    PortLink& link = s.station.link;
+    PortLink& link = s.link;
     std::vector<std::uint8_t> buf(64 * 1024);
     std::int64_t count = 0;
     const auto limit = monitorLimit(s.options);
@@ -75,11 +75,11 @@ std::int64_t monitorStream(
         }
         const std::int64_t before = count;
         if (!copyWaiting(link, buf, count, take) || !idle()) break;
-        s.host.advance(0);
+        s.clock.advance(0);
         const auto now = TickLoop::Clock::now();
         if (limit != TickLoop::kForever && now - start >= limit) break;
         const int fd = link.Descriptor();
-        if (count != before || fd < 0 || holding() || s.host.pendingCalls() > 0) {
+        if (count != before || fd < 0 || holding() || s.clock.pendingCalls() > 0) {
             // A stream goes on, or something is due soon: look again shortly.
             std::this_thread::sleep_for(kRawIdlePoll);
             continue;
@@ -88,7 +88,7 @@ std::int64_t monitorStream(
         if (limit != TickLoop::kForever) wait = std::min(wait, start + limit - now);
         if (waitReadable(fd, wait) == PortWait::Other) std::this_thread::sleep_for(kRawIdlePoll);
     }
-    s.host.advance(0);
+    s.clock.advance(0);
     return count;
 }
 
@@ -125,7 +125,7 @@ std::int64_t monitorPackets(Session& s) {
     const bool hex = s.options.hex;
     const auto gap = effectiveGap(std::chrono::milliseconds(s.options.gapMs.value_or(
                                       static_cast<int>(kDefaultPacketGap.count()))),
-                                  s.station.link.lineSettings().baud);
+                                  s.link.lineSettings().baud);
     const WallClock clock = systemClock();
     bool outOk = true;
     PacketCollector packets(gap, [&](WallTime at, std::string_view bytes) {
@@ -158,27 +158,26 @@ std::int64_t monitorHex(Session& s) {
     bool outOk = true;
     std::int64_t count = 0;
     // The receive poll's bytes as they came, as hex text ('55 AA 0F ').
-    const Subscription sink =
-        s.station.terminal.monitor().received.connect([&](std::string_view data) {
-            const std::string hex = BytesToHexText(data);
-            outOk = outOk && writeOut(hex.data(), hex.size());
-            count += static_cast<std::int64_t>(data.size());
-        });
+    const Subscription sink = s.terminal.monitor().received.connect([&](std::string_view data) {
+        const std::string hex = BytesToHexText(data);
+        outOk = outOk && writeOut(hex.data(), hex.size());
+        count += static_cast<std::int64_t>(data.size());
+    });
     s.run(
         [&] {
             if (s.watch.waiting()) s.watch.wait(0);
-            return !outOk || (!s.station.link.PortHandleValid() && !s.watch.waiting());
+            return !outOk || (!s.link.PortHandleValid() && !s.watch.waiting());
         },
         monitorLimit(s.options));
     // What arrived since the last poll.
-    if (outOk) s.station.terminal.Timer_RecDataTimer(s.station.terminalPresenter.receiveChoice());
+    if (outOk) s.terminal.Timer_RecDataTimer(kStartReceiveChoice);
     if (count > 0) writeOut("\n", 1);
     return count;
 }
 
 // Says on stderr that the port is open and programmed: from now on nothing sent is lost.
 void announce(Session& s, const char* what) {
-    const PortLink& link = s.station.link;
+    const PortLink& link = s.link;
     const std::string settings = s.options.anyBaud
                                      ? std::to_string(*s.options.anyBaud) + "-" +
                                            kParities[s.options.lineParityIndex()].letter + "-1"
@@ -199,8 +198,8 @@ void printScore(std::FILE* to, const BerScore& b, const char* sep) {
 // "Latency ms: min 12.0  median 15.0  p95 40.0  max 55.0" in the language in force; "-"
 // for each figure while no reply came back.
 void printLatency(std::FILE* to, const Session& s) {
-    const LatencyStats st = latencyStats(s.station.terminal.test().records());
-    std::string line{text(Txt::LatencySummary, s.host.englishMode())};
+    const LatencyStats st = latencyStats(s.terminal.test().records());
+    std::string line{text(Txt::LatencySummary, s.console.englishMode())};
     const double figures[] = {st.min, st.median, st.p95, st.max};
     for (int i = 0; i < 4; ++i) {
         char v[32] = "-";
@@ -213,8 +212,8 @@ void printLatency(std::FILE* to, const Session& s) {
 }
 
 int berRecord(Session& s) {
-    ConsoleHost& h = s.host;
-    ErrorRateRun& test = s.station.terminal.test();
+    Console& h = s.console;
+    ErrorRateRun& test = s.terminal.test();
     const std::int64_t packets = s.options.packets.value_or(100);
     BerScore last{0, 0, 0, "0.0000"};
     // One row a judged packet, written as it is judged.
@@ -243,7 +242,7 @@ int berRecord(Session& s) {
         ++judged;
         printScore(stderr, b, "  ");
     });
-    s.run([&] { return judged >= packets || !s.station.terminal.sender().autoSending(); });
+    s.run([&] { return judged >= packets || !s.terminal.sender().autoSending(); });
     const bool finished = judged >= packets;
     test.stop();
     test.onScored = nullptr;
@@ -255,17 +254,17 @@ int berRecord(Session& s) {
 
 int berEcho(Session& s) {
     std::int64_t echoed = 0;
-    const Subscription echoes = s.station.terminal.test().echoed.connect([&](std::size_t bytes) {
+    const Subscription echoes = s.terminal.test().echoed.connect([&](std::size_t bytes) {
         ++echoed;
         std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed), bytes);
         std::fflush(stderr);
     });
     const auto& packets = s.options.packets;
-    s.run([&] { return (packets && echoed >= *packets) || !s.station.link.PortHandleValid(); });
-    const bool portOpen = s.station.link.PortHandleValid();
-    s.station.terminal.test().stop();
+    s.run([&] { return (packets && echoed >= *packets) || !s.link.PortHandleValid(); });
+    const bool portOpen = s.link.PortHandleValid();
+    s.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
-    std::printf("DROPPED: %lld\n", static_cast<long long>(s.station.terminal.test().EchoDropped));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.terminal.test().EchoDropped));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
@@ -275,7 +274,7 @@ int berEcho(Session& s) {
 int commandMonitor(Session& s) {
     if (!s.openPort()) return kExitFailed;
     const CliOptions& o = s.options;
-    Capture& capture = s.station.terminal.capture();
+    Capture& capture = s.terminal.capture();
     const bool capturing = !o.capturePath.empty() || !o.logPath.empty();
     if (capturing && !capture.start(o.capturePath, o.logPath)) return kExitFailed;
     announce(s, "Monitoring");
@@ -287,7 +286,7 @@ int commandMonitor(Session& s) {
     // A capture that failed has said so; the exit status says it too.
     const bool captureOk = !capturing || capture.running();
     capture.stop();
-    return s.station.link.PortHandleValid() && captureOk ? kExitOk : kExitFailed;
+    return s.link.PortHandleValid() && captureOk ? kExitOk : kExitFailed;
 }
 
 int commandSend(Session& s) {
@@ -295,12 +294,12 @@ int commandSend(Session& s) {
     // opens: nothing goes out.
     if (const SendPayload given = SendPayload::Of(s.options.text, s.options.hex);
         !given.badHex.empty()) {
-        s.host.message(Msg::BadHexPair, given.badHex);
+        s.console.message(Msg::BadHexPair, given.badHex);
         return kExitUsage;
     }
     if (!s.openPort()) return kExitFailed;
-    ConsoleHost& h = s.host;
-    DataSender& sender = s.station.terminal.sender();
+    Console& h = s.console;
+    DataSender& sender = s.terminal.sender();
     const TerminalValues values{
         .text = s.options.text, .hex = s.options.hex, .period = s.options.period};
     int sends = 0;
@@ -320,7 +319,7 @@ int commandSend(Session& s) {
     }
     if (sends == 0) return kExitFailed;
     std::printf("TX : %lld\n", static_cast<long long>(sender.TxByteCount));
-    const bool done = sends >= s.options.count && s.station.link.PortHandleValid();
+    const bool done = sends >= s.options.count && s.link.PortHandleValid();
     return done ? kExitOk : unfinished(s);
 }
 
@@ -328,8 +327,8 @@ int commandBer(Session& s) {
     if (!s.openPort()) return kExitFailed;
     const BerStart start{
         .packet = s.options.text, .record = s.options.record, .period = s.options.period};
-    if (!s.station.terminal.test().start(start)) {
-        s.host.message(Msg::PleaseInputDatas);
+    if (!s.terminal.test().start(start)) {
+        s.console.message(Msg::PleaseInputDatas);
         return kExitFailed;
     }
     announce(s, "Testing");

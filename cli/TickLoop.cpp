@@ -19,8 +19,8 @@ PortWait waitReadable(int fd, std::chrono::steady_clock::duration timeout) {
     return PortWait::Readable;
 }
 
-TickLoop::TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer)
-    : host_(host), onTimer_(std::move(onTimer)) {}
+TickLoop::TickLoop(TickClock& clock, std::function<void(TimerId)> onTimer)
+    : clock_(clock), onTimer_(std::move(onTimer)) {}
 
 void TickLoop::tickEvery(std::chrono::milliseconds interval, std::function<void()> tick) {
     ticker_ = {.interval = interval, .tick = std::move(tick), .next = Clock::now()};
@@ -39,18 +39,18 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
         auto now = Clock::now();
         if (now >= deadline) return false;
 
-        // Deferred calls (waits of the register window) run in real time.
+        // Deferred calls run in real time.
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAdvance_);
         if (elapsed.count() > 0) {
             lastAdvance_ += elapsed;
-            host_.advance(static_cast<int>(elapsed.count()));
+            clock_.advance(static_cast<int>(elapsed.count()));
             if (done()) return true;
         }
 
         auto wake = deadline;
         for (std::size_t i = 0; i < next_.size(); ++i) {
             auto id = static_cast<TimerId>(i);
-            if (!host_.timerOn(id)) {
+            if (!clock_.timerOn(id)) {
                 scheduled_[i] = false;
                 continue;
             }
@@ -75,7 +75,7 @@ bool TickLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
             }
             wake = std::min(wake, ticker_.next);
         }
-        if (host_.pendingCalls() > 0 || (watch_.moveOn && watch_.moveOn()))
+        if (clock_.pendingCalls() > 0 || (watch_.moveOn && watch_.moveOn()))
             wake = std::min(wake, now + std::chrono::milliseconds(1));
         if (wake > now) waitFor(std::min(wake, now + std::chrono::milliseconds(5)));
     }

@@ -1,9 +1,9 @@
-// The console's event loop: calls the tick handler of every timer the host has switched
-// on, at that timer's interval, and any extra ticker of a command (scan and batch tick
-// their radio units), and runs the host's deferred calls when they fall due.
-// Late ticks are not piled up: a timer that fell behind ticks once and goes on from now.
-// Between ticks it waits on the port's descriptor when one is watched (poll with the time
-// to the next tick as time-out) and reports bytes as they arrive.
+// The console's event loop: calls the tick handler of every timer the behaviour classes
+// have switched on in their clock, at that timer's interval, and any extra ticker of a
+// command (scan and batch tick their radio units), and runs the clock's deferred calls
+// when they fall due. Late ticks are not piled up: a timer that fell behind ticks once and
+// goes on from now. Between ticks it waits on the port's descriptor when one is watched
+// (poll with the time to the next tick as time-out) and reports bytes as they arrive.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <functional>
 
-#include "station/MemoryHost.h"
+#include "core/TickClock.h"
 
 namespace srdo {
 
@@ -26,7 +26,7 @@ public:
     // A limit that never passes.
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
-    TickLoop(MemoryHost& host, std::function<void(TimerId)> onTimer);
+    TickLoop(TickClock& clock, std::function<void(TimerId)> onTimer);
 
     // A port to watch between ticks. descriptor: the descriptor to wait on now, -1 for
     // none. readable: bytes arrived. holdOff: after readable, how long not to look again
@@ -41,7 +41,7 @@ public:
     };
     void watch(PortWatch w) { watch_ = std::move(w); }
 
-    // Besides the host's timers, call tick every `interval`, the first time at once, until
+    // Besides the clock's timers, call tick every `interval`, the first time at once, until
     // stopTicking(). Between two runs it keeps its pace.
     void tickEvery(std::chrono::milliseconds interval, std::function<void()> tick);
     void stopTicking() { ticker_ = {}; }
@@ -52,7 +52,7 @@ public:
                   const std::atomic<bool>* stop = nullptr);
 
 private:
-    MemoryHost& host_;
+    TickClock& clock_;
     std::function<void(TimerId)> onTimer_;
     std::array<Clock::time_point, static_cast<std::size_t>(TimerId::Count_)> next_{};
     std::array<bool, static_cast<std::size_t>(TimerId::Count_)> scheduled_{};

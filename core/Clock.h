@@ -8,7 +8,7 @@
 namespace srdo {
 
 // The five timers. Their tick handlers live in the behaviour classes; the clock only
-// switches them, and whoever drives it calls Station::onTimer on each tick.
+// switches them, and whoever drives it calls the tick handlers on each tick.
 enum class TimerId { Timer_SdCmd, Timer_RecCmd, Timer_TrttData, Timer_RecData, Timer1, Count_ };
 
 // Interval of each timer, in milliseconds.

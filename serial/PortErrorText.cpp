@@ -11,6 +11,7 @@
 
 #include "core/Texts.h"
 #include "serial/PortHolder.h"
+#include "serial/PortLink.h"
 
 namespace srdo {
 
@@ -101,6 +102,23 @@ std::vector<std::string> settingsErrorLines(const std::string& device, const Por
     if (e.kind == PortErrorKind::Lost || e.kind == PortErrorKind::Gone)
         return openErrorLines(device, e, english);
     return {fillText(text(Txt::PortSetFailed, english), {device, e.osText})};
+}
+
+std::vector<std::string> refusalLines(const PortLink& link, bool english) {
+    std::vector<std::string> lines;
+    for (const PortRefusal& r : link.refusals()) {
+        if (r.device.empty()) continue;
+        for (std::string& line : openErrorLines(r.device, r.error, english))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+Notice openFailureNotice(const PortLink& link, const PortError& e, int n, bool english) {
+    std::vector<std::string> cause = refusalLines(link, english);
+    if (e == PortErrorKind::PermissionDenied)
+        return Notice{Msg::PermissionDenied, link.table().device(n), std::move(cause)};
+    return Notice{Msg::PortOpenError, {}, std::move(cause)};
 }
 
 }  // namespace srdo

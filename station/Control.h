@@ -1,6 +1,6 @@
 // Names of the windows and controls that the behaviour classes read and write.
 // A control is named by its window and its objectName; the Qt windows find their
-// widgets by that name, the console and test hosts keep plain values under it.
+// widgets by that name, the memory and test hosts keep plain values under it.
 #pragma once
 
 #include <compare>

@@ -1,6 +1,6 @@
 // What the presenters need from the windows: timers, the values kept in controls,
 // messages, and a deferred call. The Qt windows implement it with real widgets
-// (app/QtHost), the console with plain values (station/MemoryHost), the tests with
+// (app/QtHost), plain values (station/MemoryHost), the tests with
 // tests/support/FakeHost.
 #pragma once
 

@@ -2,6 +2,7 @@
 // layouts in ui/ set them. The window tests check the .ui files against these.
 #include "serial/LineRates.h"
 #include "station/MemoryHost.h"
+#include "terminal/ReceiveMonitor.h"
 
 namespace srdo {
 
@@ -25,8 +26,8 @@ void MemoryHost::loadLayoutDefaults() {
     setText(form1::EditModelVer, "");
     setEnabled(form1::EditModelVer, false);
     setText(form1::EditID, "");
-    setChecked(form1::Check_RecHex, false);
-    setChecked(form1::Check_AutoClr, true);
+    setChecked(form1::Check_RecHex, kStartReceiveChoice.hex);
+    setChecked(form1::Check_AutoClr, kStartReceiveChoice.autoClear);
     setChecked(form1::Check_AutoTrtt, false);
     setChecked(form1::Check_TrttHex, false);
     setText(form1::Edit_TrttPerio, "1000");

@@ -1,9 +1,5 @@
 #include "station/LinkPresenter.h"
 
-#include <utility>
-
-#include "serial/PortErrorText.h"
-
 namespace srdo {
 
 namespace {
@@ -71,16 +67,6 @@ std::string LinkPresenter::portListName() const {
     std::string row = host_.text(Comb_ComNo);
     if (auto space = row.find(' '); space != std::string::npos) row.resize(space);
     return row;
-}
-
-std::vector<std::string> refusalLines(const PortLink& link, bool english) {
-    std::vector<std::string> lines;
-    for (const PortRefusal& r : link.refusals()) {
-        if (r.device.empty()) continue;
-        for (std::string& line : openErrorLines(r.device, r.error, english))
-            lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 }  // namespace srdo

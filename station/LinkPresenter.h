@@ -35,9 +35,4 @@ private:
     std::vector<Subscription> subs_;
 };
 
-// What a user is told of the devices the link's last open refused, line by line, in the
-// language asked for; a row without a device (the empty ninth row, no row chosen) gives
-// none.
-std::vector<std::string> refusalLines(const PortLink& link, bool english);
-
 }  // namespace srdo

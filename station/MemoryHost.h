@@ -1,6 +1,6 @@
 // A host without windows: every control is a plain value, messages are recorded, and
-// deferred calls wait for advance(). srdo-cli's console host is one (it prints the
-// messages); the tests' FakeHost adds scripted answers and counters to it.
+// deferred calls wait for advance(). The tests' FakeHost adds scripted answers and
+// counters to it.
 #pragma once
 
 #include <array>

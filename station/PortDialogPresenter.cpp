@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "station/LinkPresenter.h"
+#include "serial/PortErrorText.h"
 
 namespace srdo {
 
@@ -73,11 +73,8 @@ PortError PortDialogPresenter::open(int n, std::uint8_t baudIndex, std::uint8_t 
 
 void PortDialogPresenter::showOpenFailure(const PortError& e, int n) {
     // Under the message, why the device was refused (who holds it, the group to join).
-    const std::vector<std::string> cause = refusalLines(link_, host_.englishMode());
-    if (e == PortErrorKind::PermissionDenied)
-        host_.messageWithDetail(Msg::PermissionDenied, link_.table().device(n), cause);
-    else
-        host_.messageWithDetail(Msg::PortOpenError, {}, cause);
+    const Notice failure = openFailureNotice(link_, e, n, host_.englishMode());
+    host_.messageWithDetail(failure.id, failure.arg, failure.detail);
 }
 
 void PortDialogPresenter::Button2Click() {

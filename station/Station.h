@@ -1,5 +1,5 @@
 // One station: the port and every behaviour class, wired to one host. The Qt windows
-// and srdo-cli each drive a Station; the host's timers call onTimer on every tick.
+// drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
 #include "engineering/RegisterActions.h"

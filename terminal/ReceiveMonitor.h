@@ -28,6 +28,9 @@ struct ReceiveChoice {
     bool autoClear = false;  // keep the last kLinesAutoClr lines, not kLinesKept (Auto Cls)
 };
 
+// The choice a face starts with: text, and Auto Cls on.
+inline constexpr ReceiveChoice kStartReceiveChoice{.hex = false, .autoClear = true};
+
 struct ReceiveView {
     bool timestamps = false;  // each packet starts a line with its arrival time
     bool packets = false;     // in hex display, each packet starts a line

@@ -79,7 +79,7 @@ struct ReadKind {
 
 // Times one read through the radio API; negative when it did not end well.
 double timedRead(Session& s) {
-    RadioApi& api = s.station.radio;
+    RadioApi& api = s.radio;
     std::optional<RadioOutcome> outcome;
     const Subscription finished = api.finished.connect([&](const RadioOutcome& o) { outcome = o; });
     const auto t0 = Clock::now();
@@ -102,7 +102,7 @@ bool readInTurns(std::vector<ReadKind>& kinds, int rounds, bool fresh,
             if (!k.session || fresh) {
                 k.session.reset();
                 k.session = std::make_unique<Session>(k.opts, stop, false);
-                k.session->host.quiet = true;
+                k.session->console.quiet = true;
             }
             const double ms = timedRead(*k.session);
             if (ms < 0) {

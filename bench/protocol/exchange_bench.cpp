@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/Session.h"
+#include "protocol/ExchangeEngine.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -40,23 +41,36 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::unique_ptr<Session> session(const std::string& device, std::optional<int> baudIndex,
-                                 const std::atomic<bool>& stop, CliOptions& opts) {
+// A session with the Read button's handler on it; its messages go to the console, which
+// keeps them quiet.
+struct Reader {
+    explicit Reader(std::unique_ptr<Session> session)
+        : s(std::move(session)),
+          engine(s->clock, s->codec, s->radio),
+          said(engine.notice.connect([this](const Notice& n) { s->console.tell(n); })) {}
+    std::unique_ptr<Session> s;
+    ExchangeEngine engine;
+    Subscription said;
+};
+
+std::unique_ptr<Reader> session(const std::string& device, std::optional<int> baudIndex,
+                                const std::atomic<bool>& stop, CliOptions& opts) {
     opts.ports = {device};
     opts.baudIndex = baudIndex;
     auto s = std::make_unique<Session>(opts, stop, false);
-    s->host.quiet = true;
-    return s;
+    s->console.quiet = true;
+    return std::make_unique<Reader>(std::move(s));
 }
 
 // Times one read; negative when it did not end in "Read correct!".
-double timedRead(Session& s) {
-    const std::size_t mark = s.host.messageMark();
+double timedRead(Reader& r) {
+    Session& s = *r.s;
+    const std::size_t mark = s.console.messageMark();
     const auto t0 = Clock::now();
-    s.station.engine.Speed_RClick();
-    s.run([&] { return !s.station.engine.running(); }, std::chrono::seconds(30));
+    r.engine.Speed_RClick();
+    s.run([&] { return !r.engine.running(); }, std::chrono::seconds(30));
     const double ms = msSince(t0);
-    return s.host.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
+    return s.console.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
 }
 
 // Exchanges of a read: the probe and four steps.
@@ -69,12 +83,12 @@ bool benchRead(const char* baud, int baudIndex, int reads, int delayMs) {
     if (sim.device().empty()) return false;
     CliOptions opts;
     // 9600 is where a fresh port starts probing; 1200 is programmed first, as --baud does.
-    auto s =
+    auto r =
         session(sim.device(), baudIndex == 1 ? std::nullopt : std::optional(baudIndex), stop, opts);
-    if (opts.baudIndex && !s->openPort()) return false;
+    if (opts.baudIndex && !r->s->openPort()) return false;
     std::vector<double> times;
     for (int i = 0; i < reads; ++i) {
-        const double ms = timedRead(*s);
+        const double ms = timedRead(*r);
         if (ms < 0) return false;
         times.push_back(ms);
     }
@@ -96,8 +110,9 @@ bool benchSilentProbe() {
     testsupport::RadioSimProcess sim({"--fault", "silent"});
     if (sim.device().empty()) return false;
     CliOptions opts;
-    auto s = session(sim.device(), std::nullopt, stop, opts);
-    const RadioApi& engine = s->station.radio;
+    auto r = session(sim.device(), std::nullopt, stop, opts);
+    Session* s = r->s.get();
+    const RadioApi& engine = s->radio;
     // The schedule: for every probe sent, its time-out under the line settings it went
     // out with. The send shares its 10 ms slot with the first receive tick, so the
     // next probe goes out one tick after the time-out tick.
@@ -107,15 +122,15 @@ bool benchSilentProbe() {
         if (id == TimerId::Timer_SdCmd && engine.connecting() && engine.replyTicks() == 0 &&
             !engine.sendDue()) {
             ++probes;
-            scheduleMs += (s->station.link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
+            scheduleMs += (s->link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
         }
     };
-    const std::size_t mark = s->host.messageMark();
+    const std::size_t mark = s->console.messageMark();
     const auto t0 = Clock::now();
-    s->station.engine.Speed_RClick();
+    r->engine.Speed_RClick();
     s->run([&] { return !engine.running(); }, std::chrono::seconds(60));
     const double ms = msSince(t0);
-    if (s->host.lastMessageSince(mark) != Msg::ConnectError) return false;
+    if (s->console.lastMessageSince(mark) != Msg::ConnectError) return false;
     std::printf("probe_silent_attempts: %d probes\n", probes);
     std::printf("probe_silent_time: %.0f ms\n", ms);
     std::printf("probe_silent_schedule: %.0f ms\n", scheduleMs);

@@ -1,5 +1,5 @@
 // srdo-cli's one event loop: a command's own ticker (scan and batch tick their radio
-// units) runs in it beside the host's timers, and a stop signal lets work in progress end.
+// units) runs in it beside the clock's timers, and a stop signal lets work in progress end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,9 +20,9 @@ using namespace std::chrono_literals;
 constexpr auto kSlack = 20s;
 
 TEST(CliTickLoop, TickerTicksAtOnceAndKeepsItsPaceAcrossRuns) {
-    MemoryHost host;
+    TickClock clock;
     std::vector<TimerId> timers;
-    TickLoop loop(host, [&](TimerId id) { timers.push_back(id); });
+    TickLoop loop(clock, [&](TimerId id) { timers.push_back(id); });
     int ticks = 0;
     loop.tickEvery(std::chrono::hours(1), [&] { ++ticks; });
     // Due at once, not an interval later.
@@ -37,10 +37,11 @@ TEST(CliTickLoop, TickerTicksAtOnceAndKeepsItsPaceAcrossRuns) {
     EXPECT_FALSE(loop.runUntil([&] { return ticks == 5; }, 30ms)) << "ticked once stopped";
 }
 
-TEST(CliTickLoop, HostTimersGoOnBesideTheTicker) {
-    MemoryHost host;  // the unlock timer (100 ms) runs from the start
+TEST(CliTickLoop, ClockTimersGoOnBesideTheTicker) {
+    TickClock clock;
+    clock.setTimer(TimerId::Timer1, true);  // 100 ms
     int timerTicks = 0;
-    TickLoop loop(host, [&](TimerId id) {
+    TickLoop loop(clock, [&](TimerId id) {
         if (id == TimerId::Timer1) ++timerTicks;
     });
     int ticks = 0;
