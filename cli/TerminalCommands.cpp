@@ -265,7 +265,7 @@ int berEcho(Session& s) {
     const bool portOpen = s.station.link.PortHandleValid();
     s.station.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
-    std::printf("DROPPED: %lld\n", static_cast<long long>(s.station.terminal.test().EchoDropped));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.station.terminal.test().echoDropped()));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
@@ -319,7 +319,7 @@ int commandSend(Session& s) {
         sender.stopAuto();
     }
     if (sends == 0) return kExitFailed;
-    std::printf("TX : %lld\n", static_cast<long long>(sender.TxByteCount));
+    std::printf("TX : %lld\n", static_cast<long long>(sender.txByteCount()));
     const bool done = sends >= s.options.count && s.station.link.PortHandleValid();
     return done ? kExitOk : unfinished(s);
 }
