@@ -434,7 +434,7 @@ bool Shell::saveProfileTo(const QString& path) {
     p.serialBaud = static_cast<std::uint8_t>(host_->index(f::ComboRadioSerBaud));
     p.serialParity = static_cast<std::uint8_t>(host_->index(f::ComboRadioParity));
     // The model of the radio read last, when one was read.
-    if (KnownModelCode(st.codec.RadioParams.ModelCode)) p.model = st.codec.RadioParams.ModelCode;
+    if (KnownModelCode(st.codec.params().ModelCode)) p.model = st.codec.params().ModelCode;
     if (auto e = saveProfile(path.toStdString(), p)) {
         host_->message(Msg::ProfileProblem, profileErrorArg(*e, host_->englishMode()));
         return false;
@@ -452,7 +452,7 @@ bool Shell::loadProfileFrom(const QString& path) {
     }
     const Profile& p = std::get<Profile>(loaded);
     // Against the radio read last: a profile for another model fills nothing.
-    const std::uint8_t model = st.codec.RadioParams.ModelCode;
+    const std::uint8_t model = st.codec.params().ModelCode;
     if (KnownModelCode(model)) {
         if (auto e = checkModel(p, path.toStdString(), model)) {
             host_->message(Msg::ProfileProblem, profileErrorArg(*e, en));

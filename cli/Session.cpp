@@ -27,7 +27,7 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
           if (afterTick) afterTick(id);
       }) {
     host.english = opts.english;
-    watch.reconnect = opts.reconnect;
+    watch.reopenLostPorts(opts.reconnect);
     station.linkPresenter.watch(watch);
     // A reply is taken as it arrives, not at the next receive tick.
     loop_.watch(

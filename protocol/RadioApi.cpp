@@ -370,7 +370,7 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
 }
 
 RadioReading RadioApi::reading() const {
-    const srdo::RadioParams& p = codec_.RadioParams;
+    const srdo::RadioParams& p = codec_.params();
     RadioReading r;
     r.model = p.ModelCode;
     r.firmware = p.FirmwareVersion;

@@ -600,8 +600,8 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
         runToEnd();
     }
     EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadError, Msg::ReadCorrect}));
-    EXPECT_EQ(codec.RadioParams.ModelCode, 1);
-    EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    EXPECT_EQ(codec.params().ModelCode, 1);
+    EXPECT_EQ(codec.params().FirmwareVersion, 0x12);
     EXPECT_EQ(host.text(EditModelVer), "RE_ZED1.2");
     EXPECT_EQ(host.text(EditID), "012345");
 }
