@@ -346,7 +346,7 @@ void Shell::addProductionItems() {
     verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
     // A verified write says nothing of its own success (writeClick): the read-back
     // waits only while some other box is open.
-    verify_->ready = [] { return QApplication::activeModalWidget() == nullptr; };
+    verify_->startReadBackWhen([] { return QApplication::activeModalWidget() == nullptr; });
     verifyBegun_ =
         verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
     verifyDone_ = verify_->done.connect([this](const WriteResult& r) {

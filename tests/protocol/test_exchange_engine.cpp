@@ -650,11 +650,11 @@ TEST_F(EngineEvents, AGoodReadTellsItsStepsInOrder) {
 
 TEST_F(EngineEvents, AFailedStepAsksTheFaceAfterTheProgressEnded) {
     std::vector<Msg> asked;
-    engine.answer = [&](const Notice& n) {
+    engine.askThrough([&](const Notice& n) {
         asked.push_back(n.id);
         log.push_back("asked");
         return MsgResult::Cancel;
-    };
+    });
     engine.Speed_RClick();
     for (int i = 0; i < 3; ++i) tick();
     radioOptions().fault = RadioFault::Silent;
