@@ -346,7 +346,7 @@ void Shell::addProductionItems() {
     verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
     // A verified write says nothing of its own success (writeClick): the read-back
     // waits only while some other box is open.
-    verify_->ready = [] { return QApplication::activeModalWidget() == nullptr; };
+    verify_->startReadBackWhen([] { return QApplication::activeModalWidget() == nullptr; });
     verifyBegun_ =
         verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
     verifyDone_ = verify_->done.connect([this](const WriteResult& r) {
@@ -434,7 +434,7 @@ bool Shell::saveProfileTo(const QString& path) {
     p.serialBaud = static_cast<std::uint8_t>(host_->index(f::ComboRadioSerBaud));
     p.serialParity = static_cast<std::uint8_t>(host_->index(f::ComboRadioParity));
     // The model of the radio read last, when one was read.
-    if (KnownModelCode(st.codec.RadioParams.ModelCode)) p.model = st.codec.RadioParams.ModelCode;
+    if (KnownModelCode(st.codec.params().ModelCode)) p.model = st.codec.params().ModelCode;
     if (auto e = saveProfile(path.toStdString(), p)) {
         host_->message(Msg::ProfileProblem, profileErrorArg(*e, host_->englishMode()));
         return false;
@@ -452,7 +452,7 @@ bool Shell::loadProfileFrom(const QString& path) {
     }
     const Profile& p = std::get<Profile>(loaded);
     // Against the radio read last: a profile for another model fills nothing.
-    const std::uint8_t model = st.codec.RadioParams.ModelCode;
+    const std::uint8_t model = st.codec.params().ModelCode;
     if (KnownModelCode(model)) {
         if (auto e = checkModel(p, path.toStdString(), model)) {
             host_->message(Msg::ProfileProblem, profileErrorArg(*e, en));

@@ -30,7 +30,7 @@ Session::Session(const CliOptions& opts, const std::atomic<bool>& stop,
     console.english = opts.english;
     console.follow(link);
     console.follow(terminal);
-    watch.reconnect = opts.reconnect;
+    watch.reopenLostPorts(opts.reconnect);
     // A reply is taken as it arrives, not at the next receive tick.
     loop_.watch({.descriptor = [this] { return radio.awaitingReply() ? link.Descriptor() : -1; },
                  .readable = [this] { radio.onReadable(); },

@@ -264,7 +264,7 @@ int berEcho(Session& s) {
     const bool portOpen = s.link.PortHandleValid();
     s.terminal.test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
-    std::printf("DROPPED: %lld\n", static_cast<long long>(s.terminal.test().EchoDropped));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.terminal.test().echoDropped()));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
@@ -318,7 +318,7 @@ int commandSend(Session& s) {
         sender.stopAuto();
     }
     if (sends == 0) return kExitFailed;
-    std::printf("TX : %lld\n", static_cast<long long>(sender.TxByteCount));
+    std::printf("TX : %lld\n", static_cast<long long>(sender.txByteCount()));
     const bool done = sends >= s.options.count && s.link.PortHandleValid();
     return done ? kExitOk : unfinished(s);
 }

@@ -247,7 +247,7 @@ void WriteJob::onProgress(const RadioProgress& p) {
 
 void WriteJob::startReadBack() {
     if (stage_ != Stage::Following) return;
-    if ((ready && !ready()) || api_.running()) {
+    if ((ready_ && !ready_()) || api_.running()) {
         later(kWaitMs, &WriteJob::startReadBack);
         return;
     }

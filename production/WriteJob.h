@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Clock.h"
@@ -80,13 +81,14 @@ public:
     bool running() const { return stage_ != Stage::Idle; }
     bool readingBack() const { return stage_ == Stage::Reading || stage_ == Stage::Elsewhere; }
 
-    // The read-back may start (default: always).
-    std::function<bool()> ready;
+    // The read-back starts only when ready says so (none, the default: always).
+    void startReadBackWhen(std::function<bool()> ready) { ready_ = std::move(ready); }
     Signal<const WriteResult&> done;
     // The read-back began (searching: the radio is looked for beyond the probe).
     Signal<bool> readBackBegun;
 
 private:
+    std::function<bool()> ready_;
     enum class Stage { Idle, Armed, Writing, Following, Reading, Elsewhere };
     void begin(const RadioWriteSet& values, bool verify, Stage stage);
     void onFinished(const RadioOutcome& o);

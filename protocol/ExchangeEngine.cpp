@@ -38,7 +38,7 @@ void ExchangeEngine::watch() {
     modelRead_ =
         api_.modelRead.connect([this](const RadioReading& r) { modelRead.notify(r.model); });
     finished_ = api_.finished.connect([this](const RadioOutcome& o) { onFinished(o); });
-    api_.retryQuestion = [this](const RadioOutcome& o) { return askRetry(o); };
+    api_.askRetryThrough([this](const RadioOutcome& o) { return askRetry(o); });
 }
 
 void ExchangeEngine::onProgress(const RadioProgress& p) {
@@ -51,7 +51,7 @@ bool ExchangeEngine::askRetry(const RadioOutcome& o) {
     progressEnded.notify();
     const Msg failure = o.message.value_or(o.write ? Msg::WriteError : Msg::ReadError);
     // The face offers Retry only where its box has that button.
-    const bool retry = answer && answer(Notice{failure, {}, {}}) == MsgResult::Retry;
+    const bool retry = answer_ && answer_(Notice{failure, {}, {}}) == MsgResult::Retry;
     // Without a retry the exchange ends with this failure, which has now been shown.
     asked_ = !retry;
     return retry;
@@ -63,7 +63,7 @@ void ExchangeEngine::onFinished(const RadioOutcome& o) {
     identified_.reset();
     modelRead_.reset();
     finished_.reset();
-    api_.retryQuestion = nullptr;
+    api_.askRetryThrough(nullptr);
     const bool asked = std::exchange(asked_, false);
     const bool quiet = std::exchange(quietSuccess_, false) && o.ok();
 
@@ -89,7 +89,7 @@ void ExchangeEngine::onFinished(const RadioOutcome& o) {
 
 void ExchangeEngine::RestoreDataTimers() {
     clock_.setTimer(TimerId::Timer_RecData, true);
-    clock_.setTimer(TimerId::Timer_TrttData, autoSendChecked && autoSendChecked());
+    clock_.setTimer(TimerId::Timer_TrttData, autoSendChecked_ && autoSendChecked_());
 }
 
 }  // namespace srdo

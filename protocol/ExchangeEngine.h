@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/Notice.h"
@@ -32,7 +33,7 @@ public:
     void Timer_SdCmdTimer() { api_.sendTick(); }
     void Timer_RecCmdTimer() { api_.receiveTick(); }
 
-    // Receive poll on, Auto Send's timer as autoSendChecked says.
+    // Receive poll on, Auto Send's timer as readAutoSendFrom's question says.
     void RestoreDataTimers();
 
     // An exchange is in progress (from a successful start to its end).
@@ -54,13 +55,16 @@ public:
     // After a good read's message: writing is possible now.
     Signal<> writeEnabled;
     Signal<const Notice&> notice;
-    // The Retry/Cancel question after a failed step; Retry starts the steps again.
-    // Unset: no retry.
-    NoticeAnswer answer;
-    // Whether Auto Send is on when the data timers are restored. Unset: off.
-    std::function<bool()> autoSendChecked;
+    // The Retry/Cancel question after a failed step goes to answer; Retry starts the
+    // steps again. None (the default): no retry.
+    void askThrough(NoticeAnswer answer) { answer_ = std::move(answer); }
+    // Whether Auto Send is on when the data timers are restored. None (the default): off.
+    void readAutoSendFrom(std::function<bool()> checked) { autoSendChecked_ = std::move(checked); }
 
 private:
+    NoticeAnswer answer_;
+    std::function<bool()> autoSendChecked_;
+
     // Follow the exchange this window started, until it ends.
     void watch();
     void onProgress(const RadioProgress& p);

@@ -340,7 +340,7 @@ void RadioApi::stepFailed(RadioFailure failure) {
     // Retry restarts the sequence at step 0 under the line setting in force, unless
     // the port closed while the question was open.
     // A copy: the question may end the exchange (the port closed), and with it the hook.
-    const auto ask = retryQuestion;
+    const auto ask = retryQuestion_;
     if (ask && ask(o) && running() && link_.PortHandleValid()) {
         beginSteps();
         replyTicks_ = 0;
@@ -371,7 +371,7 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
 }
 
 RadioReading RadioApi::reading() const {
-    const srdo::RadioParams& p = codec_.RadioParams;
+    const srdo::RadioParams& p = codec_.params();
     RadioReading r;
     r.model = p.ModelCode;
     r.firmware = p.FirmwareVersion;

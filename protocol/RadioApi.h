@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Clock.h"
 #include "core/Signal.h"
@@ -140,9 +141,11 @@ public:
     // Read step 0 accepted the model.
     Signal<const RadioReading&> modelRead;
     Signal<const RadioOutcome&> finished;
-    // Asked when a read or write step failed, before the exchange ends: true starts the
-    // sequence again at step 0 under the line setting in force. Unset: no retry.
-    std::function<bool(const RadioOutcome&)> retryQuestion;
+    // question is asked when a read or write step failed, before the exchange ends: true
+    // starts the sequence again at step 0 under the line setting in force. None: no retry.
+    void askRetryThrough(std::function<bool(const RadioOutcome&)> question) {
+        retryQuestion_ = std::move(question);
+    }
 
     // State, for the callers and the tests.
     RadioPhase phase() const { return phase_; }
@@ -158,6 +161,7 @@ public:
     std::uint8_t attemptsLeft() const { return attemptsLeft_; }
 
 private:
+    std::function<bool(const RadioOutcome&)> retryQuestion_;
     void start(bool write);
     bool openPort();
     // Begin the read or write steps (after connecting, or again on retry).

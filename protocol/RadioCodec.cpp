@@ -96,20 +96,20 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
     const std::uint8_t* value = data + frame::DataOffset;
     switch (step) {
         case 0:
-            RadioParams.ModelCode = value[0];
-            RadioParams.FirmwareVersion = value[1];
-            return KnownModelCode(RadioParams.ModelCode);
+            params_.ModelCode = value[0];
+            params_.FirmwareVersion = value[1];
+            return KnownModelCode(params_.ModelCode);
         case 1:
-            RadioParams.AirRateCode = value[0];
+            params_.AirRateCode = value[0];
             return true;
         case 2:
-            RadioParams.ChannelNumber = value[0];
+            params_.ChannelNumber = value[0];
             return true;
         case 3:
             // A byte beyond 0x99 is no BCD pair at all; a single bad nibble is kept.
-            for (std::size_t i = 0; i < RadioParams.IdBytes.size(); ++i) {
-                RadioParams.IdReceived[i] = value[i];
-                RadioParams.IdBytes[i] = value[i] > 0x99 ? 0 : value[i];
+            for (std::size_t i = 0; i < params_.IdBytes.size(); ++i) {
+                params_.IdReceived[i] = value[i];
+                params_.IdBytes[i] = value[i] > 0x99 ? 0 : value[i];
             }
             return true;
         default:
@@ -118,19 +118,19 @@ bool RadioCodec::DecodeReadReply(int step, const std::uint8_t* data, std::size_t
 }
 
 bool RadioCodec::TakeIdentity(std::uint8_t model, std::uint8_t firmware) {
-    RadioParams.ModelCode = model;
-    RadioParams.FirmwareVersion = firmware;
+    params_.ModelCode = model;
+    params_.FirmwareVersion = firmware;
     return model <= 16;
 }
 
 void RadioCodec::ClampRecord() {
-    if (RadioParams.ChannelNumber > 8) RadioParams.ChannelNumber = 1;
-    if (RadioParams.AirRateCode > 5) RadioParams.AirRateCode = 1;
+    if (params_.ChannelNumber > 8) params_.ChannelNumber = 1;
+    if (params_.AirRateCode > 5) params_.AirRateCode = 1;
 }
 
 ShownParams RadioCodec::ShowRadioParams() {
     ClampRecord();
-    const srdo::RadioParams& p = RadioParams;
+    const RadioParams& p = params_;
     airRateRead_ = p.AirRateCode;
     // A nibble above 9 would show as two characters, and the six-character field would
     // cut the text to another ID that the next write would send: such an ID is not shown.

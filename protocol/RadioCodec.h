@@ -1,5 +1,5 @@
 // Between the radio's bytes and the parameter values: read replies are checked and kept in
-// RadioParams, the record is given as the parameter fields show it after a read, and the
+// the record (params()), which is given as the parameter fields show it after a read, and the
 // values the user chose (as the face read them from its fields) fill the write requests.
 #pragma once
 
@@ -121,9 +121,11 @@ public:
         serialWritten_ = {v.serialBaud, v.serialParity};
     }
 
-    srdo::RadioParams RadioParams;
+    // The record: what the radio's replies carried, as kept (clamped once shown).
+    const RadioParams& params() const { return params_; }
 
 private:
+    RadioParams params_;
     // The values chosen as a write set (meaningful where WriteValueProblem is empty).
     RadioWriteSet currentValues(const WriteChoice& chosen) const;
 

@@ -55,7 +55,7 @@ void PortWatch::wait(int timeoutMs) {
 
 void PortWatch::portLost() {
     const PortEntry* e = table_.entry(link_.PortNumber());
-    if (!reconnect || !e || e->path.empty()) return;
+    if (!reconnect_ || !e || e->path.empty()) return;
     if (const auto net = link_.Network()) {
         const auto now = std::chrono::steady_clock::now();
         const bool bounced = reconnectedAt_ && now - *reconnectedAt_ < kBounce;

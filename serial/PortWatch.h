@@ -49,8 +49,8 @@ public:
     PortWatch(const PortWatch&) = delete;
     PortWatch& operator=(const PortWatch&) = delete;
 
-    // Reopen a lost port when it comes back (on unless switched off).
-    bool reconnect = true;
+    // Reopen a lost port when it comes back (on unless switched off here).
+    void reopenLostPorts(bool on) { reconnect_ = on; }
 
     // The descriptors to watch for reading (-1 entries left out); they stay the same
     // for the life of the object.
@@ -73,6 +73,7 @@ public:
     Signal<LinkState> stateChanged;
 
 private:
+    bool reconnect_ = true;
     struct LostPort {
         std::string key;   // identity, or the path
         std::string path;  // what was open

@@ -22,19 +22,19 @@ ParameterPresenter::ParameterPresenter(Host& host, ExchangeEngine& engine, Radio
         host_.setEnabled(f::FileWrite, true);
     });
     notice_ = engine.notice.connect([this](const Notice& n) { host_.message(n.id, n.arg); });
-    engine.answer = [this](const Notice& n) {
+    engine.askThrough([this](const Notice& n) {
         // The English box has OK only: whatever it gave, there is no retry.
         const bool offersRetry =
             messageForm(n.id, host_.englishMode()).buttons == Buttons::RetryCancel;
         const bool retry = host_.message(n.id, n.arg) == MsgResult::Retry && offersRetry;
         return retry ? MsgResult::Retry : MsgResult::Cancel;
-    };
-    engine.autoSendChecked = [this] { return host_.checked(f::Check_AutoTrtt); };
+    });
+    engine.readAutoSendFrom([this] { return host_.checked(f::Check_AutoTrtt); });
 }
 
 ParameterPresenter::~ParameterPresenter() {
-    engine_.answer = nullptr;
-    engine_.autoSendChecked = nullptr;
+    engine_.askThrough(nullptr);
+    engine_.readAutoSendFrom(nullptr);
 }
 
 void ParameterPresenter::onProgress(const RadioProgress& p) {

@@ -44,7 +44,7 @@ void Station::onTimer(TimerId id) {
 
 ShellState Station::shellState() const {
     return ShellState{.portOpen = link.PortHandleValid(),
-                      .displayStopped = terminal.monitor().DisplayStopped};
+                      .displayStopped = terminal.monitor().displayPaused()};
 }
 
 void Station::FormActivate() {

@@ -22,8 +22,8 @@ bool DataSender::transmit(const std::vector<std::uint8_t>& bytes) {
     const bool ok =
         bytes.empty() ? link_.PortHandleValid() : link_.Write(bytes.data(), bytes.size(), &taken);
     if (!ok && taken == 0) return false;
-    TxByteCount += static_cast<std::int64_t>(taken);
-    txCounted.notify(TxByteCount);
+    txByteCount_ += static_cast<std::int64_t>(taken);
+    txCounted.notify(txByteCount_);
     if (ok) sent.notify(taken);
     return ok;
 }
@@ -149,7 +149,7 @@ void DataSender::Button_ClrTrttMemoClick() {
 }
 
 void DataSender::ResetTxCount() {
-    TxByteCount = 0;
+    txByteCount_ = 0;
     txCounted.notify(0);
 }
 

@@ -1,7 +1,7 @@
 // The send side of the data terminal: the send text goes out byte for byte, or, with Hex
 // Send, the bytes its hex digits spell; once by Manual Send, or every (period div 15) + 1
 // ticks of Timer_TrttData while the automatic send is on. Every byte the port takes is
-// counted in TxByteCount (txCounted). What is sent and how often are read from the
+// counted (txByteCount(), txCounted). What is sent and how often are read from the
 // terminal's input at each use: the window's controls, or a program's values.
 #pragma once
 
@@ -86,7 +86,7 @@ public:
     static std::int64_t sendIntervalMs(std::int32_t period);
     // Empty the send text (sendTextCleared).
     void Button_ClrTrttMemoClick();
-    // TxByteCount to 0 (txCounted; half of the counter reset).
+    // The sent byte count to 0 (txCounted; half of the counter reset).
     void ResetTxCount();
     // The port closed: the automatic send stops and Auto Send is unchecked.
     void PortClosed();
@@ -98,10 +98,10 @@ public:
     void setAutoSendBox(bool on) { autoSendBox.notify(on); }
 
     // Bytes the port took from manual and automatic sends since the last counter reset.
-    std::int64_t TxByteCount = 0;
+    std::int64_t txByteCount() const { return txByteCount_; }
     // A send went out whole (manual or automatic): the bytes sent.
     Signal<std::size_t> sent;
-    // TxByteCount changed (a send, or the counter reset).
+    // The sent byte count changed (a send, or the counter reset).
     Signal<std::int64_t> txCounted;
     // Something to tell the user (a refused send, a bad period or hex text).
     Signal<const Notice&> notice;
@@ -120,6 +120,7 @@ public:
     void sendAtNextTick() { autoSendTicks_ = 1000; }
 
 private:
+    std::int64_t txByteCount_ = 0;
     std::int32_t autoSendTicks_ = 0;
 
     // Write bytes and count what the port took.

@@ -62,8 +62,9 @@ public:
     Capture& capture() { return capture_; }
     void setClock(const WallClock& clock);
 
-    // State: RxByteCount, DisplayStopped, idlePolls() (monitor); TxByteCount,
-    // autoSendTicks() (sender); ErrTestActive, EchoBuffer and the test counts (test).
+    // State, read through accessors and changed by named operations: rxByteCount(),
+    // displayPaused(), idlePolls() (monitor); txByteCount(), autoSendTicks() (sender);
+    // active(), echoBuffer() and the test counts (test).
     // The send side's questions to the face (the send text, Hex Send, period, RECORD).
     TerminalInput& input() { return input_; }
     ReceiveMonitor& monitor() { return monitor_; }

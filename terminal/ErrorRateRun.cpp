@@ -46,7 +46,7 @@ void ErrorRateRun::record(PacketResult result) {
     lastReplyAt_.reset();
     // The packet just sent; only the recording station sends packets of its own.
     if (recording())
-        inFlight_ = PacketRecord{TestSentCount + 1, now, std::nullopt, PacketResult::Lost};
+        inFlight_ = PacketRecord{sentCount_ + 1, now, std::nullopt, PacketResult::Lost};
     else
         inFlight_.reset();
 }
@@ -90,14 +90,14 @@ bool ErrorRateRun::start(const BerStart& values) {
 }
 
 void ErrorRateRun::PortClosed() {
-    if (ErrTestActive || running_) stop();
+    if (active_ || running_) stop();
 }
 
 void ErrorRateRun::stop() {
     running_ = false;
     runningChanged.notify(false);
-    ErrTestActive = false;
-    EchoBuffer.clear();
+    active_ = false;
+    echoBuffer_.clear();
     inFlight_.reset();  // sent, never judged: no row
     autoSend(false);
     autoSendLocked.notify(false);
@@ -109,14 +109,14 @@ bool ErrorRateRun::begin(std::string_view period) {
     // A percentage exists only on the recording station, and only from the second scoring.
     show(BerField::Success, recording() ? "0.0000" : "");
     percentShown_ = false;
-    TestSentCount = 0;
-    TestMatchCount = 0;
-    TestRecErrCount = 0;
-    EchoDropped = 0;
+    sentCount_ = 0;
+    matchCount_ = 0;
+    recErrCount_ = 0;
+    echoDropped_ = 0;
     echoQuietPolls_ = EchoQuietPolls(period);
     if (input_.text().empty()) return false;
-    ErrTestActive = true;
-    EchoBuffer.clear();
+    active_ = true;
+    echoBuffer_.clear();
     records_.clear();
     inFlight_.reset();
     lastReplyAt_.reset();
@@ -131,26 +131,26 @@ bool ErrorRateRun::begin(std::string_view period) {
 }
 
 void ErrorRateRun::AppendEcho(std::string_view received) {
-    if (!ErrTestActive || received.empty()) return;
-    EchoBuffer.append(received);
+    if (!active_ || received.empty()) return;
+    echoBuffer_.append(received);
     lastReplyAt_ = clock_();
     if (recording()) return;
     // The echoing station's buffer is bounded: the oldest bytes go first, counted.
-    if (EchoBuffer.size() > kMaxEchoBytes) {
-        const std::size_t over = EchoBuffer.size() - kMaxEchoBytes;
-        EchoBuffer.erase(0, over);
-        EchoDropped += static_cast<std::int64_t>(over);
+    if (echoBuffer_.size() > kMaxEchoBytes) {
+        const std::size_t over = echoBuffer_.size() - kMaxEchoBytes;
+        echoBuffer_.erase(0, over);
+        echoDropped_ += static_cast<std::int64_t>(over);
     }
     // A line that does not go quiet: what was kept is echoed now rather than never.
-    if (EchoBuffer.size() == kMaxEchoBytes) echo();
+    if (echoBuffer_.size() == kMaxEchoBytes) echo();
 }
 
 int ErrorRateRun::quietPolls() const {
-    return ErrTestActive && !recording() ? echoQuietPolls_ : ReceiveMonitor::kQuietPolls;
+    return active_ && !recording() ? echoQuietPolls_ : ReceiveMonitor::kQuietPolls;
 }
 
 void ErrorRateRun::HandleReceiveQuiet() {
-    if (!ErrTestActive || EchoBuffer.empty()) return;
+    if (!active_ || echoBuffer_.empty()) return;
     if (recording()) {
         // Every further quiet poll does the same until the send has taken the reply.
         sender_.sendAtNextTick();
@@ -161,42 +161,41 @@ void ErrorRateRun::HandleReceiveQuiet() {
 
 void ErrorRateRun::echo() {
     // The echo is not data of the user's and is not counted as sent.
-    link_.Write(reinterpret_cast<const std::uint8_t*>(EchoBuffer.data()), EchoBuffer.size());
-    const std::size_t bytes = EchoBuffer.size();
-    EchoBuffer.clear();
+    link_.Write(reinterpret_cast<const std::uint8_t*>(echoBuffer_.data()), echoBuffer_.size());
+    const std::size_t bytes = echoBuffer_.size();
+    echoBuffer_.clear();
     monitor_.restartIdleCount();
     echoed.notify(bytes);
 }
 
 void ErrorRateRun::ScoreEcho() {
-    if (!ErrTestActive) return;
+    if (!active_) return;
     PacketResult result = PacketResult::Lost;
-    if (EchoBuffer.empty()) {
+    if (echoBuffer_.empty()) {
         // No reply: neither a match nor an error (also when the memo was emptied meanwhile).
-    } else if (EchoBuffer == input_.text()) {
-        ++TestMatchCount;
-        show(BerField::RxCount, std::to_string(TestMatchCount));
+    } else if (echoBuffer_ == input_.text()) {
+        ++matchCount_;
+        show(BerField::RxCount, std::to_string(matchCount_));
         result = PacketResult::Ok;
     } else {
-        ++TestRecErrCount;
+        ++recErrCount_;
         result = PacketResult::Changed;
     }
     record(result);
-    show(BerField::RecErr, std::to_string(TestRecErrCount));
-    show(BerField::TxCount, std::to_string(TestSentCount));
-    if (TestSentCount != 0 && recording()) {
-        const auto percent = static_cast<float>(static_cast<double>(TestMatchCount) * 100.0 /
-                                                static_cast<double>(TestSentCount));
+    show(BerField::RecErr, std::to_string(recErrCount_));
+    show(BerField::TxCount, std::to_string(sentCount_));
+    if (sentCount_ != 0 && recording()) {
+        const auto percent = static_cast<float>(static_cast<double>(matchCount_) * 100.0 /
+                                                static_cast<double>(sentCount_));
         show(BerField::Success, fourDecimals(percent));
         percentShown_ = true;
     } else if (!percentShown_) {
         show(BerField::Success, recording() ? "0.0000" : "");
     }
-    EchoBuffer.clear();
-    const bool judged = TestSentCount > 0;
-    ++TestSentCount;
-    if (judged)
-        scored.notify(BerScore{TestSentCount - 1, TestMatchCount, TestRecErrCount, success_});
+    echoBuffer_.clear();
+    const bool judged = sentCount_ > 0;
+    ++sentCount_;
+    if (judged) scored.notify(BerScore{sentCount_ - 1, matchCount_, recErrCount_, success_});
 }
 
 }  // namespace srdo

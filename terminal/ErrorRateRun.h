@@ -4,7 +4,7 @@
 // line has been quiet for seven receive polls (fewer when the send period is short: see
 // EchoQuietPolls). The echoing station keeps at most kMaxEchoBytes: a line that does not
 // go quiet has what it kept echoed once that much has come, and bytes beyond it in one
-// poll drop the oldest (counted in EchoDropped). ERR TEST (lowered while running:
+// poll drop the oldest (counted: echoDropped()). ERR TEST (lowered while running:
 // runningChanged) starts and stops it; TX CNT, RX CNT, REC ERR and SUCESS show the score
 // (fieldShown).
 #pragma once
@@ -93,19 +93,19 @@ public:
     void ScoreEcho() override;
     // The echoing station's quiet polls for the period it started with; seven otherwise.
     int quietPolls() const override;
-    bool countingQuietPolls() const override { return ErrTestActive; }
+    bool countingQuietPolls() const override { return active_; }
 
     // The test is running: collecting, echoing and scoring happen only then.
-    bool ErrTestActive = false;
+    bool active() const { return active_; }
     // Received since the last scoring or echo.
-    std::string EchoBuffer;
+    const std::string& echoBuffer() const { return echoBuffer_; }
     // Packets sent before the one just sent (TX CNT), replies equal to the memo's text
-    // (RX CNT), and non-empty replies that differed (REC ERR).
-    std::int64_t TestSentCount = 0;
-    std::int64_t TestMatchCount = 0;
-    std::int64_t TestRecErrCount = 0;
+    // (RX CNT), and non-empty replies that differed (REC ERR); a start sets them to 0.
+    std::int64_t sentCount() const { return sentCount_; }
+    std::int64_t matchCount() const { return matchCount_; }
+    std::int64_t recErrCount() const { return recErrCount_; }
     // Bytes the echoing station received but dropped (the oldest, over kMaxEchoBytes).
-    std::int64_t EchoDropped = 0;
+    std::int64_t echoDropped() const { return echoDropped_; }
 
     // The reply to a packet was judged (from the second scoring on: the first automatic
     // send has no packet before it).
@@ -144,14 +144,20 @@ private:
     ReceiveMonitor& monitor_;
     DataSender& sender_;
     TerminalInput& input_;
-    bool running_ = false;       // ERR TEST is lowered
+    bool running_ = false;    // ERR TEST is lowered
+    bool active_ = false;     // collecting, echoing and scoring
+    std::string echoBuffer_;  // received since the last scoring or echo
+    std::int64_t sentCount_ = 0;
+    std::int64_t matchCount_ = 0;
+    std::int64_t recErrCount_ = 0;
+    std::int64_t echoDropped_ = 0;
     bool percentShown_ = false;  // SUCESS shows a percentage of this run
     std::string success_;        // what SUCESS shows
     int echoQuietPolls_ = 7;     // EchoQuietPolls of the period the test started with
     WallClock clock_ = systemClock();
     std::deque<PacketRecord> records_;
     std::optional<PacketRecord> inFlight_;  // sent, its reply not judged yet
-    std::optional<WallTime> lastReplyAt_;   // when the last byte of EchoBuffer was read
+    std::optional<WallTime> lastReplyAt_;   // when the last byte of echoBuffer_ was read
 };
 
 }  // namespace srdo

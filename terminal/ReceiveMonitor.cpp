@@ -26,7 +26,7 @@ void ReceiveMonitor::Timer_RecDataTimer(ReceiveChoice choice) {
     idlePolls_ = 0;
     received.notify(data);
     if (hooks_) hooks_->AppendEcho(data);
-    if (DisplayStopped) return;
+    if (displayPaused_) return;
     show(data, arrivals, choice);
 }
 
@@ -104,8 +104,8 @@ void ReceiveMonitor::show(const std::string& data, const std::vector<Arrival>& a
         }
     }
     appendToMemo(shown);
-    RxByteCount += static_cast<std::int64_t>(data.size());
-    rxCounted.notify(RxByteCount);
+    rxByteCount_ += static_cast<std::int64_t>(data.size());
+    rxCounted.notify(rxByteCount_);
 
     // Trim the oldest lines, so that what just arrived stays in view.
     linesKept.notify(choice.autoClear ? kLinesAutoClr : kLinesKept);
@@ -132,8 +132,8 @@ void ReceiveMonitor::appendToMemo(std::string_view shown) {
 }
 
 void ReceiveMonitor::Button1Click() {
-    DisplayStopped = !DisplayStopped;
-    displayStopped.notify(DisplayStopped);
+    displayPaused_ = !displayPaused_;
+    displayStopped.notify(displayPaused_);
 }
 
 void ReceiveMonitor::Button_ClrRecMemoClick() {
@@ -143,7 +143,7 @@ void ReceiveMonitor::Button_ClrRecMemoClick() {
 }
 
 void ReceiveMonitor::ResetRxCount() {
-    RxByteCount = 0;
+    rxByteCount_ = 0;
     rxCounted.notify(0);
 }
 

@@ -1,6 +1,6 @@
 // The receive side of the data terminal: every tick of Timer_RecData reads all that has
-// arrived, hands it to the display as text or hex (textShown), counts it in RxByteCount
-// (rxCounted) and bounds the display to its last 100 lines (Auto Cls) or 1000
+// arrived, hands it to the display as text or hex (textShown), counts it (rxByteCount()
+// and rxCounted) and bounds the display to its last 100 lines (Auto Cls) or 1000
 // (linesKept). It also counts empty polls for the error-rate test, which sends its echo
 // once the line has been quiet for a while.
 #pragma once
@@ -85,13 +85,13 @@ public:
     void Button1Click();
     // Empty the display (displayCleared); the counters stay.
     void Button_ClrRecMemoClick();
-    // RxByteCount to 0 (rxCounted; half of the counter reset).
+    // The received byte count to 0 (rxCounted; half of the counter reset).
     void ResetRxCount();
 
     // What a poll shows, to be appended to the display as it is (line breaks included,
     // long lines broken); never empty.
     Signal<std::string_view> textShown;
-    // RxByteCount changed (a poll showed bytes, or the count was reset).
+    // The received byte count changed (a poll showed bytes, or the count was reset).
     Signal<std::int64_t> rxCounted;
     // After each poll that showed bytes: the display keeps at most this many lines,
     // dropping the oldest.
@@ -102,15 +102,18 @@ public:
     Signal<> displayCleared;
 
     // Bytes received and shown since the last counter reset.
-    std::int64_t RxByteCount = 0;
-    // The display is paused: data is still read (and handed to the test), not shown.
-    bool DisplayStopped = false;
+    std::int64_t rxByteCount() const { return rxByteCount_; }
+    // The display is paused (Button1Click): data is still read (and handed to the test),
+    // not shown.
+    bool displayPaused() const { return displayPaused_; }
     // Consecutive polls that found nothing waiting.
     std::int32_t idlePolls() const { return idlePolls_; }
     // Count the quiet polls from 0 again (the test's echo went out).
     void restartIdleCount() { idlePolls_ = 0; }
 
 private:
+    std::int64_t rxByteCount_ = 0;
+    bool displayPaused_ = false;
     std::int32_t idlePolls_ = 0;
 
     // Bytes read, from `offset` on, at `at`.

@@ -182,7 +182,7 @@ bool readMatches(const Soak& s) {
     const std::vector<std::uint8_t>& ids = s.radio.identified;
     if (ids.size() < 2 || s.host.text(ctl::form1::EditModelVer) != VersionText(ids[ids.size() - 2]))
         return false;
-    const RadioParams& p = s.station.codec.RadioParams;
+    const RadioParams& p = s.station.codec.params();
     const auto& a = s.radio.answered;
     auto at = [&](std::uint8_t code) { return a.count(code) ? a.at(code) : RadioOptions{}; };
     return p.FirmwareVersion == at(cmd::Identify).firmware &&

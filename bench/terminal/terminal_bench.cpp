@@ -113,7 +113,7 @@ StreamResult streamInto(Shell& shell, int master, const char* name, bool hex,
     const double cpu0 = bench::cpuSeconds();
     const pid_t writer = bench::startPacedWriter(master, data, bench::kBytesPerSecond115200);
     bool writerDone = false;
-    auto received = [&] { return term.monitor().RxByteCount; };
+    auto received = [&] { return term.monitor().rxByteCount(); };
     runEvents([&] { return waitpid(writer, nullptr, WNOHANG) == writer && (writerDone = true); },
               static_cast<int>(seconds * 1000) + 30000);
     if (!writerDone) {

@@ -132,11 +132,11 @@ TEST_F(LanguageTexts, Button1FollowsTheReceiveDisplay) {
     station().terminal.Button1Click();  // stop
     station().FormActivate();
     EXPECT_EQ(host.text(f1::Button1), "continue");
-    EXPECT_TRUE(station().terminal.monitor().DisplayStopped);
+    EXPECT_TRUE(station().terminal.monitor().displayPaused());
     station().terminal.Button1Click();  // go on
     station().FormActivate();
     EXPECT_EQ(host.text(f1::Button1), "Stop Displsy");
-    EXPECT_FALSE(station().terminal.monitor().DisplayStopped);
+    EXPECT_FALSE(station().terminal.monitor().displayPaused());
 }
 
 }  // namespace

@@ -126,13 +126,13 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     ASSERT_TRUE(runUntil([&] { return record.rx.size() == 3; }));
     // Read and timed, not shown or counted before the receive poll.
     EXPECT_EQ(shell->host().text(ctl::form1::Memo_Rec), before);
-    EXPECT_EQ(station().terminal.monitor().RxByteCount, 0);
+    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 0);
     tick(TimerId::Timer_RecData);
     const std::string shown = shell->host().text(ctl::form1::Memo_Rec);
     ASSERT_GE(shown.size(), before.size() + 6);
     EXPECT_EQ(shown.substr(before.size(), 1), "[") << shown;
     EXPECT_EQ(shown.substr(shown.size() - 5), "] abc") << shown;
-    EXPECT_EQ(station().terminal.monitor().RxByteCount, 3);
+    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 3);
 
     // Without time stamps nothing reads the port between polls.
     shell->setReceiveView({});
@@ -140,7 +140,7 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     QApplication::processEvents();
     EXPECT_EQ(record.rx.size(), 3u);
     tick(TimerId::Timer_RecData);
-    EXPECT_EQ(station().terminal.monitor().RxByteCount, 4);
+    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 4);
 }
 
 // A quiet open port costs nothing: after a poll that found nothing the receive poll
@@ -161,7 +161,7 @@ TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
         << "the arriving bytes did not wake the poll";
     EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
     tick(TimerId::Timer_RecData);
-    EXPECT_EQ(station().terminal.monitor().RxByteCount, 2);
+    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 2);
     const std::string shown = host.text(ctl::form1::Memo_Rec);
     EXPECT_EQ(shown.substr(shown.size() - 2), "hi");
     EXPECT_FALSE(host.timerResting(TimerId::Timer_RecData)) << "rested right after data";

@@ -175,8 +175,8 @@ void runHexSend(const std::string& memo, const Bytes& expected, const std::strin
     st.host.setText(f1::Memo_Trtt, memo);
     st.station.terminal.Button_ManulTrttClick();
     expectSent(st.dev.written, expected);
-    if (st.station.terminal.sender().TxByteCount != static_cast<std::int64_t>(expected.size()))
-        ADD_FAILURE() << "counted " << st.station.terminal.sender().TxByteCount;
+    if (st.station.terminal.sender().txByteCount() != static_cast<std::int64_t>(expected.size()))
+        ADD_FAILURE() << "counted " << st.station.terminal.sender().txByteCount();
     if (bad.empty()) {
         if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
     } else if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::BadHexPair ||

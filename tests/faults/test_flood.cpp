@@ -167,7 +167,7 @@ void runMonitor(const MonitorCase& c) {
     r.drive(kFloodTicks, true);
     r.drive(10, false);  // the last bytes are polled
 
-    const std::int64_t counted = st.station.terminal.monitor().RxByteCount;
+    const std::int64_t counted = st.station.terminal.monitor().rxByteCount();
     if (counted != r.flood.sent)
         ADD_FAILURE() << "counted " << counted << " of " << r.flood.sent << " bytes";
     const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;

@@ -123,7 +123,7 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
         st.host.setChecked(f1::CheckTrtt, true);
         st.host.setText(f1::Memo_Trtt, "ABC");
         st.station.terminal.PanelTrttTestClick();
-        ASSERT_TRUE(st.station.terminal.test().ErrTestActive);
+        ASSERT_TRUE(st.station.terminal.test().active());
         ASSERT_TRUE(st.host.checked(f1::Check_AutoTrtt));
         for (int i = 0; i < 10; ++i) st.tick();
         if (lost) {
@@ -133,7 +133,7 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
             st.station.link.Speed_CClick();
         }
         ASSERT_FALSE(st.station.link.PortHandleValid());
-        EXPECT_FALSE(st.station.terminal.test().ErrTestActive);
+        EXPECT_FALSE(st.station.terminal.test().active());
         EXPECT_FALSE(st.host.lowered(f1::PanelTrttTest));
         EXPECT_FALSE(st.host.checked(f1::Check_AutoTrtt));
         EXPECT_TRUE(st.host.enabled(f1::Check_AutoTrtt));

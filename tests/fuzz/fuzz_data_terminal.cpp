@@ -58,10 +58,10 @@ private:
     void poll() {
         if (!host.timerOn(TimerId::Timer_RecData)) return;
         const std::vector<std::uint8_t> queued(dev.rx.begin(), dev.rx.end());
-        const bool stopped = term.monitor().DisplayStopped;
+        const bool stopped = term.monitor().displayPaused();
         const bool hex = host.checked(f1::Check_RecHex);
-        const std::int64_t rx = term.monitor().RxByteCount;
-        const std::int64_t tx = term.sender().TxByteCount;
+        const std::int64_t rx = term.monitor().rxByteCount();
+        const std::int64_t tx = term.sender().txByteCount();
         const std::string memo = host.text(f1::Memo_Rec);
         const bool usable = port.isOpen() && !dev.hungUp;
         const int nested = nested_;
@@ -71,9 +71,9 @@ private:
 
         const std::size_t taken = queued.size() - dev.rx.size();
         if (!usable) FUZZ_CHECK(taken == 0);
-        FUZZ_CHECK(term.monitor().RxByteCount ==
+        FUZZ_CHECK(term.monitor().rxByteCount() ==
                    rx + (stopped ? 0 : static_cast<std::int64_t>(taken)));
-        FUZZ_CHECK(term.sender().TxByteCount == tx);
+        FUZZ_CHECK(term.sender().txByteCount() == tx);
         if (stopped || taken == 0) return;
         const int limit = host.checked(f1::Check_AutoClr) ? ReceiveMonitor::kLinesAutoClr
                                                           : ReceiveMonitor::kLinesKept;
@@ -89,12 +89,12 @@ private:
     template <class Send>
     void send(Send&& doSend) {
         const std::size_t written = dev.written.size();
-        const std::int64_t tx = term.sender().TxByteCount;
+        const std::int64_t tx = term.sender().txByteCount();
         const std::size_t messages = host.shown.size();
         const int nested = nested_;
         doSend();
         if (nested_ != nested) return;  // more happened while a message was open
-        FUZZ_CHECK(term.sender().TxByteCount - tx ==
+        FUZZ_CHECK(term.sender().txByteCount() - tx ==
                    static_cast<std::int64_t>(dev.written.size() - written));
         FUZZ_CHECK(host.shown.size() - messages <= 1);
     }
@@ -171,7 +171,7 @@ private:
                 const bool stopping = host.lowered(f1::PanelTrttTest);
                 term.PanelTrttTestClick();
                 if (stopping) {
-                    FUZZ_CHECK(!term.test().ErrTestActive);
+                    FUZZ_CHECK(!term.test().active());
                     FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
                 }
                 break;

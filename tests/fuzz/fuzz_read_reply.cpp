@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool valid = ValidateFrame(rx.data(), rx.size()) &&
                            rx[frame::CodeOffset] == shape.code &&
                            FrameBytes(rx.data()) == shape.bytes;
-        const RadioParams before = codec.RadioParams;
+        const RadioParams before = codec.params();
         const bool ok = codec.DecodeReadReply(step, rx.data(), rx.size());
         if (!valid) {
             FUZZ_CHECK(!ok);
-            FUZZ_CHECK(codec.RadioParams.ChannelNumber == before.ChannelNumber &&
-                       codec.RadioParams.IdBytes == before.IdBytes &&
-                       codec.RadioParams.ModelCode == before.ModelCode);
+            FUZZ_CHECK(codec.params().ChannelNumber == before.ChannelNumber &&
+                       codec.params().IdBytes == before.IdBytes &&
+                       codec.params().ModelCode == before.ModelCode);
             continue;
         }
         const std::uint8_t value = rx[frame::DataOffset];
@@ -45,21 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(ok == KnownModelCode(value));
                 break;
             case 1:
-                FUZZ_CHECK(ok && codec.RadioParams.AirRateCode == value);
+                FUZZ_CHECK(ok && codec.params().AirRateCode == value);
                 break;
             case 2:
-                FUZZ_CHECK(ok && codec.RadioParams.ChannelNumber == value);
+                FUZZ_CHECK(ok && codec.params().ChannelNumber == value);
                 break;
             default:
                 FUZZ_CHECK(ok);
-                for (std::uint8_t b : codec.RadioParams.IdBytes) FUZZ_CHECK(b <= 0x99);
+                for (std::uint8_t b : codec.params().IdBytes) FUZZ_CHECK(b <= 0x99);
         }
     }
     for (int step : {-1, ReadStepCount, INT_MAX, INT_MIN})
         FUZZ_CHECK(!codec.DecodeReadReply(step, rx.data(), rx.size()));
 
     const ShownParams shown = codec.ShowRadioParams();
-    FUZZ_CHECK(codec.RadioParams.ChannelNumber <= 8 && codec.RadioParams.AirRateCode <= 5);
+    FUZZ_CHECK(codec.params().ChannelNumber <= 8 && codec.params().AirRateCode <= 5);
     FUZZ_CHECK(shown.channel >= -1 && shown.channel < 8);
     FUZZ_CHECK(shown.id.empty() || shown.id.size() == 6);
     // The fields as the read left them (eight channels, five air rates), the radio's

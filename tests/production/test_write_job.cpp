@@ -113,14 +113,14 @@ TEST_P(WriteJobElsewhere, TheRadioIsFoundWhereItIs) {
     const ElsewhereCase& c = GetParam();
     // Once the write has ended, the radio talks at other settings than those written.
     bool moved = false;
-    job.ready = [&] {
+    job.startReadBackWhen([&] {
         if (!moved) {
             radioOptions().baudIndex = c.baudIndex;
             radioOptions().parity = c.parity;
             moved = true;
         }
         return true;
-    };
+    });
     const WriteResult r = run(fleet(), true);
     ASSERT_TRUE(r.readBack);
     ASSERT_TRUE(r.readBack->ok()) << static_cast<int>(r.readBack->failure);
@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WriteJobRig, ARadioThatIsGoneAfterTheWriteIsSaidToBeNowhere) {
-    job.ready = [&] {
+    job.startReadBackWhen([&] {
         radioOptions().fault = RadioFault::Silent;
         return true;
-    };
+    });
     const WriteResult r = run(fleet(), true);
     ASSERT_TRUE(r.readBack);
     EXPECT_EQ(r.readBack->failure, RadioFailure::NoAnswer);

@@ -600,8 +600,8 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
         runToEnd();
     }
     EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadError, Msg::ReadCorrect}));
-    EXPECT_EQ(codec.RadioParams.ModelCode, 1);
-    EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    EXPECT_EQ(codec.params().ModelCode, 1);
+    EXPECT_EQ(codec.params().FirmwareVersion, 0x12);
     EXPECT_EQ(host.text(EditModelVer), "RE_ZED1.2");
     EXPECT_EQ(host.text(EditID), "012345");
 }
@@ -650,11 +650,11 @@ TEST_F(EngineEvents, AGoodReadTellsItsStepsInOrder) {
 
 TEST_F(EngineEvents, AFailedStepAsksTheFaceAfterTheProgressEnded) {
     std::vector<Msg> asked;
-    engine.answer = [&](const Notice& n) {
+    engine.askThrough([&](const Notice& n) {
         asked.push_back(n.id);
         log.push_back("asked");
         return MsgResult::Cancel;
-    };
+    });
     engine.Speed_RClick();
     for (int i = 0; i < 3; ++i) tick();
     radioOptions().fault = RadioFault::Silent;

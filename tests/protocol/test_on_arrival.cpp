@@ -193,7 +193,7 @@ TEST_F(OnArrival, AReplyAfterTheTimeOutIsNeverTakenForTheNextRequest) {
     EXPECT_TRUE(askedWithReplyWaiting) << "the late reply was left on the line";
     EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadError, Msg::ReadCorrect}));
     EXPECT_EQ(host.text(ctl::form1::EditID), "012345");
-    EXPECT_EQ(codec.RadioParams.ModelCode, 1);
+    EXPECT_EQ(codec.params().ModelCode, 1);
 }
 
 TEST_F(OnArrival, TheWireBytesAndMessagesAreTheSameAsWithTicksAlone) {

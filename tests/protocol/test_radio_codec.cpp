@@ -27,6 +27,16 @@ Bytes reply(std::uint8_t code, Bytes data) {
     return f;
 }
 
+// The radio's replies to the four read steps, carrying p, decoded: the codec's record is
+// p (with the ID as it came).
+void readRecord(RadioCodec& codec, const RadioParams& p) {
+    const Bytes replies[] = {reply(0x27, {p.ModelCode, p.FirmwareVersion}),
+                             reply(0x23, {p.AirRateCode}), reply(0x24, {p.ChannelNumber}),
+                             reply(0x26, {p.IdBytes[0], p.IdBytes[1], p.IdBytes[2]})};
+    for (int step = 0; step < 4; ++step)
+        codec.DecodeReadReply(step, replies[step].data(), replies[step].size());
+}
+
 // The codec with the parameter area's presenter over a host of plain values: what the
 // fields show after a read, and what a write takes from them.
 class Codec : public ::testing::Test {
@@ -76,11 +86,11 @@ TEST_P(CodecModel, StepZeroAcceptsOnlyKnownModels) {
     const ModelCase& c = GetParam();
     host.setText(StatusPanel(0), "RE_ZED1.2");
     EXPECT_EQ(decode(0, reply(0x27, {c.model, 0x12})), c.accepted);
-    EXPECT_EQ(codec.RadioParams.ModelCode, c.model);
-    EXPECT_EQ(codec.RadioParams.FirmwareVersion, 0x12);
+    EXPECT_EQ(codec.params().ModelCode, c.model);
+    EXPECT_EQ(codec.params().FirmwareVersion, 0x12);
     // Decoding touches no control; an accepted model is then shown.
     EXPECT_EQ(host.text(EditModelVer), "");
-    if (c.accepted) engine.modelRead.notify(codec.RadioParams.ModelCode);
+    if (c.accepted) engine.modelRead.notify(codec.params().ModelCode);
     EXPECT_EQ(host.text(EditModelVer), c.accepted ? "RE_ZED1.2" : "");
     EXPECT_EQ(host.enabled(ComboAirBaud), c.airRateEnabled);
 }
@@ -96,9 +106,9 @@ TEST_F(Codec, StoresSingleValuesAndTheIdWithWholeBytesAbove99Cleared) {
     EXPECT_TRUE(decode(1, reply(0x23, {4})));
     EXPECT_TRUE(decode(2, reply(0x24, {7})));
     EXPECT_TRUE(decode(3, reply(0x26, {0x12, 0x9A, 0x1A})));
-    EXPECT_EQ(codec.RadioParams.AirRateCode, 4);
-    EXPECT_EQ(codec.RadioParams.ChannelNumber, 7);
-    EXPECT_EQ(codec.RadioParams.IdBytes, (std::array<std::uint8_t, 3>{0x12, 0x00, 0x1A}));
+    EXPECT_EQ(codec.params().AirRateCode, 4);
+    EXPECT_EQ(codec.params().ChannelNumber, 7);
+    EXPECT_EQ(codec.params().IdBytes, (std::array<std::uint8_t, 3>{0x12, 0x00, 0x1A}));
 }
 
 TEST_F(Codec, RejectsABadFrameWithoutStoringAnything) {
@@ -109,8 +119,8 @@ TEST_F(Codec, RejectsABadFrameWithoutStoringAnything) {
     Bytes cut = reply(0x26, {0x11, 0x22, 0x33});
     cut.pop_back();
     EXPECT_FALSE(decode(3, cut));
-    EXPECT_EQ(codec.RadioParams.ChannelNumber, 0);
-    EXPECT_EQ(codec.RadioParams.IdBytes, (std::array<std::uint8_t, 3>{}));
+    EXPECT_EQ(codec.params().ChannelNumber, 0);
+    EXPECT_EQ(codec.params().IdBytes, (std::array<std::uint8_t, 3>{}));
 }
 
 struct ShowCase {
@@ -126,7 +136,7 @@ class CodecShow : public Codec, public ::testing::WithParamInterface<ShowCase> {
 
 TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     const ShowCase& c = GetParam();
-    codec.RadioParams = c.params;
+    readRecord(codec, c.params);
     link.SelectLineSetting(c.baudIndex, c.parityIndex);
     EXPECT_EQ(parameters.showRadioParams(), !c.id.empty());  // false: the ID is not shown
     EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
@@ -134,8 +144,8 @@ TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     EXPECT_EQ(host.index(ComboRadioSerBaud), c.serBaudRow);
     EXPECT_EQ(host.index(ComboRadioParity), c.parityRow);
     EXPECT_EQ(host.text(EditID), c.id);
-    EXPECT_EQ(codec.RadioParams.ChannelNumber, c.storedChannel);
-    EXPECT_EQ(codec.RadioParams.AirRateCode, c.storedAirRate);
+    EXPECT_EQ(codec.params().ChannelNumber, c.storedChannel);
+    EXPECT_EQ(codec.params().AirRateCode, c.storedAirRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,8 +268,7 @@ TEST_F(Codec, AnAirRateWithoutAValueAsksForAReadUnlessOneShowedItsRecord) {
     selectValidWrite();
     host.setIndex(ComboAirBaud, -1);
     EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), Msg::ReadRadioFirst);
-    codec.RadioParams.AirRateCode = 5;  // no row for it
-    codec.RadioParams.ChannelNumber = 3;
+    readRecord(codec, {.AirRateCode = 5, .ChannelNumber = 3});  // no row for the air rate
     parameters.showRadioParams();
     EXPECT_EQ(host.index(ComboAirBaud), -1);
     EXPECT_EQ(codec.WriteValuesProblem(parameters.chosen()), std::nullopt);
@@ -386,8 +395,7 @@ TEST(CodecValues, AnAirRateSelectionThatIsNoRowIsRefusedEvenAfterARead) {
     WriteChoice c = validChoice();
     c.airRate = -1;  // selected, but not one of the list's rows
     EXPECT_EQ(codec.WriteValuesProblem(c), Msg::ReadRadioFirst);
-    codec.RadioParams.AirRateCode = 5;
-    codec.RadioParams.ChannelNumber = 3;
+    readRecord(codec, {.AirRateCode = 5, .ChannelNumber = 3});
     codec.ShowRadioParams();
     EXPECT_EQ(codec.WriteValuesProblem(c), Msg::InvalidAirRate);
     // No selection at all: the code the read showed goes back.
@@ -401,13 +409,13 @@ TEST(CodecValues, AnAirRateSelectionThatIsNoRowIsRefusedEvenAfterARead) {
 
 TEST(CodecValues, TheRecordShownIsClampedAndItsIdShownOnlyAsDigits) {
     RadioCodec codec;
-    codec.RadioParams = RadioParams{1, 0x12, 6, 9, {0x12, 0x3A, 0x56}, {}};
+    readRecord(codec, {1, 0x12, 6, 9, {0x12, 0x3A, 0x56}, {}});
     const ShownParams shown = codec.ShowRadioParams();
     EXPECT_EQ(shown.channel, 0);
     EXPECT_EQ(shown.airRate, 1);
     EXPECT_FALSE(shown.idDecimal);
     EXPECT_EQ(shown.id, "");
-    codec.RadioParams.IdBytes = {0x00, 0x00, 0x42};
+    readRecord(codec, {1, 0x12, 6, 9, {0x00, 0x00, 0x42}, {}});
     EXPECT_EQ(codec.ShowRadioParams().id, "000042");
 }
 

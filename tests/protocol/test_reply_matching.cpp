@@ -179,10 +179,10 @@ TEST_P(WrongReply, IsABadReplyAndNeverReadCorrect) {
     EXPECT_EQ(o.message, Msg::ReadError);
     // Nothing of the wrong frame is kept as the step's value.
     if (c.request == 2) {
-        EXPECT_EQ(codec.RadioParams.AirRateCode, 0);
+        EXPECT_EQ(codec.params().AirRateCode, 0);
     }
     if (c.request == 3) {
-        EXPECT_EQ(codec.RadioParams.ChannelNumber, 0);
+        EXPECT_EQ(codec.params().ChannelNumber, 0);
     }
     if (c.request == 4) {
         EXPECT_EQ(o.reading.id, (std::array<std::uint8_t, 3>{}));

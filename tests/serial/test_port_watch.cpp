@@ -264,7 +264,7 @@ TEST_F(PortWatchTest, LostAdapterComesBackUnderAnotherNodeWithItsLineSettings) {
 TEST_F(PortWatchTest, NoReconnectWhenSwitchedOffOrAnotherPortWasOpened) {
     for (const bool userOpened : {false, true}) {
         SCOPED_TRACE(userOpened ? "user opened another port" : "reconnect off");
-        watch.reconnect = userOpened;
+        watch.reopenLostPorts(userOpened);
         ASSERT_FALSE(link2.OpenPortNumber(table2.rowOf(kFtdiB.identity())).failed());
         bus.find(kFtdiB.node)->hangUp();
         link2.Poll();

@@ -78,7 +78,7 @@ TEST_F(CaptureTest, RawFileEqualsEveryByteReceived) {
     stream(data, 4093);  // odd pieces: CR LF pairs and NULs fall across polls
     capture().stop();
     EXPECT_EQ(s.panel(6), "");
-    EXPECT_EQ(s.term.monitor().RxByteCount, static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(s.term.monitor().rxByteCount(), static_cast<std::int64_t>(data.size()));
     const std::string got = slurp(dir / "rx.bin");
     ASSERT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data) << "first difference at "
@@ -164,7 +164,7 @@ TEST_P(CaptureFailing, StopsWithAMessageAndTheDisplayGoesOn) {
     EXPECT_NE(s.host.shown[0].arg.find(c.reason), std::string::npos) << s.host.shown[0].arg;
     EXPECT_NE(s.host.shown[0].arg.find(file.string()), std::string::npos);
     // Every byte was shown and counted all the same.
-    EXPECT_EQ(s.term.monitor().RxByteCount, static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(s.term.monitor().rxByteCount(), static_cast<std::int64_t>(data.size()));
     EXPECT_EQ(s.host.lines(f::Memo_Rec).size() > 0, true);
     if (!c.devFull) {
         // What was written before the limit is the stream's beginning, exactly.
@@ -190,7 +190,7 @@ TEST(CaptureFileTest, GoneCaptureLeavesTheLinkAlone) {
     }
     s.receive("after");
     s.poll();  // a capture that is gone is not written to
-    EXPECT_EQ(s.term.monitor().RxByteCount, 5);
+    EXPECT_EQ(s.term.monitor().rxByteCount(), 5);
     fs::remove(file);
 }
 

@@ -47,7 +47,7 @@ TEST_P(SendMemoTable, SendsAndCountsWhatTheMemoSpells) {
     s.host.setText(f::Memo_Trtt, c.memo);
     s.term.Button_ManulTrttClick();
     EXPECT_EQ(s.written(), c.bytes);
-    EXPECT_EQ(snd().TxByteCount, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(snd().txByteCount(), static_cast<std::int64_t>(c.bytes.size()));
     EXPECT_EQ(s.panel(4), "TX : " + std::to_string(c.bytes.size()));
     EXPECT_TRUE(s.host.shown.empty());
 }
@@ -68,7 +68,7 @@ TEST_P(SendMemoTable, AProgramsValuesSendWhatTheSameMemoSends) {
     const SendCase& c = GetParam();
     EXPECT_EQ(snd().send(SendPayload::Of(c.memo, c.hex)), SendRefusal::None);
     EXPECT_EQ(s.written(), c.bytes);
-    EXPECT_EQ(snd().TxByteCount, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(snd().txByteCount(), static_cast<std::int64_t>(c.bytes.size()));
     EXPECT_EQ(s.panel(4), "TX : " + std::to_string(c.bytes.size()));
     EXPECT_TRUE(s.host.shown.empty());
     EXPECT_EQ(s.text(f::Memo_Trtt), "");
@@ -100,7 +100,7 @@ TEST_P(BadHexTable, NamesTheBadPairAndSendsNothing) {
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
     EXPECT_FALSE(snd().autoSending());
     EXPECT_TRUE(s.dev.written.empty());
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadHexTable,
@@ -153,7 +153,7 @@ TEST_F(DataSenderTest, ManualSendRefusesAClosedPortOrAnEmptyMemo) {
     s.term.Button_ManulTrttClick();
     EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedManual}));
     EXPECT_TRUE(s.dev.written.empty());
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_EQ(s.panel(4), "TX :0");
 }
 
@@ -161,11 +161,11 @@ TEST_F(DataSenderTest, FailedWriteIsNotCounted) {
     s.host.setText(f::Memo_Trtt, "data");
     s.dev.failWrites = true;
     s.term.Button_ManulTrttClick();
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_EQ(s.panel(4), "TX :0");
     s.link.ClosePort();
     EXPECT_FALSE(s.term.SendMemo());
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
 }
 
 // A write that stalls after part of the text went out: the part is counted, and the
@@ -175,14 +175,14 @@ TEST_F(DataSenderTest, AStalledWriteCountsTheBytesThePortTook) {
     s.dev.stallAfter = 4;
     EXPECT_FALSE(s.term.SendMemo());
     EXPECT_EQ(s.dev.written.size(), 4u);
-    EXPECT_EQ(snd().TxByteCount, 4);
+    EXPECT_EQ(snd().txByteCount(), 4);
     EXPECT_EQ(s.panel(4), "TX : 4");
     s.dev.stallAfter = 0;
     EXPECT_FALSE(s.term.SendMemo());
-    EXPECT_EQ(snd().TxByteCount, 4);
+    EXPECT_EQ(snd().txByteCount(), 4);
     s.dev.stallAfter.reset();
     EXPECT_TRUE(s.term.SendMemo());
-    EXPECT_EQ(snd().TxByteCount, 14);
+    EXPECT_EQ(snd().txByteCount(), 14);
 }
 
 TEST_F(DataSenderTest, AutoSendStartsOnlyWithAnOpenPortAndText) {
@@ -220,7 +220,7 @@ TEST_P(RefusalTable, AProgramsSendAndAutoSendAreRefusedAsValues) {
     EXPECT_EQ(snd().startAuto({.text = c.text, .period = "0"}), c.refusal);
     EXPECT_FALSE(snd().autoSending());
     EXPECT_TRUE(s.dev.written.empty());
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_TRUE(s.host.shown.empty()) << "a program's refusal is its own to tell";
     EXPECT_EQ(DataSender::refusalMessage(c.refusal, false), c.manual);
     EXPECT_EQ(DataSender::refusalMessage(c.refusal, true), c.automatic);
@@ -435,7 +435,7 @@ TEST_F(DataSenderTest, DeviceLostDuringAnAutomaticSendIsNotCounted) {
     s.face.Edit_TrttPerioExit();
     s.dev.hangUp();
     s.term.Timer_TrttDataTimer();
-    EXPECT_EQ(snd().TxByteCount, 0);
+    EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_EQ(s.panel(4), "TX :0");
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
     EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));

@@ -47,10 +47,10 @@ protected:
     // takes longer than limitMs.
     bool runUntilSent(int sends, int limitMs) {
         for (int ms = 0; ms < limitMs; ms += 10) {
-            if (recTest().TestSentCount >= sends) return true;
+            if (recTest().sentCount() >= sends) return true;
             step();
         }
-        return recTest().TestSentCount >= sends;
+        return recTest().sentCount() >= sends;
     }
     ErrorRateRun& recTest() { return rec.term.test(); }
     std::string field(TerminalStation& st, Control c) { return st.text(c); }
@@ -87,7 +87,7 @@ TEST_F(TwoStations, StartSetsUpBothRoles) {
     EXPECT_FALSE(echo.host.enabled(f::Check_AutoTrtt));
     EXPECT_EQ(echo.text(f::Edit3), "");
     for (TerminalStation* st : {&rec, &echo}) {
-        EXPECT_TRUE(st->term.test().ErrTestActive);
+        EXPECT_TRUE(st->term.test().active());
         EXPECT_EQ(st->text(f::Edit1), "0");
         EXPECT_EQ(st->text(f::Edit2), "0");
     }
@@ -102,11 +102,11 @@ TEST_F(TwoStations, EchoedPacketsAllMatchAndEachReplyTriggersTheNextSend) {
     EXPECT_EQ(rec.text(f::Edit2), "4");
     EXPECT_EQ(rec.text(f::Edit4), "0");
     EXPECT_EQ(rec.text(f::Edit3), "100.0000");
-    EXPECT_EQ(rec.term.sender().TxByteCount, 5 * static_cast<std::int64_t>(kPacket.size()));
+    EXPECT_EQ(rec.term.sender().txByteCount(), 5 * static_cast<std::int64_t>(kPacket.size()));
     // The echo is no user data: not counted as sent.
-    EXPECT_EQ(echo.term.sender().TxByteCount, 0);
+    EXPECT_EQ(echo.term.sender().txByteCount(), 0);
     EXPECT_EQ(echo.panel(4), "TX :0");
-    EXPECT_EQ(echo.term.test().TestSentCount, 0);
+    EXPECT_EQ(echo.term.test().sentCount(), 0);
     EXPECT_TRUE(rec.host.shown.empty());
     EXPECT_TRUE(echo.host.shown.empty());
 }
@@ -149,8 +149,8 @@ TEST_F(TwoStations, AProgramsValuesRunTheTestWithoutTheControls) {
     EXPECT_FALSE(rec.term.sender().autoSending());
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
     EXPECT_TRUE(rec.host.enabled(f::Check_AutoTrtt));
-    EXPECT_FALSE(recTest().ErrTestActive);
-    EXPECT_FALSE(echo.term.test().ErrTestActive);
+    EXPECT_FALSE(recTest().active());
+    EXPECT_FALSE(echo.term.test().active());
 }
 
 struct BerPeriodCase {
@@ -172,7 +172,7 @@ TEST_P(BerPeriods, AProgramsPeriodPacesTheRecordingStation) {
         EXPECT_FALSE(runUntilSent(1, before));
     }
     EXPECT_TRUE(runUntilSent(1, 20));
-    EXPECT_EQ(rec.term.sender().TxByteCount, static_cast<std::int64_t>(kPacket.size()));
+    EXPECT_EQ(rec.term.sender().txByteCount(), static_cast<std::int64_t>(kPacket.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, BerPeriods,
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, BerPeriods,
 TEST_F(TwoStations, AProgramsEmptyPacketStartsNothing) {
     EXPECT_FALSE(recTest().start({.packet = "", .record = true}));
     EXPECT_FALSE(recTest().running());
-    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(recTest().active());
     EXPECT_FALSE(rec.term.sender().autoSending());
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
     EXPECT_TRUE(rec.host.shown.empty());
@@ -307,14 +307,14 @@ TEST_F(TwoStations, StopEndsCollectingEchoingAndScoring) {
     EXPECT_TRUE(rec.host.enabled(f::Check_AutoTrtt));
     EXPECT_TRUE(echo.host.enabled(f::Check_AutoTrtt));
     EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
-    EXPECT_FALSE(rec.term.test().ErrTestActive);
-    EXPECT_FALSE(echo.term.test().ErrTestActive);
+    EXPECT_FALSE(rec.term.test().active());
+    EXPECT_FALSE(echo.term.test().active());
 
     echo.dev.written.clear();
     echo.receive(kPacket);
     echo.polls(20);
     EXPECT_TRUE(echo.dev.written.empty());
-    EXPECT_TRUE(echo.term.test().EchoBuffer.empty());
+    EXPECT_TRUE(echo.term.test().echoBuffer().empty());
 
     rec.receive(kPacket);
     rec.term.sender().resumeAutoSendAt(5);
@@ -357,7 +357,7 @@ TEST_F(TwoStations, EveryByteIsCollectedEchoedAndComparedAcrossNuls) {
     rec.term.PanelTrttTestClick();
     rec.receive(withNul);
     rec.polls(1);
-    EXPECT_EQ(recTest().EchoBuffer, withNul);
+    EXPECT_EQ(recTest().echoBuffer(), withNul);
     rec.term.ScoreEcho();
     EXPECT_EQ(rec.text(f::Edit2), "0");
     EXPECT_EQ(rec.text(f::Edit4), "1");
@@ -376,22 +376,26 @@ TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits)
     EXPECT_EQ(snd.autoSendTicks(), 1000);
     rec.term.Timer_TrttDataTimer();  // sends at once and scores the reply
     EXPECT_EQ(rec.written(), kPacket);
-    EXPECT_TRUE(recTest().EchoBuffer.empty());
+    EXPECT_TRUE(recTest().echoBuffer().empty());
     rec.polls(3);
     EXPECT_EQ(snd.autoSendTicks(), 0);
 }
 
 TEST_F(TwoStations, StartWithAnEmptyMemoZeroesButDoesNotStart) {
-    recTest().TestSentCount = 9;
+    startBoth();
+    ASSERT_TRUE(runUntilSent(3, 1340 * 3));
+    rec.term.PanelTrttTestClick();  // stopped: the counts stay
+    ASSERT_EQ(recTest().sentCount(), 3);
+    rec.host.setText(f::Edit_TrttPerio, "1000");
     rec.host.setText(f::Edit1, "9");
     rec.host.setText(f::Edit4, "4");
     rec.host.setText(f::Memo_Trtt, "");
     rec.term.PanelTrttTestClick();
     EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::PleaseInputDatas});
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
-    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(recTest().active());
     EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
-    EXPECT_EQ(recTest().TestSentCount, 0);
+    EXPECT_EQ(recTest().sentCount(), 0);
     EXPECT_EQ(rec.text(f::Edit1), "0");
     EXPECT_EQ(rec.text(f::Edit4), "4");  // kept until the first scoring
     EXPECT_EQ(rec.text(f::Edit_TrttPerio), "1000");
@@ -406,7 +410,7 @@ TEST_F(TwoStations, StartWithThePortClosedSaysSoAndStaysDisarmed) {
         st->term.PanelTrttTestClick();
         EXPECT_EQ(st->messages(), std::vector<Msg>{Msg::PortNotOpenedAuto});
         EXPECT_FALSE(st->host.lowered(f::PanelTrttTest));
-        EXPECT_FALSE(st->term.test().ErrTestActive);
+        EXPECT_FALSE(st->term.test().active());
         EXPECT_FALSE(st->term.test().running());
         EXPECT_FALSE(st->host.checked(f::Check_AutoTrtt));
         EXPECT_TRUE(st->host.enabled(f::Check_AutoTrtt));
@@ -422,7 +426,7 @@ TEST_F(TwoStations, RecordingStartThatAutoSendRefusesStaysDisarmed) {
     rec.term.PanelTrttTestClick();
     EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::BadHexPair});
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
-    EXPECT_FALSE(recTest().ErrTestActive);
+    EXPECT_FALSE(recTest().active());
     EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
     EXPECT_TRUE(rec.dev.written.empty());
 }
@@ -454,9 +458,9 @@ TEST_F(TwoStations, AShortPeriodOnBothStationsHasEveryPacketEchoed) {
     // Eleven sends judge the replies to the first ten packets: every one came back.
     ASSERT_TRUE(runUntilSent(11, 11 * 340 + 10));
     EXPECT_GE(echoes, 10u);
-    EXPECT_EQ(recTest().TestMatchCount, 10);
-    EXPECT_EQ(recTest().TestRecErrCount, 0);
-    EXPECT_EQ(echo.term.test().EchoDropped, 0);
+    EXPECT_EQ(recTest().matchCount(), 10);
+    EXPECT_EQ(recTest().recErrCount(), 0);
+    EXPECT_EQ(echo.term.test().echoDropped(), 0);
 }
 
 struct QuietCase {
@@ -508,13 +512,13 @@ TEST_F(TwoStations, AFloodIsEchoedInBoundedPiecesAndWhatOverflowsIsCounted) {
         echo.receive(burst);
         received += n;
         echo.polls(1);
-        ASSERT_LT(t.EchoBuffer.size(), ErrorRateRun::kMaxEchoBytes);
+        ASSERT_LT(t.echoBuffer().size(), ErrorRateRun::kMaxEchoBytes);
     }
     EXPECT_GT(echoedBytes, 0u);
     EXPECT_EQ(echo.written().size(), echoedBytes);
     // Four bursts of three buffers' worth each dropped at least two buffers' worth.
-    EXPECT_GE(t.EchoDropped, 4 * static_cast<std::int64_t>(2 * ErrorRateRun::kMaxEchoBytes));
-    EXPECT_EQ(echoedBytes + static_cast<std::size_t>(t.EchoDropped) + t.EchoBuffer.size(),
+    EXPECT_GE(t.echoDropped(), 4 * static_cast<std::int64_t>(2 * ErrorRateRun::kMaxEchoBytes));
+    EXPECT_EQ(echoedBytes + static_cast<std::size_t>(t.echoDropped()) + t.echoBuffer().size(),
               received);
 }
 

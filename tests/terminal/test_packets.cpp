@@ -155,7 +155,7 @@ TEST_F(PacketDisplay, HexPacketsStartLinesWithTheirTimeStamp) {
               "[14:03:27.000] 01 02 03 \r\n"
               "[14:03:27.040] 04 05 \r\n"
               "[14:03:27.130] 06 ");
-    EXPECT_EQ(s.term.monitor().RxByteCount, 6);
+    EXPECT_EQ(s.term.monitor().rxByteCount(), 6);
 }
 
 TEST_F(PacketDisplay, WhatThePollReadsItselfArrivesAtThePoll) {

@@ -37,7 +37,7 @@ TEST_P(ReceiveDisplay, ShowsWhatArrivedAndCountsEveryByte) {
     s.receive(c.received);
     s.poll();
     EXPECT_EQ(memo(), c.memo);
-    EXPECT_EQ(mon().RxByteCount, static_cast<std::int64_t>(c.received.size()));
+    EXPECT_EQ(mon().rxByteCount(), static_cast<std::int64_t>(c.received.size()));
     EXPECT_EQ(s.panel(5), "RX : " + std::to_string(c.received.size()));
     EXPECT_TRUE(s.dev.rx.empty());
 }
@@ -75,7 +75,7 @@ TEST_F(ReceiveMonitorTest, EverythingWaitingIsReadShownAndCountedInOnePoll) {
     s.receive(data);
     s.poll();
     EXPECT_EQ(memo(), data);
-    EXPECT_EQ(mon().RxByteCount, 5100);
+    EXPECT_EQ(mon().rxByteCount(), 5100);
     EXPECT_TRUE(s.dev.rx.empty());
     EXPECT_TRUE(s.dev.purgeLog.empty());  // nothing discarded
     EXPECT_EQ(mon().idlePolls(), 0);
@@ -83,13 +83,13 @@ TEST_F(ReceiveMonitorTest, EverythingWaitingIsReadShownAndCountedInOnePoll) {
 
 TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
     s.term.Button1Click();
-    EXPECT_TRUE(mon().DisplayStopped);
+    EXPECT_TRUE(mon().displayPaused());
     EXPECT_EQ(s.text(f::Button1), "continue");
     s.receive("lost to view");
     s.poll();
     EXPECT_TRUE(s.dev.rx.empty());
     EXPECT_EQ(memo(), "");
-    EXPECT_EQ(mon().RxByteCount, 0);
+    EXPECT_EQ(mon().rxByteCount(), 0);
     EXPECT_EQ(s.panel(5), "RX:0");
 
     s.term.Button1Click();
@@ -97,7 +97,7 @@ TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
     s.receive("later");
     s.poll();
     EXPECT_EQ(memo(), "later");
-    EXPECT_EQ(mon().RxByteCount, 5);
+    EXPECT_EQ(mon().rxByteCount(), 5);
 }
 
 TEST_F(ReceiveMonitorTest, StopCaptionsInChinese) {
@@ -113,10 +113,10 @@ TEST_F(ReceiveMonitorTest, CounterResetClearsBothCountersAndPanels) {
     s.poll();
     s.host.setText(f::Memo_Trtt, "abc");
     s.term.Button_ManulTrttClick();
-    ASSERT_EQ(s.term.sender().TxByteCount, 3);
+    ASSERT_EQ(s.term.sender().txByteCount(), 3);
     s.term.Button3Click();
-    EXPECT_EQ(mon().RxByteCount, 0);
-    EXPECT_EQ(s.term.sender().TxByteCount, 0);
+    EXPECT_EQ(mon().rxByteCount(), 0);
+    EXPECT_EQ(s.term.sender().txByteCount(), 0);
     EXPECT_EQ(s.panel(5), "RX : 0");
     EXPECT_EQ(s.panel(4), "TX : 0");
     EXPECT_EQ(memo(), "12345");  // the memo stays
@@ -127,7 +127,7 @@ TEST_F(ReceiveMonitorTest, ClearingTheMemoKeepsTheCounter) {
     s.poll();
     s.term.Button_ClrRecMemoClick();
     EXPECT_EQ(memo(), "");
-    EXPECT_EQ(mon().RxByteCount, 3);
+    EXPECT_EQ(mon().rxByteCount(), 3);
 }
 
 TEST_F(ReceiveMonitorTest, ClosedPortDoesNothing) {
@@ -189,7 +189,7 @@ TEST_F(ReceiveMonitorTest, OnePollOfManyLinesKeepsItsLastLines) {
     ASSERT_EQ(shown.size(), 100u);
     EXPECT_EQ(shown.front(), "L50");
     EXPECT_EQ(shown.back(), "L149");
-    EXPECT_EQ(mon().RxByteCount, static_cast<std::int64_t>(lines.size()));
+    EXPECT_EQ(mon().rxByteCount(), static_cast<std::int64_t>(lines.size()));
 }
 
 TEST_F(ReceiveMonitorTest, HexStreamWithoutLineBreaksStaysBounded) {
@@ -207,7 +207,7 @@ TEST_F(ReceiveMonitorTest, HexStreamWithoutLineBreaksStaysBounded) {
         EXPECT_EQ(line.size() % 3, 0u);  // whole bytes on every line
     }
     EXPECT_EQ(shown.back().substr(shown.back().size() - 6), "5A 95 ");  // the newest byte, 149
-    EXPECT_EQ(mon().RxByteCount, 150000);
+    EXPECT_EQ(mon().rxByteCount(), 150000);
 }
 
 // A line that ends in a lone CR is a line of the display: the text after it starts the
@@ -265,7 +265,7 @@ TEST_F(MonitorHooks, EveryByteGoesToTheTestAlsoWhileTheDisplayIsStopped) {
     EXPECT_CALL(hooks, AppendEcho(std::string_view("A\0B\0", 4)));
     s.receive(std::string_view("A\0B\0", 4));
     monitor.Timer_RecDataTimer({});
-    EXPECT_EQ(monitor.RxByteCount, 0);
+    EXPECT_EQ(monitor.rxByteCount(), 0);
     EXPECT_CALL(hooks, AppendEcho(_)).Times(0);
     EXPECT_CALL(hooks, HandleReceiveQuiet()).Times(0);
     s.link.ClosePort();
