@@ -21,6 +21,10 @@ void Console::explain(const std::string& line) {
     std::fflush(err_);
 }
 
+void Console::explain(Txt t, std::string_view arg) {
+    explain(fillText(text(t, englishMode()), {arg}));
+}
+
 void Console::follow(PortLink& link) {
     subs_.push_back(link.notice.connect([this](const Notice& n) { tell(n); }));
 }

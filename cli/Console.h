@@ -32,6 +32,8 @@ public:
     void tell(const Notice& n);
     // A line that explains the message before it (why a port failed), to stderr.
     void explain(const std::string& line);
+    // Such a line from the text table, its {0} filled with arg, in the language in force.
+    void explain(Txt t, std::string_view arg);
 
     // The notices of the port (permission, line settings refused, port lost) and of the
     // data terminal (sender, error-rate test, capture) are told as they come.

@@ -18,11 +18,8 @@ namespace {
 void sayNetwork(Session& s) {
     const auto net = s.link.Network();
     if (!net) return;
-    const bool english = s.console.englishMode();
-    if (net->connecting)
-        s.console.explain(fillText(text(Txt::NetWaiting, english), {net->address}));
-    if (net->lineFixed)
-        s.console.explain(fillText(text(Txt::NetOneSetting, english), {net->address}));
+    if (net->connecting) s.console.explain(Txt::NetWaiting, net->address);
+    if (net->lineFixed) s.console.explain(Txt::NetOneSetting, net->address);
 }
 
 void printProgress(Session& s, const RadioProgress& p) {

@@ -102,7 +102,7 @@ bool Session::awaitServer() {
     if (!ownPort_ || !ownPort_->network()) return true;
     const std::string address = table.device(1);
     const bool english = console.englishMode();
-    if (!console.quiet) console.explain(fillText(text(Txt::NetWaiting, english), {address}));
+    console.explain(Txt::NetWaiting, address);
     // Bounded by the port itself: the connect time, then the wait for the server's answers.
     run([this] {
         ownPort_->pump();
