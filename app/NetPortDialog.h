@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "station/PortDialogPresenter.h"
+#include "app/presenters/PortDialogPresenter.h"
 
 class QComboBox;
 class QLineEdit;

@@ -18,7 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "station/LanguageTexts.h"
+#include "app/presenters/LanguageTexts.h"
 
 namespace srdo {
 

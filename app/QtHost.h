@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/Windows.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -19,7 +19,7 @@
 #include "app/Windows.h"
 #include "production/WriteJob.h"
 #include "serial/PortWatch.h"
-#include "station/Station.h"
+#include "app/presenters/Station.h"
 
 namespace srdo {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "station/Control.h"
+#include "app/presenters/Control.h"
 
 namespace Ui {
 class Form1;

@@ -3,7 +3,7 @@
 // Every call on a closed port fails without effect; a device that vanishes is closed
 // through ClosePort and reported once ("Port lost"). What the user is to see (the port,
 // the line setting, whether it is connected, the rows the port dialog's lists show, the
-// messages) goes out as events; station/LinkPresenter shows them.
+// messages) goes out as events; app/presenters/LinkPresenter shows them.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The data terminal of the main window: the receive monitor, the data sender and the
 // link error-rate test, wired to each other and to the port. The window (or srdo-cli)
 // calls the handlers below from its timers and controls, with the values the user chose;
-// what happens comes back as the members' events (station/TerminalPresenter shows them in
+// what happens comes back as the members' events (app/presenters/TerminalPresenter shows them in
 // the window). Everything runs on one thread. The face must run Check_AutoTrttClick
 // whenever Auto Send's box changes, also when the sender's autoSendBox changed it.
 //

@@ -29,7 +29,7 @@
 #include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
-#include "station/Station.h"
+#include "app/presenters/Station.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 

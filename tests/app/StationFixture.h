@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/FakeSerialPort.h"
-#include "station/Station.h"
+#include "app/presenters/Station.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

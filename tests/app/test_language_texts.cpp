@@ -3,7 +3,7 @@
 #include <set>
 
 #include "StationFixture.h"
-#include "station/LanguageTexts.h"
+#include "app/presenters/LanguageTexts.h"
 
 namespace srdo {
 namespace {

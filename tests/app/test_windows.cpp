@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "ShellFixture.h"
-#include "station/LanguageTexts.h"
+#include "app/presenters/LanguageTexts.h"
 #include "tests/support/FakeHost.h"
 #include "ui_Form1.h"
 
@@ -82,9 +82,9 @@ TEST(Layouts, MatchTheLayoutDefaults) {
     EXPECT_EQ(qt.position(ctl::progress::ProgressBar1), 0);
 }
 
-// Every control the presenters can name (station/Control.h) is in its window.
+// Every control the presenters can name (app/presenters/Control.h) is in its window.
 TEST(Layouts, EveryNamedControlExists) {
-    std::ifstream header(SRDO_SOURCE_DIR "/station/Control.h");
+    std::ifstream header(SRDO_SOURCE_DIR "/app/presenters/Control.h");
     ASSERT_TRUE(header);
     const std::string text((std::istreambuf_iterator<char>(header)),
                            std::istreambuf_iterator<char>());

@@ -10,7 +10,7 @@
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
-#include "station/RegisterPresenter.h"
+#include "app/presenters/RegisterPresenter.h"
 #include "terminal/HexText.h"
 #include "tests/support/FakeHost.h"
 

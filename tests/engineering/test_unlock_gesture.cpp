@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engineering/UnlockGesture.h"
-#include "station/RegisterPresenter.h"
+#include "app/presenters/RegisterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

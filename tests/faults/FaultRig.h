@@ -25,7 +25,7 @@
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioPeer.h"
-#include "station/Station.h"
+#include "app/presenters/Station.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 

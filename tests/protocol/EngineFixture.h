@@ -13,8 +13,8 @@
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
-#include "station/LinkPresenter.h"
-#include "station/ParameterPresenter.h"
+#include "app/presenters/LinkPresenter.h"
+#include "app/presenters/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

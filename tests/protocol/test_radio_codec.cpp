@@ -10,7 +10,7 @@
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
-#include "station/ParameterPresenter.h"
+#include "app/presenters/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

@@ -10,8 +10,8 @@
 
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
-#include "station/LinkPresenter.h"
-#include "station/PortDialogPresenter.h"
+#include "app/presenters/LinkPresenter.h"
+#include "app/presenters/PortDialogPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

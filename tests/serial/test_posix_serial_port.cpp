@@ -16,7 +16,7 @@
 
 #include "serial/PortLink.h"
 #include "serial/PosixSerialPort.h"
-#include "station/LinkPresenter.h"
+#include "app/presenters/LinkPresenter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 

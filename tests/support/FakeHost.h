@@ -9,7 +9,7 @@
 #include <map>
 #include <string_view>
 
-#include "station/MemoryHost.h"
+#include "app/presenters/MemoryHost.h"
 
 namespace srdo {
 

@@ -9,8 +9,8 @@
 
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
-#include "station/LinkPresenter.h"
-#include "station/TerminalPresenter.h"
+#include "app/presenters/LinkPresenter.h"
+#include "app/presenters/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 #include "tests/support/FakeHost.h"
 

@@ -1,4 +1,4 @@
-#include "station/LinkPresenter.h"
+#include "app/presenters/LinkPresenter.h"
 
 namespace srdo {
 

@@ -9,7 +9,7 @@
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "serial/PortWatch.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -1,4 +1,4 @@
-#include "station/ParameterPresenter.h"
+#include "app/presenters/ParameterPresenter.h"
 
 namespace srdo {
 

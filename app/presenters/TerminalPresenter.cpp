@@ -1,4 +1,4 @@
-#include "station/TerminalPresenter.h"
+#include "app/presenters/TerminalPresenter.h"
 
 #include "terminal/HexText.h"
 

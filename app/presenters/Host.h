@@ -1,6 +1,6 @@
 // What the presenters need from the windows: timers, the values kept in controls,
 // messages, and a deferred call. The Qt windows implement it with real widgets
-// (app/QtHost), plain values (station/MemoryHost), the tests with
+// (app/QtHost), plain values (app/presenters/MemoryHost), the tests with
 // tests/support/FakeHost.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "core/Clock.h"
 #include "core/Notice.h"
 #include "core/Texts.h"
-#include "station/Control.h"
+#include "app/presenters/Control.h"
 
 namespace srdo {
 

@@ -9,7 +9,7 @@
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortLink.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

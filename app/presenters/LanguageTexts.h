@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -12,7 +12,7 @@
 #include "core/Signal.h"
 #include "engineering/RegisterActions.h"
 #include "engineering/UnlockGesture.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

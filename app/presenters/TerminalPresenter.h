@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Signal.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {

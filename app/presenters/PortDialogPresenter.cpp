@@ -1,4 +1,4 @@
-#include "station/PortDialogPresenter.h"
+#include "app/presenters/PortDialogPresenter.h"
 
 #include <cassert>
 

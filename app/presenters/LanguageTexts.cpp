@@ -1,4 +1,4 @@
-#include "station/LanguageTexts.h"
+#include "app/presenters/LanguageTexts.h"
 
 #include <array>
 #include <string>

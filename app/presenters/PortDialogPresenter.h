@@ -10,7 +10,7 @@
 
 #include "serial/NetAddress.h"
 #include "serial/PortLink.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -1,4 +1,4 @@
-#include "station/MemoryHost.h"
+#include "app/presenters/MemoryHost.h"
 
 #include <algorithm>
 

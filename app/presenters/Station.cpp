@@ -1,4 +1,4 @@
-#include "station/Station.h"
+#include "app/presenters/Station.h"
 
 namespace srdo {
 

@@ -1,4 +1,4 @@
-#include "station/RegisterPresenter.h"
+#include "app/presenters/RegisterPresenter.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/TickClock.h"
-#include "station/Host.h"
+#include "app/presenters/Host.h"
 
 namespace srdo {
 
