@@ -52,7 +52,7 @@ Shell::Shell(bool english, SerialPort& port, PortTable& table)
     host_->onTick = [this](TimerId id) {
         guarded([&] {
             station_->onTimer(id);
-            if (id == TimerId::Timer_RecData) restQuietPoll();
+            if (id == TimerId::ReceivePoll) restQuietPoll();
         });
     };
     portHoldOff_.setSingleShot(true);
@@ -64,7 +64,7 @@ Shell::Shell(bool english, SerialPort& port, PortTable& table)
     addCaptureAndChart();
     addProductionItems();
     wire();
-    host_->setTimer(TimerId::Timer1, true);
+    host_->setTimer(TimerId::UnlockWindow, true);
     setReceiveView(loadReceiveView());
     const QSignalBlocker quiet(verifyItem_);
     verifyItem_->setChecked(loadVerifyAfterWrite());
@@ -104,8 +104,8 @@ Shell::PortInterest Shell::portInterest() const {
     // CollectArrivals reads only while the receive poll runs; then nothing else owns the
     // line.
     // A resting poll is woken by the port.
-    if (host_->timerResting(TimerId::Timer_RecData) ||
-        (arrivalReads_ && host_->timerOn(TimerId::Timer_RecData)))
+    if (host_->timerResting(TimerId::ReceivePoll) ||
+        (arrivalReads_ && host_->timerOn(TimerId::ReceivePoll)))
         return PortInterest::Arrivals;
     return PortInterest::None;
 }
@@ -116,7 +116,7 @@ void Shell::restQuietPoll() {
     // Only a port with a descriptor to watch can wake it.
     if (station_->terminal.monitor().quiet() && station_->link.Descriptor() >= 0 &&
         !station_->radio.awaitingReply())
-        host_->restTimer(TimerId::Timer_RecData);
+        host_->restTimer(TimerId::ReceivePoll);
 }
 
 void Shell::dropPortNotifier() {
@@ -128,8 +128,8 @@ void Shell::dropPortNotifier() {
 
 void Shell::watchPort() {
     // Someone counts quiet polls again (a link test started): the poll ticks.
-    if (host_->timerResting(TimerId::Timer_RecData) && !station_->terminal.monitor().quiet())
-        host_->wakeTimer(TimerId::Timer_RecData);
+    if (host_->timerResting(TimerId::ReceivePoll) && !station_->terminal.monitor().quiet())
+        host_->wakeTimer(TimerId::ReceivePoll);
     if (portInterest() == PortInterest::None) {
         if (portNotifier_) portNotifier_->setEnabled(false);
         return;
@@ -155,7 +155,7 @@ void Shell::portReadable() {
         case PortInterest::Arrivals:
             // A stream is read at most every kArrivalPoll, as the arrival times are
             // kept; a quiet line costs nothing.
-            host_->wakeTimer(TimerId::Timer_RecData);
+            host_->wakeTimer(TimerId::ReceivePoll);
             if (arrivalReads_) guarded([&] { station_->terminal.monitor().CollectArrivals(); });
             wait = kArrivalPoll;
             break;
@@ -199,8 +199,8 @@ void Shell::wire() {
     on(f1.FileWrite, &QAction::triggered, [this] { writeClick(); });
     on(f1.Speed_O, &QToolButton::clicked, [&st] { st.dialog.Speed_OClick(); });
     on(f1.Seri_O_M, &QAction::triggered, [&st] { st.dialog.Seri_O_MClick(); });
-    on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link.Speed_CClick(); });
-    on(f1.Seri_C_M, &QAction::triggered, [&st] { st.link.Speed_CClick(); });
+    on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link.closeByUser(); });
+    on(f1.Seri_C_M, &QAction::triggered, [&st] { st.link.closeByUser(); });
     on(f1.BitBtn1, &QPushButton::clicked, [this] { Help_A_MClick(); });
     on(f1.Help_A_M, &QAction::triggered, [this] { Help_A_MClick(); });
     on(f1.Test_M, &QAction::triggered, [this] { Test_MClick(); });
@@ -208,26 +208,24 @@ void Shell::wire() {
     on(f1.FileExit, &QAction::triggered, [this] { ExitSequence(); });
     windows_->Form1->onClose = [this] { ExitSequence(); };
     on(f1.SpeedButton1, &QToolButton::clicked, [this] { SpeedButton1Click(); });
-    on(f1.SpeedButton2, &QToolButton::clicked, [&st] { st.unlock.SpeedButton2Click(); });
-    on(f1.Panel10, &ClickPanel::clicked, [&st] { st.unlock.Panel10Click(); });
-    on(f1.Panel11, &ClickPanel::clicked, [&st] { st.unlock.Panel11Click(); });
+    on(f1.SpeedButton2, &QToolButton::clicked, [&st] { st.unlock.revealNow(); });
+    on(f1.Panel10, &ClickPanel::clicked, [&st] { st.unlock.revealClick(); });
+    on(f1.Panel11, &ClickPanel::clicked, [&st] { st.unlock.armClick(); });
 
     // Data terminal. A check box's handler runs on every change of its state, also
     // when code sets it.
-    on(f1.Button1, &QPushButton::clicked, [&st] { st.terminal.Button1Click(); });
-    on(f1.Button_ClrRecMemo, &QPushButton::clicked,
-       [&st] { st.terminal.Button_ClrRecMemoClick(); });
-    on(f1.Button3, &QPushButton::clicked, [&st] { st.terminal.Button3Click(); });
-    on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal.Button_ManulTrttClick(); });
-    on(f1.Button_ClrTrttMemo, &QPushButton::clicked,
-       [&st] { st.terminal.Button_ClrTrttMemoClick(); });
+    on(f1.Button1, &QPushButton::clicked, [&st] { st.terminal.toggleDisplayPause(); });
+    on(f1.Button_ClrRecMemo, &QPushButton::clicked, [&st] { st.terminal.clearReceiveText(); });
+    on(f1.Button3, &QPushButton::clicked, [&st] { st.terminal.resetCounts(); });
+    on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal.sendOnce(); });
+    on(f1.Button_ClrTrttMemo, &QPushButton::clicked, [&st] { st.terminal.clearSendText(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled,
        [&st] { st.terminalPresenter.Check_AutoTrttClick(); });
     // The period is taken when the field is left or Enter pressed, not at each key.
     on(f1.Edit_TrttPerio, &QLineEdit::editingFinished,
        [&st] { st.terminalPresenter.Edit_TrttPerioExit(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
-        st.terminal.PanelTrttTestClick();
+        st.terminal.toggleErrorRateRun();
         // A new run starts the chart afresh.
         if (chart_ && host_->lowered(ctl::form1::PanelTrttTest))
             chart_->setRecords(st.terminal.test().records());

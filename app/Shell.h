@@ -17,9 +17,9 @@
 #include "app/QtHost.h"
 #include "app/Remembered.h"
 #include "app/Windows.h"
+#include "app/presenters/Station.h"
 #include "production/WriteJob.h"
 #include "serial/PortWatch.h"
-#include "app/presenters/Station.h"
 
 namespace srdo {
 

@@ -52,21 +52,21 @@ Session::~Session() {
 
 void Session::onTimer(TimerId id) {
     switch (id) {
-        case TimerId::Timer_SdCmd:
+        case TimerId::RequestSend:
             radio.sendTick();
             break;
-        case TimerId::Timer_RecCmd:
+        case TimerId::ReplyPoll:
             radio.receiveTick();
             break;
-        case TimerId::Timer_TrttData:
-            terminal.Timer_TrttDataTimer();
+        case TimerId::AutoSend:
+            terminal.autoSendTick();
             break;
-        case TimerId::Timer_RecData:
+        case TimerId::ReceivePoll:
             // The display as the window starts with it: the console shows the monitor's
             // bytes, not its text.
-            terminal.Timer_RecDataTimer(kStartReceiveChoice);
+            terminal.pollReceive(kStartReceiveChoice);
             break;
-        case TimerId::Timer1:
+        case TimerId::UnlockWindow:
         case TimerId::Count_:
             break;
     }

@@ -170,7 +170,7 @@ std::int64_t monitorHex(Session& s) {
         },
         monitorLimit(s.options));
     // What arrived since the last poll.
-    if (outOk) s.terminal.Timer_RecDataTimer(kStartReceiveChoice);
+    if (outOk) s.terminal.pollReceive(kStartReceiveChoice);
     if (count > 0) writeOut("\n", 1);
     return count;
 }

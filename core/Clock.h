@@ -9,14 +9,19 @@ namespace srdo {
 
 // The five timers. Their tick handlers live in the behaviour classes; the clock only
 // switches them, and whoever drives it calls the tick handlers on each tick.
-enum class TimerId { Timer_SdCmd, Timer_RecCmd, Timer_TrttData, Timer_RecData, Timer1, Count_ };
+//   RequestSend   sends the radio's next request when one is due
+//   ReplyPoll     polls for the radio's reply and ends the wait at its time-out
+//   AutoSend      the data terminal's automatic send
+//   ReceivePoll   the data terminal's receive poll
+//   UnlockWindow  counts the time the hidden unlock gesture is accepted
+enum class TimerId { RequestSend, ReplyPoll, AutoSend, ReceivePoll, UnlockWindow, Count_ };
 
 // Interval of each timer, in milliseconds.
 constexpr int timerInterval(TimerId id) {
     switch (id) {
-        case TimerId::Timer_RecData:
+        case TimerId::ReceivePoll:
             return 50;
-        case TimerId::Timer1:
+        case TimerId::UnlockWindow:
             return 100;
         default:
             return 10;

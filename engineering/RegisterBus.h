@@ -92,9 +92,8 @@ private:
     PortLink& link_;
     bool busy_ = false;
     // The port's timers that were on, or were switched on, while we ran.
-    static constexpr std::array<TimerId, 4> kPortTimers{TimerId::Timer_SdCmd, TimerId::Timer_RecCmd,
-                                                        TimerId::Timer_TrttData,
-                                                        TimerId::Timer_RecData};
+    static constexpr std::array<TimerId, 4> kPortTimers{TimerId::RequestSend, TimerId::ReplyPoll,
+                                                        TimerId::AutoSend, TimerId::ReceivePoll};
     std::array<bool, kPortTimers.size()> heldOn_{};
     TestTemplate request_{};
     int register_ = 0;

@@ -24,8 +24,8 @@ bool RadioUnit::openAt(const std::string& device) {
 }
 
 void RadioUnit::tick() {
-    if (clock.timerOn(TimerId::Timer_SdCmd)) api.sendTick();
-    if (clock.timerOn(TimerId::Timer_RecCmd)) api.receiveTick();
+    if (clock.timerOn(TimerId::RequestSend)) api.sendTick();
+    if (clock.timerOn(TimerId::ReplyPoll)) api.receiveTick();
     clock.advance(kTickMs);
 }
 

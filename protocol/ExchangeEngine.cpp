@@ -11,12 +11,12 @@ void ExchangeEngine::say(Msg id, std::string arg) {
     notice.notify(Notice{id, std::move(arg), {}});
 }
 
-void ExchangeEngine::Speed_RClick() {
+void ExchangeEngine::readParameters() {
     watch();
     api_.read();
 }
 
-void ExchangeEngine::Speed_WClick(const WriteChoice& chosen, bool quietSuccess) {
+void ExchangeEngine::writeParameters(const WriteChoice& chosen, bool quietSuccess) {
     // The values are taken now: a list changed while the write runs changes nothing.
     // Nothing is sent unless every value is one the radio takes.
     const RadioCodec::Snapshot snap = codec_.TakeWriteSet(chosen);
@@ -88,8 +88,8 @@ void ExchangeEngine::onFinished(const RadioOutcome& o) {
 }
 
 void ExchangeEngine::RestoreDataTimers() {
-    clock_.setTimer(TimerId::Timer_RecData, true);
-    clock_.setTimer(TimerId::Timer_TrttData, autoSendChecked_ && autoSendChecked_());
+    clock_.setTimer(TimerId::ReceivePoll, true);
+    clock_.setTimer(TimerId::AutoSend, autoSendChecked_ && autoSendChecked_());
 }
 
 }  // namespace srdo

@@ -23,15 +23,15 @@ public:
     ExchangeEngine(Clock& clock, RadioCodec& codec, RadioApi& api);
 
     // Read and Write (buttons and menu items).
-    void Speed_RClick();
+    void readParameters();
     // chosen: the parameter fields as they are at the click. quietSuccess: a write that
     // ends well says nothing; a read-back of it tells the outcome (Verify after Write).
     // Failures are told as ever.
-    void Speed_WClick(const WriteChoice& chosen, bool quietSuccess = false);
+    void writeParameters(const WriteChoice& chosen, bool quietSuccess = false);
 
     // Timer handlers.
-    void Timer_SdCmdTimer() { api_.sendTick(); }
-    void Timer_RecCmdTimer() { api_.receiveTick(); }
+    void sendTick() { api_.sendTick(); }
+    void receiveTick() { api_.receiveTick(); }
 
     // Receive poll on, Auto Send's timer as readAutoSendFrom's question says.
     void RestoreDataTimers();

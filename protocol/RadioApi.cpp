@@ -246,7 +246,7 @@ void RadioApi::onReadable() {
     if (!awaitingReply()) return;  // the device went away during the poll
     if (link_.InQueueCount() > frame::ReceiveBufferBytes || replyShape().bytes == 0) {
         // The receive tick throws the flood away; nothing to look at before it.
-        replyWait_ = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
+        replyWait_ = std::chrono::milliseconds(timerInterval(TimerId::ReplyPoll));
         return;
     }
     if (!takeReply()) {
@@ -397,11 +397,11 @@ void RadioApi::emitProgress(bool begun, int position, int maximum) {
 }
 
 void RadioApi::commandTimers(bool on) {
-    clock_.setTimer(TimerId::Timer_SdCmd, on);
-    clock_.setTimer(TimerId::Timer_RecCmd, on);
+    clock_.setTimer(TimerId::RequestSend, on);
+    clock_.setTimer(TimerId::ReplyPoll, on);
     if (on) {
-        clock_.setTimer(TimerId::Timer_RecData, false);
-        clock_.setTimer(TimerId::Timer_TrttData, false);
+        clock_.setTimer(TimerId::ReceivePoll, false);
+        clock_.setTimer(TimerId::AutoSend, false);
     }
 }
 

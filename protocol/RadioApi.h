@@ -7,8 +7,8 @@
 // Every exchange starts with a connect phase that sends the identify request under one
 // line setting after another; then four read or four write steps run, one request and
 // one reply each. The first probe goes out when the exchange starts; then two 10 ms
-// timers of the clock drive it: Timer_SdCmd sends the next request when one is due (the
-// first probe too, after a settling line), Timer_RecCmd polls for its reply and ends the
+// timers of the clock drive it: RequestSend sends the next request when one is due (the
+// first probe too, after a settling line), ReplyPoll polls for its reply and ends the
 // step on a good reply, a bad reply or a time-out. A host that can watch the port
 // (Descriptor()) calls onReadable() when bytes arrive: a reply complete then is taken at
 // once and the next request goes out right after it, without waiting for either tick.
@@ -116,7 +116,7 @@ public:
     // End a running exchange (finished with Cancelled); nothing when idle.
     void cancel();
 
-    // Tick handlers of Timer_SdCmd and Timer_RecCmd.
+    // Tick handlers of RequestSend and ReplyPoll.
     void sendTick();
     void receiveTick();
 

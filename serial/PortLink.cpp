@@ -22,7 +22,7 @@ PortLink::PortLink(Clock& clock, SerialPort& port, const PortTable& table)
 
 std::uint8_t PortLink::ReplyTimeoutBase() const {
     // A reply crosses the network both ways: whole receive ticks of the round trip.
-    const auto tick = std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd));
+    const auto tick = std::chrono::milliseconds(timerInterval(TimerId::ReplyPoll));
     const auto ticks = (transit() + tick - std::chrono::milliseconds(1)) / tick;
     return static_cast<std::uint8_t>(replyTimeoutBase_ + ticks);
 }
@@ -31,7 +31,7 @@ std::chrono::milliseconds PortLink::transit() const {
     const auto net = Network();
     if (!net) return {};
     const auto most =
-        std::chrono::milliseconds(timerInterval(TimerId::Timer_RecCmd)) * kMaxTransitTicks;
+        std::chrono::milliseconds(timerInterval(TimerId::ReplyPoll)) * kMaxTransitTicks;
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(net->roundTrip);
     return std::min(ms, most);
 }
@@ -158,11 +158,11 @@ void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIn
 PortError PortLink::openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex) {
     const PortError e = OpenPortNumber(n);
     if (e.failed()) return e;
-    clock_.setTimer(TimerId::Timer_RecData, true);
+    clock_.setTimer(TimerId::ReceivePoll, true);
     stateChanged.notify(LinkState::Connecting);
     SelectLineSetting(baudIndex, parityIndex);
     ApplyLineSettings();
-    clock_.setTimer(TimerId::Timer_RecData, true);
+    clock_.setTimer(TimerId::ReceivePoll, true);
     return e;
 }
 
@@ -170,7 +170,7 @@ void PortLink::ClosePort() {
     if (!port_.isOpen()) return;
     closeHandle();
     portNumber_ = 0;
-    clock_.setTimer(TimerId::Timer_RecData, false);
+    clock_.setTimer(TimerId::ReceivePoll, false);
 }
 
 bool PortLink::setAnyRate(std::uint32_t baud) {
@@ -179,7 +179,7 @@ bool PortLink::setAnyRate(std::uint32_t baud) {
     return true;
 }
 
-void PortLink::Speed_CClick() {
+void PortLink::closeByUser() {
     if (port_.isOpen()) ClosePort();
 }
 

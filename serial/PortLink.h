@@ -129,7 +129,7 @@ public:
     // settings kept; false, the line as it was, when the port does not take it.
     bool setAnyRate(std::uint32_t baud);
     // Handler of Speed_C and Seri_C_M.
-    void Speed_CClick();
+    void closeByUser();
     // The port table's rows go to the dialog's port list, row 0 chosen (at start).
     void fillPortList();
 

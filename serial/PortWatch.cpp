@@ -156,7 +156,7 @@ void PortWatch::reopen() {
     rowsChosen.notify(DialogRows{.baud = was.baudIndex, .parity = was.parityIndex});
     link_.ApplyLineSettings();
     if (!link_.PortHandleValid()) return;
-    clock_.setTimer(TimerId::Timer_RecData, true);
+    clock_.setTimer(TimerId::ReceivePoll, true);
     stateChanged.notify(LinkState::Reconnected);
     reconnected.notify();
 }

@@ -50,7 +50,7 @@ SendRefusal DataSender::send(const SendPayload& payload) {
 
 SendRefusal DataSender::beginAuto() {
     const SendRefusal r = refusalOf(link_.PortHandleValid(), input_.payload());
-    if (r == SendRefusal::None) clock_.setTimer(TimerId::Timer_TrttData, true);
+    if (r == SendRefusal::None) clock_.setTimer(TimerId::AutoSend, true);
     return r;
 }
 
@@ -60,11 +60,11 @@ SendRefusal DataSender::startAuto(const TerminalValues& values) {
 }
 
 void DataSender::stopAuto() {
-    clock_.setTimer(TimerId::Timer_TrttData, false);
+    clock_.setTimer(TimerId::AutoSend, false);
 }
 
 bool DataSender::autoSending() const {
-    return clock_.timerOn(TimerId::Timer_TrttData);
+    return clock_.timerOn(TimerId::AutoSend);
 }
 
 Msg DataSender::refusalMessage(SendRefusal r, bool automatic) {
@@ -73,14 +73,14 @@ Msg DataSender::refusalMessage(SendRefusal r, bool automatic) {
     return automatic ? Msg::PortNotOpenedAuto : Msg::PortNotOpenedManual;
 }
 
-void DataSender::Button_ManulTrttClick() {
+void DataSender::sendOnce() {
     input_.useControls();
     const SendPayload payload = input_.payload();
     const SendRefusal r = send(payload);
     if (r != SendRefusal::None) tell(refusalMessage(r, false), payload.badHex);
 }
 
-void DataSender::Check_AutoTrttClick(bool checked) {
+void DataSender::setAutoSend(bool checked) {
     input_.useControls();
     if (!checked) {
         stopAuto();
@@ -93,7 +93,7 @@ void DataSender::Check_AutoTrttClick(bool checked) {
     stopAuto();  // also where no handler is wired
 }
 
-void DataSender::Timer_TrttDataTimer() {
+void DataSender::autoSendTick() {
     if (autoSendTicks_ < std::numeric_limits<std::int32_t>::max()) ++autoSendTicks_;
     std::int32_t period = periodMs_;
     if (input_.fromValues()) {
@@ -125,10 +125,10 @@ void DataSender::Timer_TrttDataTimer() {
 
 std::int64_t DataSender::sendIntervalMs(std::int32_t period) {
     const std::int64_t ticks = period < 0 ? 1 : period / kPeriodDivisor + 1;
-    return ticks * timerInterval(TimerId::Timer_TrttData);
+    return ticks * timerInterval(TimerId::AutoSend);
 }
 
-void DataSender::Edit_TrttPerioExit(std::string_view fieldText) {
+void DataSender::takePeriodText(std::string_view fieldText) {
     const std::optional<std::int32_t> period = StrToInt(fieldText);
     periodFieldBad_ = !period;
     if (period) periodMs_ = *period;
@@ -137,14 +137,14 @@ void DataSender::Edit_TrttPerioExit(std::string_view fieldText) {
 
 void DataSender::setPeriod(std::string_view text) {
     input_.setPeriod(text);
-    if (!input_.fromValues()) Edit_TrttPerioExit(input_.period());
+    if (!input_.fromValues()) takePeriodText(input_.period());
 }
 
 void DataSender::showPeriod() {
     periodShown.notify(PeriodNote{periodFieldBad_, periodMs_, sendIntervalMs(periodMs_)});
 }
 
-void DataSender::Button_ClrTrttMemoClick() {
+void DataSender::clearSendText() {
     sendTextCleared.notify();
 }
 

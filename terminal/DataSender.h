@@ -1,6 +1,6 @@
 // The send side of the data terminal: the send text goes out byte for byte, or, with Hex
 // Send, the bytes its hex digits spell; once by Manual Send, or every (period div 15) + 1
-// ticks of Timer_TrttData while the automatic send is on. Every byte the port takes is
+// ticks of the automatic send timer while the automatic send is on. Every byte the port takes is
 // counted (txByteCount(), txCounted). What is sent and how often are read from the
 // terminal's input at each use: the window's controls, or a program's values.
 #pragma once
@@ -47,7 +47,7 @@ public:
     SendRefusal startAuto(const TerminalValues& values);
     // The automatic send stops.
     void stopAuto();
-    // The automatic send is on (Timer_TrttData runs).
+    // The automatic send is on (its timer runs).
     bool autoSending() const;
     // What the window tells of a refusal: of Manual Send, or of Auto Send (automatic).
     // A bad hex text is named by the payload's badHex, the message's argument.
@@ -58,21 +58,21 @@ public:
     // the port took the bytes; only what it took is counted.
     bool SendMemo();
     // Manual Send: tells the user when the port is closed or the memo empty.
-    void Button_ManulTrttClick();
+    void sendOnce();
     // Click handler of Check_AutoTrtt, also run when code changes its state (checked is
     // its new state): checked starts the automatic send when the port is open and the
     // memo holds text, otherwise it tells the user and unchecks the box again.
-    void Check_AutoTrttClick(bool checked);
-    // Tick of Timer_TrttData: the automatic send, at the period taken from the field (or,
+    void setAutoSend(bool checked);
+    // Tick of the automatic send timer: the automatic send, at the period taken from the field (or,
     // with a program's values, at theirs: a period there that is no number is reported
     // once and nothing is sent until it is one). A hex text with a bad pair is reported
     // once and nothing is sent until it is mended.
-    void Timer_TrttDataTimer();
+    void autoSendTick();
     // Edit_TrttPerio was left or Enter pressed in it: its text (fieldText) becomes the
     // period when it is one. Otherwise the field says why (red, the note beside it, its
     // tool tip) and the period in force stays, so the automatic send goes on as Auto
     // Send shows. Typing alone changes nothing.
-    void Edit_TrttPerioExit(std::string_view fieldText);
+    void takePeriodText(std::string_view fieldText);
     // A period put into the field by the program (the error-rate test, the remembered
     // settings), taken at once; with a program's values, theirs.
     void setPeriod(std::string_view text);
@@ -85,7 +85,7 @@ public:
     // The time from one automatic send to the next: (period div 15) + 1 ticks of 10 ms.
     static std::int64_t sendIntervalMs(std::int32_t period);
     // Empty the send text (sendTextCleared).
-    void Button_ClrTrttMemoClick();
+    void clearSendText();
     // The sent byte count to 0 (txCounted; half of the counter reset).
     void ResetTxCount();
     // The port closed: the automatic send stops and Auto Send is unchecked.

@@ -21,7 +21,7 @@ void DataTerminal::setClock(const WallClock& clock) {
     capture_.setClock(clock);
 }
 
-void DataTerminal::Button3Click() {
+void DataTerminal::resetCounts() {
     monitor_.ResetRxCount();
     sender_.ResetTxCount();
 }

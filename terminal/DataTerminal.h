@@ -2,7 +2,7 @@
 // link error-rate test, wired to each other and to the port. The window (or srdo-cli)
 // calls the handlers below from its timers and controls, with the values the user chose;
 // what happens comes back as the members' events (app/presenters/TerminalPresenter shows them in
-// the window). Everything runs on one thread. The face must run Check_AutoTrttClick
+// the window). Everything runs on one thread. The face must run setAutoSend
 // whenever Auto Send's box changes, also when the sender's autoSendBox changed it.
 //
 // A program sends and tests with values instead of the send controls (sender().send,
@@ -10,8 +10,8 @@
 // box is not used, so no click handler needs wiring:
 //     DataTerminal term(clock, link);
 //     term.sender().startAuto({.text = "hello", .period = "500"});
-//     every 50 ms: term.Timer_RecDataTimer(choice);  (while Timer_RecData is on)
-//     every 10 ms: term.Timer_TrttDataTimer();       (while Timer_TrttData is on)
+//     every 50 ms: term.pollReceive(choice);  (while the receive poll is on)
+//     every 10 ms: term.autoSendTick();       (while the automatic send is on)
 #pragma once
 
 #include <memory>
@@ -38,22 +38,22 @@ public:
     DataTerminal& operator=(const DataTerminal&) = delete;
 
     // Timer ticks.
-    void Timer_RecDataTimer(ReceiveChoice choice) { monitor_.Timer_RecDataTimer(choice); }
-    void Timer_TrttDataTimer() { sender_.Timer_TrttDataTimer(); }
+    void pollReceive(ReceiveChoice choice) { monitor_.pollReceive(choice); }
+    void autoSendTick() { sender_.autoSendTick(); }
 
     // Receive side: stop/continue display, counter reset (both counters), clear memo.
-    void Button1Click() { monitor_.Button1Click(); }
-    void Button3Click();
-    void Button_ClrRecMemoClick() { monitor_.Button_ClrRecMemoClick(); }
+    void toggleDisplayPause() { monitor_.toggleDisplayPause(); }
+    void resetCounts();
+    void clearReceiveText() { monitor_.clearReceiveText(); }
 
     // Send side.
     bool SendMemo() { return sender_.SendMemo(); }
-    void Button_ManulTrttClick() { sender_.Button_ManulTrttClick(); }
-    void Check_AutoTrttClick(bool checked) { sender_.Check_AutoTrttClick(checked); }
-    void Button_ClrTrttMemoClick() { sender_.Button_ClrTrttMemoClick(); }
+    void sendOnce() { sender_.sendOnce(); }
+    void setAutoSend(bool checked) { sender_.setAutoSend(checked); }
+    void clearSendText() { sender_.clearSendText(); }
 
     // Error-rate test.
-    void PanelTrttTestClick() { test_.PanelTrttTestClick(); }
+    void toggleErrorRateRun() { test_.toggleRun(); }
     void AppendEcho(std::string_view received) { test_.AppendEcho(received); }
     void HandleReceiveQuiet() { test_.HandleReceiveQuiet(); }
     void ScoreEcho() { test_.ScoreEcho(); }

@@ -19,8 +19,8 @@ int EchoQuietPolls(std::string_view period) {
     const std::optional<std::int32_t> p = StrToInt(period);
     if (!p || *p < 0) return ReceiveMonitor::kQuietPolls;
     const std::int64_t sendMs = (static_cast<std::int64_t>(*p) / DataSender::kPeriodDivisor + 1) *
-                                timerInterval(TimerId::Timer_TrttData);
-    const std::int64_t polls = sendMs / 2 / timerInterval(TimerId::Timer_RecData);
+                                timerInterval(TimerId::AutoSend);
+    const std::int64_t polls = sendMs / 2 / timerInterval(TimerId::ReceivePoll);
     return static_cast<int>(std::clamp<std::int64_t>(polls, 1, ReceiveMonitor::kQuietPolls));
 }
 
@@ -64,7 +64,7 @@ void ErrorRateRun::autoSend(bool on) {
         sender_.stopAuto();
 }
 
-void ErrorRateRun::PanelTrttTestClick() {
+void ErrorRateRun::toggleRun() {
     input_.useControls();
     if (running_) {
         stop();

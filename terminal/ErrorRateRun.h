@@ -79,7 +79,7 @@ public:
     // --- The window's handlers.
     // Start (bevel raised) or stop (bevel lowered) the test. With the port closed it
     // says "Port not opened" and stays raised.
-    void PanelTrttTestClick();
+    void toggleRun();
     // The port closed (by the user or because the device went away): a running test
     // ends as a click on ERR TEST would end it; a new click starts it again.
     void PortClosed();

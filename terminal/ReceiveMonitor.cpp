@@ -9,7 +9,7 @@ namespace srdo {
 
 ReceiveMonitor::ReceiveMonitor(Clock& clock, PortLink& link) : clock_(clock), link_(link) {}
 
-void ReceiveMonitor::Timer_RecDataTimer(ReceiveChoice choice) {
+void ReceiveMonitor::pollReceive(ReceiveChoice choice) {
     if (!link_.PortHandleValid() && collected_.empty()) return;
     std::string data = std::move(collected_);
     std::vector<Arrival> arrivals = std::move(arrivals_);
@@ -33,7 +33,7 @@ void ReceiveMonitor::Timer_RecDataTimer(ReceiveChoice choice) {
 void ReceiveMonitor::CollectArrivals() {
     // Only while the poll itself runs: a parameter exchange or the register window owns
     // the line otherwise.
-    if (!clock_.timerOn(TimerId::Timer_RecData) || !link_.PortHandleValid() ||
+    if (!clock_.timerOn(TimerId::ReceivePoll) || !link_.PortHandleValid() ||
         collected_.size() >= kMaxPollBytes)
         return;
     const std::size_t before = collected_.size();
@@ -131,12 +131,12 @@ void ReceiveMonitor::appendToMemo(std::string_view shown) {
     textShown.notify(out);
 }
 
-void ReceiveMonitor::Button1Click() {
+void ReceiveMonitor::toggleDisplayPause() {
     displayPaused_ = !displayPaused_;
     displayStopped.notify(displayPaused_);
 }
 
-void ReceiveMonitor::Button_ClrRecMemoClick() {
+void ReceiveMonitor::clearReceiveText() {
     displayCleared.notify();
     lastLineLength_ = 0;
     splitter_.reset();

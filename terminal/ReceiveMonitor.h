@@ -1,4 +1,4 @@
-// The receive side of the data terminal: every tick of Timer_RecData reads all that has
+// The receive side of the data terminal: every tick of the receive poll reads all that has
 // arrived, hands it to the display as text or hex (textShown), counts it (rxByteCount()
 // and rxCounted) and bounds the display to its last 100 lines (Auto Cls) or 1000
 // (linesKept). It also counts empty polls for the error-rate test, which sends its echo
@@ -67,9 +67,9 @@ public:
         return idlePolls_ > 0 && collected_.empty() && (!hooks_ || !hooks_->countingQuietPolls());
     }
 
-    // Tick of Timer_RecData: the receive poll, shown as choice says. Does nothing while
+    // Tick of the receive poll: shown as choice says. Does nothing while
     // the port is closed.
-    void Timer_RecDataTimer(ReceiveChoice choice);
+    void pollReceive(ReceiveChoice choice);
     // Every poll's bytes as they came (also while the display is stopped), for a
     // caller that wants them raw (srdo-cli monitor).
     Signal<std::string_view> received;
@@ -82,9 +82,9 @@ public:
     const ReceiveView& view() const { return view_; }
     void setClock(WallClock clock) { wallClock_ = std::move(clock); }
     // Stop or continue the display (displayStopped tells which).
-    void Button1Click();
+    void toggleDisplayPause();
     // Empty the display (displayCleared); the counters stay.
-    void Button_ClrRecMemoClick();
+    void clearReceiveText();
     // The received byte count to 0 (rxCounted; half of the counter reset).
     void ResetRxCount();
 
@@ -103,7 +103,7 @@ public:
 
     // Bytes received and shown since the last counter reset.
     std::int64_t rxByteCount() const { return rxByteCount_; }
-    // The display is paused (Button1Click): data is still read (and handed to the test),
+    // The display is paused (toggleDisplayPause): data is still read (and handed to the test),
     // not shown.
     bool displayPaused() const { return displayPaused_; }
     // Consecutive polls that found nothing waiting.

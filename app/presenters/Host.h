@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/presenters/Control.h"
 #include "core/Clock.h"
 #include "core/Notice.h"
 #include "core/Texts.h"
-#include "app/presenters/Control.h"
 
 namespace srdo {
 

@@ -1,7 +1,7 @@
 // The initial values of the controls that the behaviour classes read, as the window
 // layouts in ui/ set them. The window tests check the .ui files against these.
-#include "serial/LineRates.h"
 #include "app/presenters/MemoryHost.h"
+#include "serial/LineRates.h"
 #include "terminal/ReceiveMonitor.h"
 
 namespace srdo {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/presenters/Host.h"
 #include "core/Signal.h"
 #include "serial/PortLink.h"
 #include "serial/PortWatch.h"
-#include "app/presenters/Host.h"
 
 namespace srdo {
 

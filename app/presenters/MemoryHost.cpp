@@ -34,7 +34,7 @@ std::string joinLines(const std::vector<std::string>& ls, bool trailingBreak) {
 }  // namespace
 
 MemoryHost::MemoryHost() {
-    clock_.setTimer(TimerId::Timer1, true);
+    clock_.setTimer(TimerId::UnlockWindow, true);
 }
 
 const MemoryHost::ControlState& MemoryHost::get(Control c) const {

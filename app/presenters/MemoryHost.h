@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/TickClock.h"
 #include "app/presenters/Host.h"
+#include "core/TickClock.h"
 
 namespace srdo {
 

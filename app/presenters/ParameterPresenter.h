@@ -5,11 +5,11 @@
 // fields when a write is asked for.
 #pragma once
 
+#include "app/presenters/Host.h"
 #include "core/Signal.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioCodec.h"
 #include "serial/PortLink.h"
-#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
+#include "app/presenters/Host.h"
 #include "serial/NetAddress.h"
 #include "serial/PortLink.h"
-#include "app/presenters/Host.h"
 
 namespace srdo {
 

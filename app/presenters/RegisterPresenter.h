@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/presenters/Host.h"
 #include "core/Signal.h"
 #include "engineering/RegisterActions.h"
 #include "engineering/UnlockGesture.h"
-#include "app/presenters/Host.h"
 
 namespace srdo {
 

@@ -22,20 +22,20 @@ Station::Station(Host& h, SerialPort& port, const PortTable& table)
 void Station::onTimer(TimerId id) {
     if (registerTest.hold(id)) return;
     switch (id) {
-        case TimerId::Timer_SdCmd:
-            engine.Timer_SdCmdTimer();
+        case TimerId::RequestSend:
+            engine.sendTick();
             break;
-        case TimerId::Timer_RecCmd:
-            engine.Timer_RecCmdTimer();
+        case TimerId::ReplyPoll:
+            engine.receiveTick();
             break;
-        case TimerId::Timer_TrttData:
-            terminal.Timer_TrttDataTimer();
+        case TimerId::AutoSend:
+            terminal.autoSendTick();
             break;
-        case TimerId::Timer_RecData:
-            terminal.Timer_RecDataTimer(terminalPresenter.receiveChoice());
+        case TimerId::ReceivePoll:
+            terminal.pollReceive(terminalPresenter.receiveChoice());
             break;
-        case TimerId::Timer1:
-            unlock.Timer1Timer();
+        case TimerId::UnlockWindow:
+            unlock.tick();
             break;
         case TimerId::Count_:
             break;
@@ -49,8 +49,8 @@ ShellState Station::shellState() const {
 
 void Station::FormActivate() {
     // During an exchange the engine owns the port; it restores the receive poll itself.
-    if (!engine.running() && !registerTest.hold(TimerId::Timer_RecData))
-        host.setTimer(TimerId::Timer_RecData, true);
+    if (!engine.running() && !registerTest.hold(TimerId::ReceivePoll))
+        host.setTimer(TimerId::ReceivePoll, true);
     ApplyLanguageTexts(host, shellState());
     terminal.sender().showPeriod();
 }
@@ -60,7 +60,7 @@ void Station::Speed_RClick() {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_RClick();
+    engine.readParameters();
 }
 
 void Station::Speed_WClick(bool quietSuccess) {
@@ -68,7 +68,7 @@ void Station::Speed_WClick(bool quietSuccess) {
         host.message(Msg::RegistersBusy);
         return;
     }
-    engine.Speed_WClick(parameters.chosen(), quietSuccess);
+    engine.writeParameters(parameters.chosen(), quietSuccess);
 }
 
 void Station::registerClick(void (RegisterPresenter::*handler)()) {

@@ -2,6 +2,13 @@
 // drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
+#include "app/presenters/Host.h"
+#include "app/presenters/LanguageTexts.h"
+#include "app/presenters/LinkPresenter.h"
+#include "app/presenters/ParameterPresenter.h"
+#include "app/presenters/PortDialogPresenter.h"
+#include "app/presenters/RegisterPresenter.h"
+#include "app/presenters/TerminalPresenter.h"
 #include "engineering/RegisterActions.h"
 #include "engineering/UnlockGesture.h"
 #include "protocol/ExchangeEngine.h"
@@ -10,13 +17,6 @@
 #include "serial/PortLink.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
-#include "app/presenters/Host.h"
-#include "app/presenters/LanguageTexts.h"
-#include "app/presenters/LinkPresenter.h"
-#include "app/presenters/ParameterPresenter.h"
-#include "app/presenters/PortDialogPresenter.h"
-#include "app/presenters/RegisterPresenter.h"
-#include "app/presenters/TerminalPresenter.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {
@@ -41,7 +41,7 @@ public:
     // window uses the port.
     void Speed_RClick();
     // Takes the parameter fields as they are now. quietSuccess: see
-    // ExchangeEngine::Speed_WClick.
+    // ExchangeEngine::writeParameters.
     void Speed_WClick(bool quietSuccess = false);
     // A button of the register window; refused, with a message, while a parameter
     // exchange uses the port.

@@ -100,11 +100,11 @@ ReceiveChoice TerminalPresenter::receiveChoice() const {
 }
 
 void TerminalPresenter::Check_AutoTrttClick() {
-    terminal_.Check_AutoTrttClick(host_.checked(f::Check_AutoTrtt));
+    terminal_.setAutoSend(host_.checked(f::Check_AutoTrtt));
 }
 
 void TerminalPresenter::Edit_TrttPerioExit() {
-    terminal_.sender().Edit_TrttPerioExit(host_.text(f::Edit_TrttPerio));
+    terminal_.sender().takePeriodText(host_.text(f::Edit_TrttPerio));
 }
 
 void TerminalPresenter::showPeriod(const PeriodNote& n) {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/Signal.h"
 #include "app/presenters/Host.h"
+#include "core/Signal.h"
 #include "terminal/DataTerminal.h"
 
 namespace srdo {

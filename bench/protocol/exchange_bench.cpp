@@ -67,7 +67,7 @@ double timedRead(Reader& r) {
     Session& s = *r.s;
     const std::size_t mark = s.console.messageMark();
     const auto t0 = Clock::now();
-    r.engine.Speed_RClick();
+    r.engine.readParameters();
     s.run([&] { return !r.engine.running(); }, std::chrono::seconds(30));
     const double ms = msSince(t0);
     return s.console.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
@@ -119,7 +119,7 @@ bool benchSilentProbe() {
     int probes = 0;
     double scheduleMs = 0;
     s->afterTick = [&](TimerId id) {
-        if (id == TimerId::Timer_SdCmd && engine.connecting() && engine.replyTicks() == 0 &&
+        if (id == TimerId::RequestSend && engine.connecting() && engine.replyTicks() == 0 &&
             !engine.sendDue()) {
             ++probes;
             scheduleMs += (s->link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
@@ -127,7 +127,7 @@ bool benchSilentProbe() {
     };
     const std::size_t mark = s->console.messageMark();
     const auto t0 = Clock::now();
-    r->engine.Speed_RClick();
+    r->engine.readParameters();
     s->run([&] { return !engine.running(); }, std::chrono::seconds(60));
     const double ms = msSince(t0);
     if (s->console.lastMessageSince(mark) != Msg::ConnectError) return false;

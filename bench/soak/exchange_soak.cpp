@@ -25,11 +25,11 @@
 #include <map>
 #include <random>
 
+#include "app/presenters/Station.h"
 #include "protocol/Frames.h"
 #include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
-#include "app/presenters/Station.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 
@@ -152,10 +152,10 @@ struct Soak {
 
     void tick() {
         dev.advance(10);
-        for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData})
+        for (TimerId id : {TimerId::RequestSend, TimerId::ReplyPoll, TimerId::AutoSend})
             if (host.timerOn(id)) station.onTimer(id);
-        if (++ticks % 5 == 0 && host.timerOn(TimerId::Timer_RecData))
-            station.onTimer(TimerId::Timer_RecData);
+        if (++ticks % 5 == 0 && host.timerOn(TimerId::ReceivePoll))
+            station.onTimer(TimerId::ReceivePoll);
     }
 
     FakeBus bus;
@@ -207,8 +207,8 @@ double cpuSeconds() {
 // or off, of `runs` losses; `lost` counts the runs whose port was reported lost. No busy
 // loop may be left behind.
 double idleCpuAfterLoss(int runs, int& lost) {
-    const TimerId handlers[] = {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd,
-                                TimerId::Timer_TrttData, TimerId::Timer_RecData};
+    const TimerId handlers[] = {TimerId::RequestSend, TimerId::ReplyPoll, TimerId::AutoSend,
+                                TimerId::ReceivePoll};
     double most = 0;
     for (int r = 0; r < runs; ++r) {
         testsupport::Pty pty;
@@ -271,16 +271,16 @@ int main(int argc, char** argv) {
             char digits[8];
             std::snprintf(digits, sizeof digits, "%06u", id);
             s.host.setText(ctl::form1::EditID, digits);
-            s.station.engine.Speed_WClick(s.station.parameters.chosen());
+            s.station.engine.writeParameters(s.station.parameters.chosen());
         } else {
-            s.station.engine.Speed_RClick();
+            s.station.engine.readParameters();
         }
         ++clicks;
         std::optional<Msg> outcome;
         for (int i = 0; i < kTickLimit && !(outcome = outcomeSince(s.host, mark)); ++i) s.tick();
         if (!outcome || s.station.engine.running()) {
             ++neverFinished;
-            s.station.link.Speed_CClick();  // start clean
+            s.station.link.closeByUser();  // start clean
             continue;
         }
         ++outcomes[*outcome];

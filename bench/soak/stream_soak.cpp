@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     double lastPoll = -1;
     auto tick = host.onTick;
     host.onTick = [&](TimerId id) {
-        if (id == TimerId::Timer_RecData) {
+        if (id == TimerId::ReceivePoll) {
             const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             if (lastPoll >= 0) lateness.push_back(std::max(0.0, now - lastPoll - kPollMs));
             lastPoll = now;

@@ -91,8 +91,8 @@ StreamResult streamInto(Shell& shell, int master, const char* name, bool hex,
     DataTerminal& term = shell.station().terminal;
     host.setChecked(ctl::form1::Check_RecHex, hex);
     shell.setReceiveView(view);
-    term.Button3Click();
-    term.Button_ClrRecMemoClick();
+    term.resetCounts();
+    term.clearReceiveText();
 
     const std::vector<char> data = streamText(static_cast<std::size_t>(seconds * kBytesPerSecond));
     StreamResult r;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/FakeSerialPort.h"
 #include "app/presenters/Station.h"
+#include "sim/FakeSerialPort.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

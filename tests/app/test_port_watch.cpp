@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(PortWatch, TheProbeGoesAtTheClickAndEachReplyIsTakenAsItArrives) {
-    skipped = {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd};
+    skipped = {TimerId::RequestSend, TimerId::ReplyPoll};
     shell->windows().Form1->ui().Speed_R->click();
     // No event has run since the click: the probe is on the line already.
     EXPECT_EQ(pty.readWaiting(), request(IdentifyRequest));
@@ -111,11 +111,11 @@ TEST_F(PortWatch, TheProbeGoesAtTheClickAndEachReplyIsTakenAsItArrives) {
 }
 
 TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
-    skipped = {TimerId::Timer_RecData};
+    skipped = {TimerId::ReceivePoll};
     // The user opens COM1 at the dialog's settings; the receive poll is switched on.
     shell->guarded([&] { station().dialog.Button1Click(); });
     ASSERT_TRUE(station().link.PortHandleValid());
-    ASSERT_TRUE(shell->host().timerOn(TimerId::Timer_RecData));
+    ASSERT_TRUE(shell->host().timerOn(TimerId::ReceivePoll));
     ReceiveView view;
     view.timestamps = true;
     shell->setReceiveView(view);
@@ -127,7 +127,7 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     // Read and timed, not shown or counted before the receive poll.
     EXPECT_EQ(shell->host().text(ctl::form1::Memo_Rec), before);
     EXPECT_EQ(station().terminal.monitor().rxByteCount(), 0);
-    tick(TimerId::Timer_RecData);
+    tick(TimerId::ReceivePoll);
     const std::string shown = shell->host().text(ctl::form1::Memo_Rec);
     ASSERT_GE(shown.size(), before.size() + 6);
     EXPECT_EQ(shown.substr(before.size(), 1), "[") << shown;
@@ -139,7 +139,7 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     ASSERT_TRUE(pty.write({'d'}));
     QApplication::processEvents();
     EXPECT_EQ(record.rx.size(), 3u);
-    tick(TimerId::Timer_RecData);
+    tick(TimerId::ReceivePoll);
     EXPECT_EQ(station().terminal.monitor().rxByteCount(), 4);
 }
 
@@ -148,38 +148,38 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
 // byte wakes it and the next poll shows it; a device that goes while it rests is still
 // reported; during a link test, which counts quiet polls, it never rests.
 TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
-    skipped = {TimerId::Timer_RecData};
+    skipped = {TimerId::ReceivePoll};
     shell->guarded([&] { station().dialog.Button1Click(); });
     ASSERT_TRUE(station().link.PortHandleValid());
     QtHost& host = shell->host();
-    tick(TimerId::Timer_RecData);
-    EXPECT_TRUE(host.timerResting(TimerId::Timer_RecData)) << "a quiet poll did not rest";
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    tick(TimerId::ReceivePoll);
+    EXPECT_TRUE(host.timerResting(TimerId::ReceivePoll)) << "a quiet poll did not rest";
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
 
     ASSERT_TRUE(pty.write({'h', 'i'}));
-    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::Timer_RecData); }))
+    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::ReceivePoll); }))
         << "the arriving bytes did not wake the poll";
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    tick(TimerId::Timer_RecData);
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
+    tick(TimerId::ReceivePoll);
     EXPECT_EQ(station().terminal.monitor().rxByteCount(), 2);
     const std::string shown = host.text(ctl::form1::Memo_Rec);
     EXPECT_EQ(shown.substr(shown.size() - 2), "hi");
-    EXPECT_FALSE(host.timerResting(TimerId::Timer_RecData)) << "rested right after data";
-    tick(TimerId::Timer_RecData);
-    EXPECT_TRUE(host.timerResting(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerResting(TimerId::ReceivePoll)) << "rested right after data";
+    tick(TimerId::ReceivePoll);
+    EXPECT_TRUE(host.timerResting(TimerId::ReceivePoll));
 
     // Switched off and on (an exchange takes the line) while resting: off, then on.
-    host.setTimer(TimerId::Timer_RecData, false);
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_FALSE(host.timerResting(TimerId::Timer_RecData));
-    host.setTimer(TimerId::Timer_RecData, true);
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
-    tick(TimerId::Timer_RecData);
-    ASSERT_TRUE(host.timerResting(TimerId::Timer_RecData));
+    host.setTimer(TimerId::ReceivePoll, false);
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
+    EXPECT_FALSE(host.timerResting(TimerId::ReceivePoll));
+    host.setTimer(TimerId::ReceivePoll, true);
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
+    tick(TimerId::ReceivePoll);
+    ASSERT_TRUE(host.timerResting(TimerId::ReceivePoll));
 
     // The adapter goes while the poll rests: the hang-up wakes it, the poll reports it.
     pty.hangUp();
-    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::Timer_RecData); }))
+    ASSERT_TRUE(runUntil([&] { return !host.timerResting(TimerId::ReceivePoll); }))
         << "the hang-up did not wake the poll";
     QString title, text;
     QTimer::singleShot(0, [&] {
@@ -189,24 +189,24 @@ TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
         text = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    tick(TimerId::Timer_RecData);
+    tick(TimerId::ReceivePoll);
     EXPECT_FALSE(station().link.PortHandleValid());
     EXPECT_EQ(title, "CommError");
     EXPECT_TRUE(text.startsWith("Port lost")) << text.toStdString();
 }
 
 TEST_F(PortWatch, TheReceivePollNeverRestsWhileALinkTestCountsQuietPolls) {
-    skipped = {TimerId::Timer_RecData};
+    skipped = {TimerId::ReceivePoll};
     shell->guarded([&] { station().dialog.Button1Click(); });
     ASSERT_TRUE(station().link.PortHandleValid());
     // The echoing station of a link test, started while the poll rested.
-    tick(TimerId::Timer_RecData);
-    ASSERT_TRUE(shell->host().timerResting(TimerId::Timer_RecData));
+    tick(TimerId::ReceivePoll);
+    ASSERT_TRUE(shell->host().timerResting(TimerId::ReceivePoll));
     shell->guarded([&] { ASSERT_TRUE(station().terminal.test().start({"ABC", false})); });
-    EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData)) << "the start did not wake it";
+    EXPECT_FALSE(shell->host().timerResting(TimerId::ReceivePoll)) << "the start did not wake it";
     station().terminal.monitor().restartIdleCount();
-    for (int i = 0; i < 10; ++i) tick(TimerId::Timer_RecData);
-    EXPECT_FALSE(shell->host().timerResting(TimerId::Timer_RecData));
+    for (int i = 0; i < 10; ++i) tick(TimerId::ReceivePoll);
+    EXPECT_FALSE(shell->host().timerResting(TimerId::ReceivePoll));
     EXPECT_EQ(station().terminal.monitor().idlePolls(), 10);
 }
 

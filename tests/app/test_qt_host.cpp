@@ -110,10 +110,10 @@ TEST_F(QtHostTest, CheckBoxSetFromCodeRunsItsClickHandlerOnce) {
     ASSERT_TRUE(shell().station().link.PortHandleValid());
     host().setText(f1::Memo_Trtt, "ping");
     host().setChecked(f1::Check_AutoTrtt, true);
-    EXPECT_TRUE(host().timerOn(TimerId::Timer_TrttData));  // auto send started
-    host().setTimer(TimerId::Timer_TrttData, false);
+    EXPECT_TRUE(host().timerOn(TimerId::AutoSend));  // auto send started
+    host().setTimer(TimerId::AutoSend, false);
     host().setChecked(f1::Check_AutoTrtt, true);  // no change: no handler
-    EXPECT_FALSE(host().timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(host().timerOn(TimerId::AutoSend));
     host().setChecked(f1::Check_AutoTrtt, false);
     EXPECT_FALSE(host().checked(f1::Check_AutoTrtt));
 }
@@ -193,13 +193,13 @@ TEST_F(QtHostTest, SystemBoxCarriesItsCaptionAndItsButtons) {
 TEST_F(QtHostTest, TimersTickWhileAMessageIsUp) {
     int ticks = 0;
     host().onTick = [&](TimerId id) {
-        if (id != TimerId::Timer_RecData) return;
+        if (id != TimerId::ReceivePoll) return;
         // The box is closed by the tick itself: it came while the box was up.
         if (++ticks == 2)
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->button(QMessageBox::Ok)->click();
     };
-    host().setTimer(TimerId::Timer_RecData, true);
+    host().setTimer(TimerId::ReceivePoll, true);
     host().message(Msg::NoRespond);
     EXPECT_GE(ticks, 2);
 }

@@ -25,7 +25,7 @@ TEST_F(ReceiveMemoHistory, ShowingAndTrimmingLeaveNothingToUndo) {
         for (int poll = 0; poll < 300; ++poll) {
             dev.deliver(
                 std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(hex ? poll : '\n')));
-            st.onTimer(TimerId::Timer_RecData);
+            st.onTimer(TimerId::ReceivePoll);
         }
     }
     EXPECT_LE(host().lineCount(ctl::form1::Memo_Rec), ReceiveMonitor::kLinesAutoClr);

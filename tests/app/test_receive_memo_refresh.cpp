@@ -129,8 +129,8 @@ TEST_F(ReceiveMemoRefresh, AutoClsCutsAtTheSamePlaceAsOnThePlainHost) {
             const std::vector<std::uint8_t> bytes(piece.begin(), piece.end());
             bus.find("/dev/fake0")->deliver(bytes);
             plainBus.find("/dev/fake0")->deliver(bytes);
-            st.onTimer(TimerId::Timer_RecData);
-            other.onTimer(TimerId::Timer_RecData);
+            st.onTimer(TimerId::ReceivePoll);
+            other.onTimer(TimerId::ReceivePoll);
             ASSERT_EQ(host().lineCount(f1::Memo_Rec), plain.lineCount(f1::Memo_Rec))
                 << "poll " << poll;
             if (poll % 10 == 9) {
@@ -156,7 +156,7 @@ TEST_F(ReceiveMemoRefresh, TheCounterPanelIsPaintedWithTheRefresh) {
     EXPECT_TRUE(panel->updatesEnabled()) << "no stream: painted at once";
     for (int poll = 1; poll <= 3; ++poll) {
         bus.find("/dev/fake0")->deliver({'a', 'b'});
-        st.onTimer(TimerId::Timer_RecData);
+        st.onTimer(TimerId::ReceivePoll);
         EXPECT_EQ(panel->text().toStdString(), "RX : " + std::to_string(2 * poll));
         EXPECT_FALSE(panel->updatesEnabled()) << "painted at the refresh";
     }

@@ -8,18 +8,18 @@ namespace {
 class StationTest : public StationFixture {};
 
 TEST_F(StationTest, ActivationStartsTheReceivePollWithOrWithoutAPort) {
-    ASSERT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    ASSERT_FALSE(host.timerOn(TimerId::ReceivePoll));
     station().FormActivate();
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_FALSE(station().link.PortHandleValid());
 }
 
 TEST_F(StationTest, ActivationLeavesTheReceivePollOffWhileAnExchangeRuns) {
-    station().engine.Speed_RClick();
+    station().engine.readParameters();
     ASSERT_TRUE(station().engine.running());
-    ASSERT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    ASSERT_FALSE(host.timerOn(TimerId::ReceivePoll));
     station().FormActivate();
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
     // The port stays the engine's: panel 3 keeps the link's word.
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), text(Txt::Connecting, true));
 }
@@ -33,7 +33,7 @@ TEST_F(StationTest, ExitSequenceClosesAnOpenPort) {
     EXPECT_FALSE(dev->isOpen);
     EXPECT_EQ(station().link.PortNumber(), 0);
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
 }
 
 TEST_F(StationTest, ExitSequenceWithoutAPortTouchesNothing) {
@@ -41,17 +41,17 @@ TEST_F(StationTest, ExitSequenceWithoutAPortTouchesNothing) {
     host.setText(ctl::form1::StatusPanel(3), "untouched");
     station().ExitSequence();
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "untouched");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
 }
 
 TEST_F(StationTest, TicksReachTheirHandlers) {
     // Timer1 counts the unlock gesture's window; the receive poll reads the port.
-    station().onTimer(TimerId::Timer1);
-    station().onTimer(TimerId::Timer1);
+    station().onTimer(TimerId::UnlockWindow);
+    station().onTimer(TimerId::UnlockWindow);
     EXPECT_EQ(station().unlock.startupTicks(), 2u);
     openThroughDialog();
     bus.find("/dev/fake0")->deliver({'h', 'i'});
-    station().onTimer(TimerId::Timer_RecData);
+    station().onTimer(TimerId::ReceivePoll);
     EXPECT_EQ(host.text(ctl::form1::Memo_Rec), "hi");
 }
 

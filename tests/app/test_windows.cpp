@@ -179,11 +179,11 @@ TEST_F(WindowsTest, StartShowsOnlyTheMainWindowWithTheEnglishTexts) {
     EXPECT_EQ(windows().Form1->ui().Speed_W->toolTip(), "Write Para");
     EXPECT_EQ(host().text(sf::Label3), "Parity");
     EXPECT_EQ(host().text(f1::StatusPanel(3)), "Disconnect...");
-    EXPECT_TRUE(host().timerOn(TimerId::Timer_RecData));
-    EXPECT_TRUE(host().timerOn(TimerId::Timer1));
-    EXPECT_FALSE(host().timerOn(TimerId::Timer_SdCmd));
-    EXPECT_FALSE(host().timerOn(TimerId::Timer_RecCmd));
-    EXPECT_FALSE(host().timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(host().timerOn(TimerId::ReceivePoll));
+    EXPECT_TRUE(host().timerOn(TimerId::UnlockWindow));
+    EXPECT_FALSE(host().timerOn(TimerId::RequestSend));
+    EXPECT_FALSE(host().timerOn(TimerId::ReplyPoll));
+    EXPECT_FALSE(host().timerOn(TimerId::AutoSend));
 }
 
 TEST_F(WindowsTest, ChineseStartChangesOnlyTheFourTexts) {
@@ -291,13 +291,13 @@ TEST_F(WindowsTest, EveryMessageBoxShowsItsWholeTitle) {
 
 TEST_F(WindowsTest, ReturningFromAMessageOrAnotherProgramIsNoActivation) {
     shell().start();
-    host().setTimer(TimerId::Timer_RecData, false);
+    host().setTimer(TimerId::ReceivePoll, false);
     activate(windows().Form1.get());  // the main window was the last active one
-    EXPECT_FALSE(host().timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host().timerOn(TimerId::ReceivePoll));
     // Back from another of our windows it is.
     activate(windows().FormTest.get());
     activate(windows().Form1.get());
-    EXPECT_TRUE(host().timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host().timerOn(TimerId::ReceivePoll));
 }
 
 TEST_F(WindowsTest, AboutBoxShowsOnceAndHidesOnOkAndOnEnter) {
@@ -307,14 +307,14 @@ TEST_F(WindowsTest, AboutBoxShowsOnceAndHidesOnOkAndOnEnter) {
     AboutWindow* about = windows().AboutBox.get();
     ASSERT_TRUE(about->isVisible());
     activate(about);
-    host().setTimer(TimerId::Timer_RecData, false);
+    host().setTimer(TimerId::ReceivePoll, false);
     ui.Help_A_M->trigger();  // already up: left as it is
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), "About Orvane");
     EXPECT_EQ(QApplication::topLevelWidgets().count(about), 1);
     about->findChild<QPushButton*>("OKButton")->click();
     EXPECT_FALSE(about->isVisible());
-    EXPECT_TRUE(host().timerOn(TimerId::Timer_RecData));  // the main window was activated
+    EXPECT_TRUE(host().timerOn(TimerId::ReceivePoll));  // the main window was activated
 
     ui.Help_A_M->trigger();
     ASSERT_TRUE(about->isVisible());
@@ -348,7 +348,7 @@ TEST_F(WindowsTest, TestMenuOpensTheRegisterWindowOnceRevealed) {
     shell().start();
     auto& ui = windows().Form1->ui();
     EXPECT_FALSE(ui.Test_M->isVisible());
-    shell().station().unlock.SpeedButton2Click();
+    shell().station().unlock.revealNow();
     EXPECT_TRUE(ui.Test_M->isVisible());
     EXPECT_TRUE(ui.Panel2->isVisibleTo(windows().Form1.get()));
     EXPECT_EQ(windows().Form1->centralWidget()->height(), 528);

@@ -39,10 +39,10 @@ TEST(CliTickLoop, TickerTicksAtOnceAndKeepsItsPaceAcrossRuns) {
 
 TEST(CliTickLoop, ClockTimersGoOnBesideTheTicker) {
     TickClock clock;
-    clock.setTimer(TimerId::Timer1, true);  // 100 ms
+    clock.setTimer(TimerId::UnlockWindow, true);  // 100 ms
     int timerTicks = 0;
     TickLoop loop(clock, [&](TimerId id) {
-        if (id == TimerId::Timer1) ++timerTicks;
+        if (id == TimerId::UnlockWindow) ++timerTicks;
     });
     int ticks = 0;
     loop.tickEvery(1ms, [&] { ++ticks; });

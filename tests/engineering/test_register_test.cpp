@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/presenters/RegisterPresenter.h"
 #include "engineering/RegisterActions.h"
 #include "protocol/Frames.h"
 #include "serial/PortLink.h"
 #include "sim/FakeSerialPort.h"
-#include "app/presenters/RegisterPresenter.h"
 #include "terminal/HexText.h"
 #include "tests/support/FakeHost.h"
 
@@ -344,9 +344,9 @@ INSTANTIATE_TEST_SUITE_P(BaudRows, RegisterWaits,
 // The port's timers pause while the window works, as if the thread were held; the ones
 // that were on resume afterwards.
 TEST_F(RegisterWindow, WhileBusyThePortTimersAreHeldAndClicksDoNothing) {
-    const TimerId on[] = {TimerId::Timer_RecData, TimerId::Timer_SdCmd, TimerId::Timer_RecCmd};
+    const TimerId on[] = {TimerId::ReceivePoll, TimerId::RequestSend, TimerId::ReplyPoll};
     for (TimerId t : on) host.setTimer(t, true);
-    host.setTimer(TimerId::Timer_TrttData, false);
+    host.setTimer(TimerId::AutoSend, false);
     radio.answer = [](const Bytes&) { return registerReply(1); };
 
     face.Button3Click();
@@ -362,7 +362,7 @@ TEST_F(RegisterWindow, WhileBusyThePortTimersAreHeldAndClicksDoNothing) {
     pass(test.singleWaitMs());
     EXPECT_FALSE(test.busy());
     for (TimerId t : on) EXPECT_TRUE(host.timerOn(t));
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(host.timerOn(TimerId::AutoSend));
     EXPECT_TRUE(buttonsEnabled());
 }
 
@@ -371,13 +371,13 @@ TEST_F(RegisterWindow, AReceivePollSwitchedOnMidwayIsHeldOffAgainAndKeptOnAfter)
     face.Button2Click();
     pass(test.readAllWaitMs() / 2);
     // The main window was activated: its hook switches the receive poll on.
-    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::ReceivePoll, true);
     pass(test.readAllWaitMs() / 2);
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
 
     pass(RegisterCount * test.readAllWaitMs());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadEnd});
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
 }
 
 // ---- read-all ------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engineering/UnlockGesture.h"
 #include "app/presenters/RegisterPresenter.h"
+#include "engineering/UnlockGesture.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -24,9 +24,9 @@ bool revealed(FakeHost& host) {
 
 void play(UnlockGesture& g, const std::string& events) {
     for (char e : events) {
-        if (e == 'A') g.Panel11Click();
-        if (e == 'B') g.Panel10Click();
-        if (e == 't') g.Timer1Timer();
+        if (e == 'A') g.armClick();
+        if (e == 'B') g.revealClick();
+        if (e == 't') g.tick();
     }
 }
 
@@ -38,7 +38,7 @@ TEST_P(UnlockGestureTable, RevealsOnlyForTheRightClicksInTime) {
     host.loadLayoutDefaults();
     UnlockGesture g(host);
     UnlockPresenter face(host, g);
-    for (int i = 0; i < c.ticksFirst; ++i) g.Timer1Timer();
+    for (int i = 0; i < c.ticksFirst; ++i) g.tick();
     play(g, c.clicks);
 
     EXPECT_EQ(revealed(host), c.reveals);
@@ -68,17 +68,17 @@ TEST(UnlockGesture, The82ndTickStopsTimer1AndClosesTheWindowForGood) {
     host.loadLayoutDefaults();
     UnlockGesture g(host);
     UnlockPresenter face(host, g);
-    for (int i = 0; i < 81; ++i) g.Timer1Timer();
-    EXPECT_TRUE(host.timerOn(TimerId::Timer1));
+    for (int i = 0; i < 81; ++i) g.tick();
+    EXPECT_TRUE(host.timerOn(TimerId::UnlockWindow));
     EXPECT_TRUE(g.windowOpen());
 
-    g.Timer1Timer();
-    EXPECT_FALSE(host.timerOn(TimerId::Timer1));
+    g.tick();
+    EXPECT_FALSE(host.timerOn(TimerId::UnlockWindow));
     EXPECT_FALSE(g.windowOpen());
 
     // With the timer stopped the arm no longer expires, but nothing reveals.
-    g.Panel11Click();
-    g.Panel10Click();
+    g.armClick();
+    g.revealClick();
     EXPECT_TRUE(g.armed());
     EXPECT_FALSE(revealed(host));
 }
@@ -100,8 +100,8 @@ TEST(UnlockGesture, HiddenButtonRevealsMenuAndStripButLeavesTheAirRateListDisabl
     host.loadLayoutDefaults();
     UnlockGesture g(host);
     UnlockPresenter face(host, g);
-    for (int i = 0; i < 100; ++i) g.Timer1Timer();
-    g.SpeedButton2Click();
+    for (int i = 0; i < 100; ++i) g.tick();
+    g.revealNow();
     EXPECT_TRUE(host.visible(ctl::form1::Test_M));
     EXPECT_TRUE(host.visible(ctl::form1::Panel2));
     EXPECT_FALSE(host.enabled(ctl::form1::ComboAirBaud));
@@ -123,7 +123,7 @@ TEST(UnlockGesture, TellsTheAirRateListBeforeTheTestFunctions) {
     told.clear();
     play(g, "BAAttttB");  // armed again, then expired on the fourth tick
     EXPECT_TRUE(told.empty());
-    g.SpeedButton2Click();
+    g.revealNow();
     EXPECT_EQ(told, std::vector<std::string>{"test functions"});
 }
 

@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/presenters/Station.h"
 #include "serial/PosixSerialPort.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioModel.h"
 #include "sim/RadioPeer.h"
-#include "app/presenters/Station.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 
@@ -182,17 +182,17 @@ public:
 
     // One 10 ms tick of every timer that is on.
     void tick() {
-        for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData})
+        for (TimerId id : {TimerId::RequestSend, TimerId::ReplyPoll, TimerId::AutoSend})
             if (host.timerOn(id)) station.onTimer(id);
-        if (ticks_ % 5 == 0 && host.timerOn(TimerId::Timer_RecData))
-            station.onTimer(TimerId::Timer_RecData);
+        if (ticks_ % 5 == 0 && host.timerOn(TimerId::ReceivePoll))
+            station.onTimer(TimerId::ReceivePoll);
         host.advance(10);
         ++ticks_;
     }
     // One tick of every handler, on or off: what a timer left running by mistake would do.
     void tickEverything() {
-        for (TimerId id : {TimerId::Timer_SdCmd, TimerId::Timer_RecCmd, TimerId::Timer_TrttData,
-                           TimerId::Timer_RecData})
+        for (TimerId id :
+             {TimerId::RequestSend, TimerId::ReplyPoll, TimerId::AutoSend, TimerId::ReceivePoll})
             station.onTimer(id);
         host.advance(10);
     }

@@ -50,7 +50,7 @@ void runWrite(const WriteCase& c) {
         st.host.setText(c.field, c.text);
     else
         st.host.setIndex(c.field, c.row);
-    st.station.engine.Speed_WClick(st.station.parameters.chosen());
+    st.station.engine.writeParameters(st.station.parameters.chosen());
     if (c.refusal) {
         if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
             ADD_FAILURE() << "not refused with \"" << messageText(*c.refusal, true) << "\"";
@@ -173,7 +173,7 @@ void runHexSend(const std::string& memo, const Bytes& expected, const std::strin
     st.openWithDialog(1, 0);
     st.host.setChecked(f1::Check_TrttHex, true);
     st.host.setText(f1::Memo_Trtt, memo);
-    st.station.terminal.Button_ManulTrttClick();
+    st.station.terminal.sendOnce();
     expectSent(st.dev.written, expected);
     if (st.station.terminal.sender().txByteCount() != static_cast<std::int64_t>(expected.size()))
         ADD_FAILURE() << "counted " << st.station.terminal.sender().txByteCount();

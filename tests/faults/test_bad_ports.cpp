@@ -129,7 +129,7 @@ std::string dialogRefuses(const std::string& path, Msg expect) {
         else if (expect == Msg::PermissionDenied && st.host.shown[0].arg != path)
             why << "the message names " << st.host.shown[0].arg << "; ";
         if (st.port.isOpen()) why << "a port is open; ";
-        if (st.host.timerOn(TimerId::Timer_RecData)) why << "the receive poll was switched on; ";
+        if (st.host.timerOn(TimerId::ReceivePoll)) why << "the receive poll was switched on; ";
         if (!st.host.windowVisible(Win::Serial_Form)) why << "the dialog closed; ";
         if (st.host.text(ctl::form1::StatusPanel(3)) != panel3) why << "panel 3 changed; ";
     }

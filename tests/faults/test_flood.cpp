@@ -113,9 +113,9 @@ void runExchange(const ExchangeCase& c) {
     if (c.openAt115200) r.st.openWithDialog(7, 0);
     if (c.write) r.st.setWriteValues();
     if (c.write)
-        r.st.station.engine.Speed_WClick(r.st.station.parameters.chosen());
+        r.st.station.engine.writeParameters(r.st.station.parameters.chosen());
     else
-        r.st.station.engine.Speed_RClick();
+        r.st.station.engine.readParameters();
     r.drive(kFloodTicks, true);
     const bool endedDuringFlood = r.outcome.has_value();
     r.drive(2000, false);

@@ -49,16 +49,16 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
     switch (t) {
         case Traffic::ConnectProbe:
             far.radio.model().options().fault = RadioFault::Silent;
-            st.station.engine.Speed_RClick();
+            st.station.engine.readParameters();
             return 16 * 29;  // sixteen probe attempts
         case Traffic::ReadStep:
         case Traffic::WriteStep:
             far.radio.model().options().replyDelayMs = 30;
             if (t == Traffic::WriteStep) {
                 st.setWriteValues();
-                st.station.engine.Speed_WClick(st.station.parameters.chosen());
+                st.station.engine.writeParameters(st.station.parameters.chosen());
             } else {
-                st.station.engine.Speed_RClick();
+                st.station.engine.readParameters();
             }
             // Let the connect phase pass; the hang-up falls within the four steps.
             for (int i = 0; i < 100 && st.station.radio.connecting(); ++i) {
@@ -80,7 +80,7 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             st.openWithDialog(1, 0);
             st.host.setText(f1::Memo_Trtt, "PING 0123456789");
             st.host.setChecked(f1::CheckTrtt, true);
-            st.station.terminal.PanelTrttTestClick();
+            st.station.terminal.toggleErrorRateRun();
             return 400;
         case Traffic::RegisterReadAll:
             st.openWithDialog(1, 0);  // 150 ms a register at 9600
@@ -166,7 +166,7 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
         if (lost != 1) ADD_FAILURE() << lost << " Port lost messages";
         if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
             ADD_FAILURE() << "exchange still running";
-        if (st.host.timerOn(TimerId::Timer_TrttData)) ADD_FAILURE() << "automatic send still on";
+        if (st.host.timerOn(TimerId::AutoSend)) ADD_FAILURE() << "automatic send still on";
 
         // No busy loop: every handler, ticked a thousand times, leaves the device alone.
         // (What those ticks cost is measured by bench/soak/exchange_soak.)
@@ -181,14 +181,14 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
         com1.pointAt(next.line.path());
         const int correctBefore = st.count(Msg::ReadCorrect);
         const long writtenBefore = st.port.bytesWritten;
-        st.station.engine.Speed_RClick();
+        st.station.engine.readParameters();
         for (int i = 0; i < 300 && st.count(Msg::ReadCorrect) == correctBefore; ++i) {
             next.radio.pump(10, st.port.bytesWritten - writtenBefore);
             st.tick();
         }
         if (st.count(Msg::ReadCorrect) != correctBefore + 1)
             ADD_FAILURE() << "the next Read did not succeed";
-        st.station.link.Speed_CClick();
+        st.station.link.closeByUser();
     }
     const int fdsAfter = openFdCount();
     if (fdsAfter != fdsBefore)

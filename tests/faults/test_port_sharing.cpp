@@ -53,7 +53,7 @@ TEST_P(ReadAllInterrupted, KeepsEveryRegisterReply) {
     EXPECT_EQ(st.count(Msg::ReadErrorAll), 0);
     EXPECT_EQ(st.host.text(ctl::form_test::Memo1).find("--"), std::string::npos);
     EXPECT_EQ(st.host.text(f1::Memo_Rec), "");
-    EXPECT_TRUE(st.host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(st.host.timerOn(TimerId::ReceivePoll));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                           st.host.showWindow(Win::FormTest);
                       }},
         InterruptCase{"PollSwitchedOnDirectly",
-                      [](Sharing& st) { st.host.setTimer(TimerId::Timer_RecData, true); }}),
+                      [](Sharing& st) { st.host.setTimer(TimerId::ReceivePoll, true); }}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // Read or Write during a read-all is refused with a message and sends nothing; once the
@@ -122,7 +122,7 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
         Sharing st;
         st.host.setChecked(f1::CheckTrtt, true);
         st.host.setText(f1::Memo_Trtt, "ABC");
-        st.station.terminal.PanelTrttTestClick();
+        st.station.terminal.toggleErrorRateRun();
         ASSERT_TRUE(st.station.terminal.test().active());
         ASSERT_TRUE(st.host.checked(f1::Check_AutoTrtt));
         for (int i = 0; i < 10; ++i) st.tick();
@@ -130,7 +130,7 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
             st.dev.hangUp();
             for (int i = 0; i < 10; ++i) st.tick();
         } else {
-            st.station.link.Speed_CClick();
+            st.station.link.closeByUser();
         }
         ASSERT_FALSE(st.station.link.PortHandleValid());
         EXPECT_FALSE(st.station.terminal.test().active());
@@ -142,7 +142,7 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
         st.openWithDialog(1, 0);
         ASSERT_TRUE(st.station.link.PortHandleValid());
         const auto before = st.dev.written.size();
-        st.station.terminal.PanelTrttTestClick();
+        st.station.terminal.toggleErrorRateRun();
         for (int i = 0; i < 200; ++i) st.tick();  // one send period of the test
         EXPECT_TRUE(st.host.lowered(f1::PanelTrttTest));
         EXPECT_GT(st.dev.written.size(), before) << "nothing sent after a new start";
@@ -169,7 +169,7 @@ TEST(PortSharing, PanelThreeFollowsThePort) {
              st.dev.rejectSettings = true;
              st.openWithDialog(1, 0);
          }},
-        {"close button", [](Sharing& st) { st.station.link.Speed_CClick(); }},
+        {"close button", [](Sharing& st) { st.station.link.closeByUser(); }},
         {"device lost",
          [](Sharing& st) {
              st.dev.hangUp();

@@ -56,7 +56,7 @@ public:
 
 private:
     void poll() {
-        if (!host.timerOn(TimerId::Timer_RecData)) return;
+        if (!host.timerOn(TimerId::ReceivePoll)) return;
         const std::vector<std::uint8_t> queued(dev.rx.begin(), dev.rx.end());
         const bool stopped = term.monitor().displayPaused();
         const bool hex = host.checked(f1::Check_RecHex);
@@ -100,7 +100,7 @@ private:
     }
 
     void sendTick() {
-        if (host.timerOn(TimerId::Timer_TrttData)) send([this] { term.Timer_TrttDataTimer(); });
+        if (host.timerOn(TimerId::AutoSend)) send([this] { term.autoSendTick(); });
     }
 
     void lineStep() override {
@@ -146,16 +146,16 @@ private:
                 break;
             }
             case StopDisplay:
-                term.Button1Click();
+                term.toggleDisplayPause();
                 break;
             case CounterReset:
-                term.Button3Click();
+                term.resetCounts();
                 break;
             case ClearRec:
-                term.Button_ClrRecMemoClick();
+                term.clearReceiveText();
                 break;
             case ClearTrtt:
-                term.Button_ClrTrttMemoClick();
+                term.clearSendText();
                 break;
             case SetMemo:
                 host.setText(f1::Memo_Trtt, in_.text(40));
@@ -169,19 +169,19 @@ private:
                 break;
             case TestClick: {
                 const bool stopping = host.lowered(f1::PanelTrttTest);
-                term.PanelTrttTestClick();
+                term.toggleErrorRateRun();
                 if (stopping) {
                     FUZZ_CHECK(!term.test().active());
-                    FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
+                    FUZZ_CHECK(!host.timerOn(TimerId::AutoSend));
                 }
                 break;
             }
             case ManualSend:
-                send([this] { term.Button_ManulTrttClick(); });
+                send([this] { term.sendOnce(); });
                 break;
             case Reopen:
                 link.OpenPortNumber(1);
-                host.setTimer(TimerId::Timer_RecData, true);
+                host.setTimer(TimerId::ReceivePoll, true);
                 break;
             default:
                 host.english = !host.english;
@@ -191,7 +191,7 @@ private:
 
     void afterStep() override {
         FUZZ_CHECK(portLost_ <= hangUps_);
-        if (!link.PortHandleValid()) FUZZ_CHECK(!host.timerOn(TimerId::Timer_TrttData));
+        if (!link.PortHandleValid()) FUZZ_CHECK(!host.timerOn(TimerId::AutoSend));
     }
 };
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/presenters/ParameterPresenter.h"
+#include "app/presenters/PortDialogPresenter.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
-#include "app/presenters/ParameterPresenter.h"
-#include "app/presenters/PortDialogPresenter.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/RequestRules.h"
 #include "tests/support/TerminalStation.h"
@@ -63,22 +63,22 @@ public:
 private:
     void tick(TimerId id) {
         if (!host.timerOn(id)) return;  // the window calls a handler only while its timer runs
-        if (id == TimerId::Timer_SdCmd)
-            engine.Timer_SdCmdTimer();
+        if (id == TimerId::RequestSend)
+            engine.sendTick();
         else
-            engine.Timer_RecCmdTimer();
+            engine.receiveTick();
     }
 
     void userStep() override {
         switch (in_.pick(UserOpCount)) {
             case Read:
-                engine.Speed_RClick();
+                engine.readParameters();
                 break;
             case Write:
-                engine.Speed_WClick(parameters.chosen());
+                engine.writeParameters(parameters.chosen());
                 break;
             case ClosePort:
-                link.Speed_CClick();
+                link.closeByUser();
                 break;
             case DialogOk:
                 host.setIndex(ctl::serial_form::Comb_ComNo, static_cast<int>(in_.pick(3)) - 1);
@@ -110,19 +110,19 @@ private:
     void lineStep() override {
         switch (in_.pick(LineOpCount)) {
             case ReceivePoll:
-                if (host.timerOn(TimerId::Timer_RecData)) poll();
+                if (host.timerOn(TimerId::ReceivePoll)) poll();
                 break;
             case SendTick:
-                tick(TimerId::Timer_SdCmd);
+                tick(TimerId::RequestSend);
                 break;
             case ReceiveTick:
-                tick(TimerId::Timer_RecCmd);
+                tick(TimerId::ReplyPoll);
                 break;
             case Ticks: {
                 const bool sendFirst = in_.flag();
                 for (unsigned n = in_.pick(64); n > 0; --n) {
-                    tick(sendFirst ? TimerId::Timer_SdCmd : TimerId::Timer_RecCmd);
-                    tick(sendFirst ? TimerId::Timer_RecCmd : TimerId::Timer_SdCmd);
+                    tick(sendFirst ? TimerId::RequestSend : TimerId::ReplyPoll);
+                    tick(sendFirst ? TimerId::ReplyPoll : TimerId::RequestSend);
                 }
                 break;
             }
@@ -171,11 +171,10 @@ private:
     void afterStep() override {
         const bool running = engine.running();
         if (!running) {
-            FUZZ_CHECK(!host.timerOn(TimerId::Timer_SdCmd) && !host.timerOn(TimerId::Timer_RecCmd));
+            FUZZ_CHECK(!host.timerOn(TimerId::RequestSend) && !host.timerOn(TimerId::ReplyPoll));
         } else {
             FUZZ_CHECK(link.PortHandleValid());
-            FUZZ_CHECK(!host.timerOn(TimerId::Timer_RecData) &&
-                       !host.timerOn(TimerId::Timer_TrttData));
+            FUZZ_CHECK(!host.timerOn(TimerId::ReceivePoll) && !host.timerOn(TimerId::AutoSend));
         }
         FUZZ_CHECK(host.windowVisible(Win::Form_Progress) == running);
         FUZZ_CHECK(rules::onlyEngineRequests(dev.written));

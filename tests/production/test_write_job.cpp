@@ -21,9 +21,9 @@ protected:
         radio.attach(*bus.find(kDevice));
     }
     void tick() {
-        if (host.timerOn(TimerId::Timer_SdCmd)) api.sendTick();
+        if (host.timerOn(TimerId::RequestSend)) api.sendTick();
         bus.find(kDevice)->advance(10);
-        if (host.timerOn(TimerId::Timer_RecCmd)) api.receiveTick();
+        if (host.timerOn(TimerId::ReplyPoll)) api.receiveTick();
         host.advance(10);
     }
     WriteResult run(const RadioWriteSet& v, bool verify) {

@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "app/presenters/LinkPresenter.h"
+#include "app/presenters/ParameterPresenter.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/Frames.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
-#include "app/presenters/LinkPresenter.h"
-#include "app/presenters/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {
@@ -36,9 +36,9 @@ protected:
     RadioOptions& radioOptions() { return radio.model().options(); }
 
     void tick() {
-        if (host.timerOn(TimerId::Timer_SdCmd)) engine.Timer_SdCmdTimer();
+        if (host.timerOn(TimerId::RequestSend)) engine.sendTick();
         dev().advance(10);
-        if (host.timerOn(TimerId::Timer_RecCmd)) engine.Timer_RecCmdTimer();
+        if (host.timerOn(TimerId::ReplyPoll)) engine.receiveTick();
     }
     // Tick until the exchange has ended; gives the ticks it took.
     int runToEnd(int limit = 5000) {
@@ -51,7 +51,7 @@ protected:
         return n;
     }
     void read() {
-        engine.Speed_RClick();
+        engine.readParameters();
         runToEnd();
     }
 

@@ -23,14 +23,14 @@ Bytes identifyReply(std::uint8_t model, std::uint8_t firmware) {
 class Engine : public EngineFixture {};
 
 TEST_F(Engine, ARadioThatAnswersTheFirstProbeIsReadInFiveTicks) {
-    engine.Speed_RClick();
+    engine.readParameters();
     EXPECT_TRUE(progressShown());
     EXPECT_EQ(progressCaption(), "Connect");
     EXPECT_EQ(host.text(ctl::progress::Label1), "Connecting.Please wait...");
     EXPECT_EQ(progressMaximum(), 16);
-    EXPECT_TRUE(timer(TimerId::Timer_SdCmd));
-    EXPECT_TRUE(timer(TimerId::Timer_RecCmd));
-    EXPECT_FALSE(timer(TimerId::Timer_RecData));
+    EXPECT_TRUE(timer(TimerId::RequestSend));
+    EXPECT_TRUE(timer(TimerId::ReplyPoll));
+    EXPECT_FALSE(timer(TimerId::ReceivePoll));
 
     tick();  // the probe and its reply
     EXPECT_FALSE(api.connecting());
@@ -59,16 +59,16 @@ TEST_F(Engine, ARadioThatAnswersTheFirstProbeIsReadInFiveTicks) {
     EXPECT_EQ(host.index(ComboRadioParity), 0);
     EXPECT_TRUE(host.enabled(Speed_W));
     EXPECT_TRUE(host.enabled(FileWrite));
-    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
-    EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
-    EXPECT_TRUE(timer(TimerId::Timer_RecData));
-    EXPECT_FALSE(timer(TimerId::Timer_TrttData));
+    EXPECT_FALSE(timer(TimerId::RequestSend));
+    EXPECT_FALSE(timer(TimerId::ReplyPoll));
+    EXPECT_TRUE(timer(TimerId::ReceivePoll));
+    EXPECT_FALSE(timer(TimerId::AutoSend));
 }
 
 TEST_F(Engine, WithoutARadioSixteenSettingsAreProbedThenItGivesUp) {
     radioOptions().fault = RadioFault::Silent;
     host.setChecked(Check_AutoTrtt, true);
-    engine.Speed_RClick();
+    engine.readParameters();
     runToEnd();
 
     std::vector<Setting> probed;
@@ -82,15 +82,15 @@ TEST_F(Engine, WithoutARadioSixteenSettingsAreProbedThenItGivesUp) {
     EXPECT_EQ(requestCodes(), Bytes(16, kIdentify));
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ConnectError});
     EXPECT_FALSE(progressShown());
-    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
-    EXPECT_TRUE(timer(TimerId::Timer_RecData));
-    EXPECT_TRUE(timer(TimerId::Timer_TrttData));  // Auto Send is checked
+    EXPECT_FALSE(timer(TimerId::RequestSend));
+    EXPECT_TRUE(timer(TimerId::ReceivePoll));
+    EXPECT_TRUE(timer(TimerId::AutoSend));  // Auto Send is checked
 }
 
 TEST_F(Engine, NoFreePortSaysSoAndChangesNothing) {
     dev().present = false;
     const std::string panel3 = host.text(StatusPanel(3));
-    engine.Speed_RClick();
+    engine.readParameters();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::NoIdlePort});
     EXPECT_FALSE(engine.running());
     EXPECT_FALSE(progressShown());
@@ -120,7 +120,7 @@ TEST_P(EngineTimeout, FallsOnExactlyTheTickAfterTheLimit) {
     };
     // The probe goes with the click: the radio answers it already as the case says.
     if (c.connecting) radioAnswers();
-    engine.Speed_RClick();
+    engine.readParameters();
     if (!c.connecting) {
         tick();
         ASSERT_FALSE(api.connecting());
@@ -163,12 +163,12 @@ class EngineQueue : public EngineFixture, public ::testing::WithParamInterface<s
 TEST_P(EngineQueue, AHundredWaitingBytesAreReadAndOneMoreAreThrownAway) {
     const std::size_t waiting = GetParam();
     radioOptions().fault = RadioFault::Silent;
-    engine.Speed_RClick();
-    engine.Timer_SdCmdTimer();
+    engine.readParameters();
+    engine.sendTick();
     Bytes bytes = identifyReply(1, 0x12);
     bytes.resize(waiting, 0x00);
     dev().deliver(bytes);
-    engine.Timer_RecCmdTimer();
+    engine.receiveTick();
     EXPECT_TRUE(dev().rx.empty());
     EXPECT_EQ(api.connecting(), waiting > 100);
     EXPECT_EQ(api.attemptsLeft(), 16);
@@ -185,11 +185,11 @@ struct FlagsCase {
 class EngineConnectFlags : public EngineFixture, public ::testing::WithParamInterface<FlagsCase> {};
 
 TEST_P(EngineConnectFlags, OnlyAParityErrorAloneRejectsAValidReply) {
-    engine.Speed_RClick();
-    engine.Timer_SdCmdTimer();
+    engine.readParameters();
+    engine.sendTick();
     dev().advance(10);
     dev().pendingErrors = GetParam().errors;
-    engine.Timer_RecCmdTimer();
+    engine.receiveTick();
     EXPECT_EQ(api.connecting(), !GetParam().accepted);
     EXPECT_EQ(api.attemptsLeft(), GetParam().accepted ? 16 : 15);
 }
@@ -217,7 +217,7 @@ TEST_P(EngineBadConnect, CostsItsAttemptsAndTheTimeOutMovesTheProbeOn) {
     const BadConnectCase& c = GetParam();
     radioOptions().modelCode = c.model;
     radioOptions().fault = c.fault;
-    engine.Speed_RClick();
+    engine.readParameters();
     tick();
     EXPECT_EQ(api.attemptsLeft(), 16 - c.attemptsAtOnce);
     EXPECT_EQ(progressPosition(), c.attemptsAtOnce);
@@ -246,7 +246,7 @@ class EngineModel : public EngineFixture, public ::testing::WithParamInterface<M
 TEST_P(EngineModel, TheConnectTakesCodesUpTo16AndTheReadOnlyKnownOnes) {
     const ModelCase& c = GetParam();
     radioOptions().modelCode = c.model;
-    engine.Speed_RClick();
+    engine.readParameters();
     tick();
     EXPECT_EQ(api.connecting(), !c.connects);
     runToEnd();
@@ -273,13 +273,13 @@ TEST_P(EngineFault, AFaultyRadioEndsTheExchangeWithItsMessage) {
     const FaultCase& c = GetParam();
     // The probe goes with the click: a fault of the connect reply is set before it.
     if (!c.afterConnect) radioOptions().fault = c.fault;
-    engine.Speed_RClick();
+    engine.readParameters();
     if (c.afterConnect) tick();
     radioOptions().fault = c.fault;
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{c.result});
     EXPECT_FALSE(progressShown());
-    EXPECT_TRUE(timer(TimerId::Timer_RecData));
+    EXPECT_TRUE(timer(TimerId::ReceivePoll));
     EXPECT_FALSE(host.enabled(Speed_W));
 }
 
@@ -319,7 +319,7 @@ TEST_P(EngineStepFailure, RetryRestartsTheSequenceAndEveryOtherEndRestoresTheDat
     host.english = c.english;
     host.setChecked(Check_AutoTrtt, true);
     selectWriteValues(host, 1, 0);
-    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+    c.write ? engine.writeParameters(parameters.chosen()) : engine.readParameters();
     tick();  // connected
     ASSERT_FALSE(api.connecting());
     tick();  // step 0 answered
@@ -335,9 +335,9 @@ TEST_P(EngineStepFailure, RetryRestartsTheSequenceAndEveryOtherEndRestoresTheDat
 
     EXPECT_EQ(messages(), c.shown);
     EXPECT_FALSE(progressShown());
-    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
-    EXPECT_TRUE(timer(TimerId::Timer_RecData));
-    EXPECT_TRUE(timer(TimerId::Timer_TrttData));
+    EXPECT_FALSE(timer(TimerId::RequestSend));
+    EXPECT_TRUE(timer(TimerId::ReceivePoll));
+    EXPECT_TRUE(timer(TimerId::AutoSend));
     // A retry runs without a new connect phase and begins again at step 0.
     EXPECT_EQ(dev().settingsLog.size(), probes);
     if (c.answer == MsgResult::Retry) {
@@ -386,7 +386,7 @@ TEST_P(EngineWrite, TheRadioTakesTheValuesAndThePcPortFollowsItsNewSettings) {
     LineSettings atMessage{};
     host.onMessage = [&](Msg, std::string_view) { atMessage = dev().settings; };
 
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     const std::size_t programmed = dev().settingsLog.size();
     tick();
     EXPECT_EQ(progressCaption(), c.english ? "Write" : "写参数");
@@ -434,7 +434,7 @@ TEST_F(Engine, AWriteSendsTheParityTheUserSelected) {
     read();
     selectWriteValues(host, 2, 2);
     dev().written.clear();
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     runToEnd();
     EXPECT_EQ(requestCodes(), (Bytes{0x27, 0x20, 0x32, 0x07, 0x28}));
     const Bytes serial(dev().written.end() - 7, dev().written.end());
@@ -456,7 +456,7 @@ TEST_P(EngineWriteRefused, AnInvalidValueIsNamedAndNothingIsSent) {
     selectWriteValues(host, 1, 0);
     host.setIndex(ComboChnn, c.channel);
     host.setText(EditID, c.id);
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     EXPECT_EQ(messages(), std::vector<Msg>{c.problem});
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(dev().opens, 0);
@@ -475,7 +475,7 @@ TEST_F(Engine, AWriteSendsTheValuesOfTheMomentWriteWasClicked) {
     read();
     selectWriteValues(host, 1, 0);
     host.shown.clear();
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     tick();  // connected
     // The progress window does not block the main window: the user changes every field.
     host.setText(EditID, "");
@@ -509,20 +509,20 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     const CloseCase& c = GetParam();
     host.setChecked(Check_AutoTrtt, true);
     selectWriteValues(host, 1, 0);
-    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+    c.write ? engine.writeParameters(parameters.chosen()) : engine.readParameters();
     for (int i = 0; i < c.ticksBefore; ++i) tick();
     ASSERT_TRUE(engine.running());
     if (c.unplug) {
         dev().hangUp();
         tick();
     } else {
-        link.Speed_CClick();
+        link.closeByUser();
     }
     EXPECT_FALSE(engine.running());
     EXPECT_FALSE(progressShown());
-    EXPECT_FALSE(timer(TimerId::Timer_SdCmd));
-    EXPECT_FALSE(timer(TimerId::Timer_RecCmd));
-    EXPECT_TRUE(timer(TimerId::Timer_TrttData));
+    EXPECT_FALSE(timer(TimerId::RequestSend));
+    EXPECT_FALSE(timer(TimerId::ReplyPoll));
+    EXPECT_TRUE(timer(TimerId::AutoSend));
     EXPECT_EQ(messages(), c.unplug ? std::vector<Msg>{c.lost} : std::vector<Msg>{});
     if (c.unplug) {
         // The message names the port that went, in both languages.
@@ -544,7 +544,7 @@ TEST_P(EnginePortClosed, ClosingThePortEndsTheExchangeAtOnce) {
     // A new click opens the port again and starts over.
     dev().hungUp = false;
     host.shown.clear();
-    c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+    c.write ? engine.writeParameters(parameters.chosen()) : engine.readParameters();
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{c.write ? Msg::WriteCorrect : Msg::ReadCorrect});
 }
@@ -561,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, EnginePortClosed,
 
 TEST_F(Engine, ALateProbeReplyIsNotTakenUnderTheNextProbeSetting) {
     radioOptions().replyDelayMs = 295;  // after the 290 ms connect time-out
-    engine.Speed_RClick();
+    engine.readParameters();
     for (int i = 0; i < 30; ++i) tick();
     // The reply came while the port was at odd parity: a bad reply, not a connection.
     EXPECT_TRUE(api.connecting());
@@ -584,7 +584,7 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
     const bool chineseRetry = GetParam();
     host.english = !chineseRetry;
     radioOptions().id = {0x01, 0x23, 0x45};  // would pass for an identify reply of model 1
-    engine.Speed_RClick();
+    engine.readParameters();
     for (int i = 0; i < 4; ++i) tick();
     ASSERT_EQ(api.step(), 3);
     // The ID reply comes just after the step has timed out (240 ms) and the next
@@ -596,7 +596,7 @@ TEST_P(EngineStaleReply, TheAnswerToATimedOutRequestNeverPassesForTheNextOne) {
     runToEnd();
     if (!chineseRetry) {
         ASSERT_EQ(messages(), std::vector<Msg>{Msg::ReadError});
-        engine.Speed_RClick();  // the user tries again at once
+        engine.readParameters();  // the user tries again at once
         runToEnd();
     }
     EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadError, Msg::ReadCorrect}));
@@ -641,7 +641,7 @@ private:
 };
 
 TEST_F(EngineEvents, AGoodReadTellsItsStepsInOrder) {
-    engine.Speed_RClick();
+    engine.readParameters();
     runToEnd();
     EXPECT_EQ(log, (std::vector<std::string>{begun(RadioPhase::Connecting), "id RE_ZED1.2",
                                              begun(RadioPhase::Reading), "model 1", "params 123456",
@@ -655,7 +655,7 @@ TEST_F(EngineEvents, AFailedStepAsksTheFaceAfterTheProgressEnded) {
         log.push_back("asked");
         return MsgResult::Cancel;
     });
-    engine.Speed_RClick();
+    engine.readParameters();
     for (int i = 0; i < 3; ++i) tick();
     radioOptions().fault = RadioFault::Silent;
     runToEnd();
@@ -670,7 +670,7 @@ TEST_F(EngineEvents, AFailedStepAsksTheFaceAfterTheProgressEnded) {
 TEST_F(EngineEvents, AWriteOfAFieldTheRadioCannotTakeIsRefusedByNoticeAlone) {
     WriteChoice chosen = parameters.chosen();
     chosen.channel = -1;
-    engine.Speed_WClick(chosen);
+    engine.writeParameters(chosen);
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(log, std::vector<std::string>{said(Msg::InvalidChannel)});
     EXPECT_TRUE(dev().written.empty());

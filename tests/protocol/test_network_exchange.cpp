@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(NetworkExchange, NoTimeOutRunsWhileTheServerConnects) {
-    engine.Speed_RClick();
+    engine.readParameters();
     ASSERT_TRUE(engine.running());
     // Far longer than a connect attempt's time-out: nothing counts while the server has not
     // taken the line, and the probe stays at its first setting.
@@ -194,7 +194,7 @@ TEST_F(NetworkExchange, AFailureNamesItsCause) {
 }
 
 TEST_F(NetworkExchange, AServerThatNeverAnswersEndsTheReadWithItsCause) {
-    engine.Speed_RClick();
+    engine.readParameters();
     for (int i = 0; i < 50; ++i) tick();
     port.fail(NetFailure::Unreachable, "Connection timed out");
     runToEnd();
@@ -206,7 +206,7 @@ TEST_F(NetworkExchange, OnALineTheServerFixesOnlyItsSettingIsTried) {
     port.status.lineFixed = true;
     port.connect();
     radio.model().options().baudIndex = 3;  // the radio talks at 2400, the server at 9600
-    engine.Speed_RClick();
+    engine.readParameters();
     runToEnd();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ConnectError});
     const auto tried = settingsTried();

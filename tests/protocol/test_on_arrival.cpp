@@ -30,9 +30,9 @@ protected:
     // One 10 ms period of a host that watches the port: the send tick, the line with
     // arrivals reported, the receive tick.
     void arrivalTick() {
-        if (timer(TimerId::Timer_SdCmd)) engine.Timer_SdCmdTimer();
+        if (timer(TimerId::RequestSend)) engine.sendTick();
         arrivalMs(10);
-        if (timer(TimerId::Timer_RecCmd)) engine.Timer_RecCmdTimer();
+        if (timer(TimerId::ReplyPoll)) engine.receiveTick();
     }
     void runOnArrival() {
         for (int n = 0; engine.running() && n < 5000; ++n) arrivalTick();
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(OnArrival, AReplyCompletedBetweenTicksIsTakenAndTheNextRequestGoesAtOnce) {
-    engine.Speed_RClick();  // the probe goes out
+    engine.readParameters();  // the probe goes out
     ASSERT_EQ(requestCodes(), std::vector<std::uint8_t>{cmd::Identify});
     ASSERT_TRUE(api.awaitingReply());
     // The radio answers after 5 ms; no receive tick runs from here to the end.
@@ -74,8 +74,8 @@ TEST_F(OnArrival, AReplyCompletedBetweenTicksIsTakenAndTheNextRequestGoesAtOnce)
 
 TEST_F(OnArrival, APartialReplyWaitsForTheRestAndSaysHowLongItTakes) {
     radioOptions().fault = RadioFault::Silent;
-    engine.Speed_RClick();
-    engine.Timer_SdCmdTimer();
+    engine.readParameters();
+    engine.sendTick();
     const auto reply = identifyReply();
     dev().deliver({reply.begin(), reply.begin() + 4});
     api.onReadable();
@@ -101,8 +101,8 @@ class OnArrivalFirstPart : public OnArrival, public ::testing::WithParamInterfac
 
 TEST_P(OnArrivalFirstPart, AParityErrorOnTheFirstPartOfAProbeReplyStillRejectsIt) {
     radioOptions().fault = RadioFault::Silent;
-    engine.Speed_RClick();
-    engine.Timer_SdCmdTimer();
+    engine.readParameters();
+    engine.sendTick();
     const auto reply = identifyReply();
     dev().deliver({reply.begin(), reply.begin() + 3});
     dev().pendingErrors = GetParam().errors;
@@ -128,9 +128,9 @@ TEST_F(OnArrival, NothingIsTakenWhileNoReplyIsAwaited) {
     EXPECT_EQ(dev().rx.size(), reply.size());
     // Started over while the first probe went unanswered: the line settles first, and
     // what comes meanwhile is not the new probe's reply.
-    engine.Speed_RClick();
+    engine.readParameters();
     ASSERT_EQ(requestCodes().size(), 1u);
-    engine.Speed_RClick();
+    engine.readParameters();
     EXPECT_EQ(api.phase(), RadioPhase::Settling);
     dev().deliver(reply);
     api.onReadable();
@@ -148,7 +148,7 @@ TEST_F(OnArrival, TheFirstProbeGoesWhenTheExchangeStarts) {
         bool progressFirst = false;
         Subscription begun = api.progress.connect(
             [&](const RadioProgress& p) { progressFirst = p.begun && dev().written.empty(); });
-        c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+        c.write ? engine.writeParameters(parameters.chosen()) : engine.readParameters();
         begun.reset();
         // No tick has run: the probe is on the line, under the probe setting just made.
         EXPECT_TRUE(progressFirst) << "the connect phase is shown before the probe goes";
@@ -157,7 +157,7 @@ TEST_F(OnArrival, TheFirstProbeGoesWhenTheExchangeStarts) {
         EXPECT_TRUE(api.awaitingReply());
         EXPECT_FALSE(api.sendDue());
         // The send tick has nothing left to send; the receive tick counts from here.
-        engine.Timer_SdCmdTimer();
+        engine.sendTick();
         EXPECT_EQ(requestCodes().size(), 1u);
         EXPECT_EQ(api.replyTicks(), 0);
         runToEnd();
@@ -168,7 +168,7 @@ TEST_F(OnArrival, TheFirstProbeGoesWhenTheExchangeStarts) {
 TEST_F(OnArrival, AReplyAfterTheTimeOutIsNeverTakenForTheNextRequest) {
     radioOptions().id = {0x01, 0x23, 0x45};
     host.english = false;  // the Chinese read error asks Retry/Cancel
-    engine.Speed_RClick();
+    engine.readParameters();
     // Probe and steps 0..2 taken on arrival; step 3's reply comes after its time-out.
     Subscription lateFromStep3 = api.progress.connect([&](const RadioProgress& p) {
         if (p.phase != RadioPhase::Reading || p.position != 3) return;
@@ -202,7 +202,7 @@ TEST_F(OnArrival, TheWireBytesAndMessagesAreTheSameAsWithTicksAlone) {
         host.shown.clear();
         dev().written.clear();
         const auto start = [&] {
-            c.write ? engine.Speed_WClick(parameters.chosen()) : engine.Speed_RClick();
+            c.write ? engine.writeParameters(parameters.chosen()) : engine.readParameters();
         };
         if (c.write) read();  // the fields hold the radio's values
         host.shown.clear();

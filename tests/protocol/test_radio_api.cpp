@@ -131,7 +131,7 @@ TEST_P(RadioApiFails, WithATypedFailureAndItsMessage) {
         case Trouble::PortClosed:
             api.read();
             tick();
-            link.Speed_CClick();
+            link.closeByUser();
             break;
         case Trouble::NoChannel:
             v.channel = 0;
@@ -187,7 +187,7 @@ TEST_F(RadioApiTest, TheWindowFollowsOnlyTheExchangesItStarted) {
     EXPECT_TRUE(host.shown.empty());
     EXPECT_FALSE(host.enabled(Speed_W));
     outcomes.clear();
-    engine.Speed_RClick();
+    engine.readParameters();
     finish();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadCorrect});
     EXPECT_EQ(host.text(EditID), "123456");
@@ -197,7 +197,7 @@ TEST_F(RadioApiTest, TheWindowFollowsOnlyTheExchangesItStarted) {
 
 TEST_F(RadioApiTest, AnIdWithANibbleAbove9IsNotShownAndNotWrittenBack) {
     radioOptions().id = {0x12, 0x3A, 0x56};
-    engine.Speed_RClick();
+    engine.readParameters();
     finish();
     EXPECT_EQ(messages(), (std::vector<Msg>{Msg::ReadCorrect, Msg::IdNotDecimal}));
     EXPECT_EQ(host.shown.back().arg, "12 3A 56");
@@ -207,7 +207,7 @@ TEST_F(RadioApiTest, AnIdWithANibbleAbove9IsNotShownAndNotWrittenBack) {
     // Write without a new ID: refused, naming the ID field; nothing sent.
     host.shown.clear();
     dev().written.clear();
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::InvalidId});
     EXPECT_TRUE(dev().written.empty());
 
@@ -215,7 +215,7 @@ TEST_F(RadioApiTest, AnIdWithANibbleAbove9IsNotShownAndNotWrittenBack) {
     host.shown.clear();
     outcomes.clear();
     host.setText(EditID, "123456");
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     finish();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
     EXPECT_EQ(radioOptions().id, (Id{0x12, 0x34, 0x56}));
@@ -241,13 +241,13 @@ TEST_F(RadioApiTest, AProgramWritingTheIdItReadKeepsTheRadiosIdUntouched) {
 
 TEST_F(RadioApiTest, AnAirRateCodeWithoutARowIsWrittenBackAsTheRadioReportedIt) {
     radioOptions().airRate = 5;
-    engine.Speed_RClick();
+    engine.readParameters();
     finish();
     ASSERT_EQ(host.index(ComboAirBaud), -1);  // 5 has no row of the list
     host.shown.clear();
     outcomes.clear();
     host.setIndex(ComboChnn, 2);
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     finish();
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::WriteCorrect});
     EXPECT_EQ(radioOptions().airRate, 5);
@@ -256,20 +256,20 @@ TEST_F(RadioApiTest, AnAirRateCodeWithoutARowIsWrittenBackAsTheRadioReportedIt) 
 
 TEST_F(RadioApiTest, AfterAFailedReadAWriteWithoutAnAirRateIsStillRefused) {
     radioOptions().airRate = 5;
-    engine.Speed_RClick();
+    engine.readParameters();
     finish();
     // The next read fails at its first step: the start of the read sequence emptied
     // the fields, and the code is forgotten. (A read that never finds the radio
     // leaves the fields, and the code, as they were.)
     radioOptions().modelCode = 4;
     outcomes.clear();
-    engine.Speed_RClick();
+    engine.readParameters();
     finish();
     host.shown.clear();
     host.setText(EditID, "123456");
     host.setIndex(ComboRadioSerBaud, 1);
     host.setIndex(ComboRadioParity, 0);
-    engine.Speed_WClick(parameters.chosen());
+    engine.writeParameters(parameters.chosen());
     // The air-rate list is out of the user's reach: reading is what the user can do.
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::ReadRadioFirst});
 }

@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/presenters/ParameterPresenter.h"
 #include "protocol/ExchangeEngine.h"
 #include "protocol/Frames.h"
 #include "protocol/RadioApi.h"
 #include "protocol/RadioCodec.h"
 #include "sim/FakeSerialPort.h"
-#include "app/presenters/ParameterPresenter.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "serial/PortLink.h"
-#include "sim/FakeSerialPort.h"
 #include "app/presenters/LinkPresenter.h"
 #include "app/presenters/PortDialogPresenter.h"
+#include "serial/PortLink.h"
+#include "sim/FakeSerialPort.h"
 #include "tests/support/FakeHost.h"
 
 namespace srdo {

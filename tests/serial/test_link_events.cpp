@@ -22,7 +22,7 @@ public:
     explicit LogClock(std::vector<std::string>& log) : log_(log) {}
     void setTimer(TimerId id, bool on) override {
         on_[static_cast<std::size_t>(id)] = on;
-        if (id == TimerId::Timer_RecData) log_.push_back(on ? "poll on" : "poll off");
+        if (id == TimerId::ReceivePoll) log_.push_back(on ? "poll on" : "poll off");
     }
     bool timerOn(TimerId id) const override { return on_[static_cast<std::size_t>(id)]; }
     void after(int, std::function<void()>) override {}

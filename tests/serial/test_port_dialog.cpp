@@ -44,7 +44,7 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
     EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), "4800-O-1");
     EXPECT_EQ(panel(3), "Connect...");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_FALSE(shownUp());
     EXPECT_TRUE(host.shown.empty());
 }
@@ -66,7 +66,7 @@ TEST_F(PortDialogTest, OpenWithValuesDoesWhatOkDoes) {
     EXPECT_EQ(panel(1), "COM3");
     EXPECT_EQ(panel(2), "4800-O-1");
     EXPECT_EQ(panel(3), "Connect...");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_TRUE(host.shown.empty());
 
     EXPECT_FALSE(dialog.open(1, 255, 255).failed());  // no rate or parity row
@@ -140,7 +140,7 @@ protected:
 TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     const FailedOpenCase& c = GetParam();
     dialog.Speed_OClick();
-    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::ReceivePoll, true);
     refuse(c);
     choose(c.row, 2, 1);
     const std::string before = panel(3);
@@ -153,7 +153,7 @@ TEST_P(DialogFailedOpenTest, SaysWhyKeepsTheDialogUpAndRecordsTheChoice) {
     EXPECT_EQ(link.PortNumber(), c.portNumber);
     EXPECT_TRUE(shownUp());
     EXPECT_EQ(panel(3), before) << "no timer or status panel changes";
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_EQ(link.BaudIndex(), baudBefore) << "the rate is taken only after a successful open";
 }
 
@@ -180,7 +180,7 @@ TEST_P(DialogFailedOpenTest, KeepsThePortThatWasOpen) {
     EXPECT_EQ(link.BaudIndex(), 3);
     EXPECT_EQ(link.ParityIndex(), 2);
     EXPECT_EQ(panel(3), "Connect...");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_EQ(closeEvents, 0);
     EXPECT_TRUE(shownUp());
     // Cancel: the port goes on as before.
@@ -243,7 +243,7 @@ TEST_F(PortDialogTest, OkWhoseProgrammingFailsClosesThePortAndTheDialog) {
     EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(panel(2), "2400-E-1");
     EXPECT_EQ(link.ReplyTimeoutBase(), 8);
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_FALSE(shownUp());
 }
 

@@ -140,13 +140,13 @@ TEST_F(PortLinkTest, ScanClosesAPortLeftOpenUnderNumberNine) {
 
 TEST_F(PortLinkTest, ClosePortWithNoPortOpenChangesNothing) {
     host.setText(ctl::form1::StatusPanel(3), "Connect...");
-    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::ReceivePoll, true);
     com(4).present = false;
     ASSERT_TRUE(link.OpenPortNumber(4).failed());  // a failed open in the dialog records 4
     link.ClosePort();
-    link.Speed_CClick();
+    link.closeByUser();
     EXPECT_EQ(panel(3), "Connect...");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_EQ(link.PortNumber(), 4);
     EXPECT_EQ(closeEvents, 0);
 }
@@ -170,19 +170,19 @@ TEST_F(PortLinkTest, ClosePortStopsOnlyTheReceiveTimer) {
     for (bool english : {true, false}) {
         host.english = english;
         openCom(2);
-        host.setTimer(TimerId::Timer_RecData, true);
-        host.setTimer(TimerId::Timer_SdCmd, true);
-        host.setTimer(TimerId::Timer_TrttData, true);
+        host.setTimer(TimerId::ReceivePoll, true);
+        host.setTimer(TimerId::RequestSend, true);
+        host.setTimer(TimerId::AutoSend, true);
 
-        link.Speed_CClick();
+        link.closeByUser();
 
         EXPECT_FALSE(link.PortHandleValid());
         EXPECT_FALSE(com(2).isOpen);
         EXPECT_EQ(link.PortNumber(), 0);
         EXPECT_EQ(panel(3), english ? "Disconnect" : "已断开");
-        EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
-        EXPECT_TRUE(host.timerOn(TimerId::Timer_SdCmd));
-        EXPECT_TRUE(host.timerOn(TimerId::Timer_TrttData));
+        EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
+        EXPECT_TRUE(host.timerOn(TimerId::RequestSend));
+        EXPECT_TRUE(host.timerOn(TimerId::AutoSend));
     }
     EXPECT_EQ(closeEvents, 2);
 }
@@ -232,7 +232,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     com(2).rejectSettings = true;
     host.setIndex(Comb_ComNo, 1);
     host.setText(ctl::form1::StatusPanel(3), "Connect...");
-    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::ReceivePoll, true);
     link.SelectLineSetting(3, 2);
 
     link.ApplyLineSettings();
@@ -248,7 +248,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     EXPECT_EQ(panel(2), "2400-E-1");
     EXPECT_EQ(panel(3), "Disconnect");
     EXPECT_EQ(link.ReplyTimeoutBase(), 8);
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_TRUE(com(2).purgeLog.empty());
 }
 
@@ -476,8 +476,8 @@ protected:
 
 TEST_P(PortLostTest, ClosesThePortAndSaysSoOnce) {
     openCom(5);
-    host.setTimer(TimerId::Timer_RecData, true);
-    host.setTimer(TimerId::Timer_RecCmd, true);
+    host.setTimer(TimerId::ReceivePoll, true);
+    host.setTimer(TimerId::ReplyPoll, true);
     // While the message is up, the timers keep polling.
     host.onMessage = [this](Msg, std::string_view) {
         link.Poll();
@@ -496,8 +496,8 @@ TEST_P(PortLostTest, ClosesThePortAndSaysSoOnce) {
     EXPECT_EQ(closeEvents, 1);
     EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(panel(3), "Disconnect");
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecCmd));
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
+    EXPECT_TRUE(host.timerOn(TimerId::ReplyPoll));
     EXPECT_EQ(link.InQueueCount(), 0u);
 }
 

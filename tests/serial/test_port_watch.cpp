@@ -257,7 +257,7 @@ TEST_F(PortWatchTest, LostAdapterComesBackUnderAnotherNodeWithItsLineSettings) {
     EXPECT_EQ(bus.find("/dev/ttyUSB3")->settings.parity, Parity::Even);
     EXPECT_EQ(panel(2), "115200-E-1");
     EXPECT_EQ(panel(3), "Reconnected");
-    EXPECT_TRUE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_EQ(messages(), std::vector<Msg>{Msg::PortLost}) << "lost said once, nothing else";
 }
 

@@ -14,9 +14,9 @@
 #include <numeric>
 #include <thread>
 
+#include "app/presenters/LinkPresenter.h"
 #include "serial/PortLink.h"
 #include "serial/PosixSerialPort.h"
-#include "app/presenters/LinkPresenter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/Pty.h"
 
@@ -356,7 +356,7 @@ TEST(PosixPort, ALostDeviceIsClosedOnceAndToldOnce) {
     link.OpenFirstFreePort();
     ASSERT_TRUE(link.PortHandleValid());
     link.ApplyProbeSettings();
-    host.setTimer(TimerId::Timer_RecData, true);
+    host.setTimer(TimerId::ReceivePoll, true);
 
     pty.closeMaster();
     for (int tick = 0; tick < 100; ++tick) {
@@ -371,7 +371,7 @@ TEST(PosixPort, ALostDeviceIsClosedOnceAndToldOnce) {
     EXPECT_EQ(link.PortNumber(), 0);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
-    EXPECT_FALSE(host.timerOn(TimerId::Timer_RecData));
+    EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
 }
 
 }  // namespace

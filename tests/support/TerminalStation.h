@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "serial/PortLink.h"
-#include "sim/FakeSerialPort.h"
 #include "app/presenters/LinkPresenter.h"
 #include "app/presenters/TerminalPresenter.h"
+#include "serial/PortLink.h"
+#include "sim/FakeSerialPort.h"
 #include "terminal/DataTerminal.h"
 #include "tests/support/FakeHost.h"
 
@@ -21,7 +21,7 @@ struct TerminalStation {
         host.loadLayoutDefaults();
         host.onClick(ctl::form1::Check_AutoTrtt, [this] { face.Check_AutoTrttClick(); });
         link.OpenPortNumber(1);
-        host.setTimer(TimerId::Timer_RecData, true);
+        host.setTimer(TimerId::ReceivePoll, true);
     }
 
     void receive(std::string_view bytes) {
@@ -36,7 +36,7 @@ struct TerminalStation {
         return ids;
     }
     // One receive poll with the receive check boxes as they are, as Station ticks it.
-    void poll() { term.Timer_RecDataTimer(face.receiveChoice()); }
+    void poll() { term.pollReceive(face.receiveChoice()); }
     void polls(int n) {
         for (int i = 0; i < n; ++i) poll();
     }

@@ -89,7 +89,7 @@ TEST_F(CaptureTest, RawFileEqualsEveryByteReceived) {
 
 TEST_F(CaptureTest, CapturesAlsoWhileTheDisplayIsStopped) {
     ASSERT_TRUE(capture().start((dir / "rx.bin").string(), ""));
-    s.term.Button1Click();  // stop display
+    s.term.toggleDisplayPause();  // stop display
     const std::string data("hidden\0bytes", 12);
     stream(data, 3);
     capture().stop();
@@ -101,7 +101,7 @@ TEST_F(CaptureTest, LogHoldsBothDirectionsInOrder) {
     ASSERT_TRUE(capture().start("", (dir / "rx.log").string()));
     EXPECT_EQ(s.panel(6), "Capture: rx.log");
     s.host.setText(f::Memo_Trtt, "Hi");
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     s.receive(
         std::string("ok\r\n\0\xff"
                     "12345678901234567890",

@@ -17,13 +17,13 @@ protected:
     void autoSendOn(std::string_view memo) {
         s.host.setText(f::Memo_Trtt, memo);
         s.host.click(f::Check_AutoTrtt);
-        ASSERT_TRUE(s.host.timerOn(TimerId::Timer_TrttData));
+        ASSERT_TRUE(s.host.timerOn(TimerId::AutoSend));
     }
     // Ticks of the automatic send until one writes, at most limit.
     int ticksToSend(int limit = 100000) {
         const std::size_t before = s.dev.written.size();
         for (int t = 1; t <= limit; ++t) {
-            s.term.Timer_TrttDataTimer();
+            s.term.autoSendTick();
             if (s.dev.written.size() != before) return t;
         }
         return -1;
@@ -45,7 +45,7 @@ TEST_P(SendMemoTable, SendsAndCountsWhatTheMemoSpells) {
     const SendCase& c = GetParam();
     s.host.setChecked(f::Check_TrttHex, c.hex);
     s.host.setText(f::Memo_Trtt, c.memo);
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     EXPECT_EQ(s.written(), c.bytes);
     EXPECT_EQ(snd().txByteCount(), static_cast<std::int64_t>(c.bytes.size()));
     EXPECT_EQ(s.panel(4), "TX : " + std::to_string(c.bytes.size()));
@@ -89,7 +89,7 @@ TEST_P(BadHexTable, NamesTheBadPairAndSendsNothing) {
     const BadHexCase& c = GetParam();
     s.host.setChecked(f::Check_TrttHex, true);
     s.host.setText(f::Memo_Trtt, c.memo);
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     s.host.click(f::Check_AutoTrtt);
     EXPECT_EQ(snd().send(SendPayload::Of(c.memo, true)), SendRefusal::BadHex);
     ASSERT_EQ(s.host.shown.size(), 2u);
@@ -141,16 +141,16 @@ TEST_F(DataSenderTest, HexSendIsNotCutAt1024Bytes) {
     }
     s.host.setChecked(f::Check_TrttHex, true);
     s.host.setText(f::Memo_Trtt, memo);
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     EXPECT_EQ(s.written(), std::string(1500, '\xa5'));
     EXPECT_EQ(s.panel(4), "TX : 1500");
 }
 
 TEST_F(DataSenderTest, ManualSendRefusesAClosedPortOrAnEmptyMemo) {
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     s.host.setText(f::Memo_Trtt, "x");
     s.link.ClosePort();
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedManual}));
     EXPECT_TRUE(s.dev.written.empty());
     EXPECT_EQ(snd().txByteCount(), 0);
@@ -160,7 +160,7 @@ TEST_F(DataSenderTest, ManualSendRefusesAClosedPortOrAnEmptyMemo) {
 TEST_F(DataSenderTest, FailedWriteIsNotCounted) {
     s.host.setText(f::Memo_Trtt, "data");
     s.dev.failWrites = true;
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_EQ(s.panel(4), "TX :0");
     s.link.ClosePort();
@@ -188,16 +188,16 @@ TEST_F(DataSenderTest, AStalledWriteCountsTheBytesThePortTook) {
 TEST_F(DataSenderTest, AutoSendStartsOnlyWithAnOpenPortAndText) {
     s.host.click(f::Check_AutoTrtt);  // empty memo
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
-    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(s.host.timerOn(TimerId::AutoSend));
 
     autoSendOn("x");
     s.host.click(f::Check_AutoTrtt);  // the user unchecks it
-    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(s.host.timerOn(TimerId::AutoSend));
 
     s.link.ClosePort();
     s.host.click(f::Check_AutoTrtt);
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
-    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(s.host.timerOn(TimerId::AutoSend));
     EXPECT_EQ(s.messages(), (std::vector<Msg>{Msg::StringEmpty, Msg::PortNotOpenedAuto}));
 }
 
@@ -226,7 +226,7 @@ TEST_P(RefusalTable, AProgramsSendAndAutoSendAreRefusedAsValues) {
     EXPECT_EQ(DataSender::refusalMessage(c.refusal, true), c.automatic);
 
     s.host.setText(f::Memo_Trtt, c.text);
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     s.host.click(f::Check_AutoTrtt);
     EXPECT_EQ(s.messages(), (std::vector<Msg>{c.manual, c.automatic}));
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
@@ -305,7 +305,7 @@ TEST_F(DataSenderTest, AProgramsValuesHoldUntilAClickInTheWindow) {
 
     snd().stopAuto();
     s.dev.written.clear();
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     EXPECT_EQ(s.written(), "AB");
     s.host.setText(f::Edit_TrttPerio, "0");
     s.face.Edit_TrttPerioExit();
@@ -318,7 +318,7 @@ TEST_F(DataSenderTest, AProgramsValuesHoldUntilAClickInTheWindow) {
 // An invalid period from a program is told once, as the window's field would be.
 TEST_F(DataSenderTest, AProgramsInvalidPeriodIsReportedOnceAndNothingIsSent) {
     ASSERT_EQ(snd().startAuto({.text = "p", .period = "1 000"}), SendRefusal::None);
-    for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
+    for (int i = 0; i < 30; ++i) s.term.autoSendTick();
     ASSERT_EQ(s.host.shown.size(), 1u);
     EXPECT_EQ(s.host.shown[0].id, Msg::InvalidPeriod);
     EXPECT_EQ(s.host.shown[0].arg, "1 000");
@@ -375,7 +375,7 @@ TEST_F(DataSenderTest, ThePeriodsATypedNumberPassesThroughAreNeverTaken) {
     autoSendOn("p");  // 1000: a send every 67 ticks
     for (const char* typed : {"", "5", "50", "500"}) {
         s.host.setText(f::Edit_TrttPerio, typed);
-        for (int i = 0; i < 30; ++i) s.term.Timer_TrttDataTimer();
+        for (int i = 0; i < 30; ++i) s.term.autoSendTick();
     }
     // 120 ticks at 1000: the one send of tick 67.
     EXPECT_EQ(s.written(), "p") << "sends at a period typed part-way";
@@ -425,7 +425,7 @@ TEST_F(DataSenderTest, ClosingThePortStopsAndUnchecksAutoSend) {
     autoSendOn("p");
     s.link.ClosePort();
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
-    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(s.host.timerOn(TimerId::AutoSend));
     EXPECT_TRUE(s.host.shown.empty());  // closing by hand is no refusal
 }
 
@@ -434,17 +434,17 @@ TEST_F(DataSenderTest, DeviceLostDuringAnAutomaticSendIsNotCounted) {
     s.host.setText(f::Edit_TrttPerio, "0");
     s.face.Edit_TrttPerioExit();
     s.dev.hangUp();
-    s.term.Timer_TrttDataTimer();
+    s.term.autoSendTick();
     EXPECT_EQ(snd().txByteCount(), 0);
     EXPECT_EQ(s.panel(4), "TX :0");
     EXPECT_FALSE(s.host.checked(f::Check_AutoTrtt));
-    EXPECT_FALSE(s.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(s.host.timerOn(TimerId::AutoSend));
     EXPECT_EQ(s.messages(), std::vector<Msg>{Msg::PortLost});
 }
 
 TEST_F(DataSenderTest, ClearButtonEmptiesTheSendMemo) {
     s.host.setText(f::Memo_Trtt, "abc\r\ndef");
-    s.term.Button_ClrTrttMemoClick();
+    s.term.clearSendText();
     EXPECT_EQ(s.text(f::Memo_Trtt), "");
 }
 

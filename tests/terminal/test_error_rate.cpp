@@ -29,16 +29,16 @@ protected:
     }
 
     void startBoth() {
-        echo.term.PanelTrttTestClick();
-        rec.term.PanelTrttTestClick();
+        echo.term.toggleErrorRateRun();
+        rec.term.toggleErrorRateRun();
     }
     // Both stations' timers as the window runs them: the send timer every 10 ms, the
     // receive poll every 50 ms.
     void step() {
         now_ += 10;
         for (TerminalStation* st : {&rec, &echo}) {
-            if (st->host.timerOn(TimerId::Timer_TrttData)) st->term.Timer_TrttDataTimer();
-            if (now_ % 50 == 0 && st->host.timerOn(TimerId::Timer_RecData)) st->poll();
+            if (st->host.timerOn(TimerId::AutoSend)) st->term.autoSendTick();
+            if (now_ % 50 == 0 && st->host.timerOn(TimerId::ReceivePoll)) st->poll();
         }
         carry(rec, echo, toEcho, bursts_[0]);
         carry(echo, rec, toRec, bursts_[1]);
@@ -79,7 +79,7 @@ TEST_F(TwoStations, StartSetsUpBothRoles) {
     EXPECT_EQ(rec.text(f::Edit_TrttPerio), "2000");
     EXPECT_TRUE(rec.host.checked(f::Check_AutoTrtt));
     EXPECT_FALSE(rec.host.enabled(f::Check_AutoTrtt));
-    EXPECT_TRUE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(rec.host.timerOn(TimerId::AutoSend));
     EXPECT_EQ(rec.text(f::Edit3), "0.0000");
 
     EXPECT_TRUE(echo.host.lowered(f::PanelTrttTest));
@@ -270,9 +270,9 @@ TEST_F(TwoStations, EachJudgedPacketKeepsItsRoundTrip) {
     EXPECT_EQ(rec.text(f::Edit4), "1");
 
     // A new start begins a new list; a stop judges nothing more.
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     EXPECT_EQ(recTest().records().size(), 4u);
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     EXPECT_TRUE(recTest().records().empty());
 }
 
@@ -299,14 +299,14 @@ TEST_F(TwoStations, StopEndsCollectingEchoingAndScoring) {
     startBoth();
     ASSERT_TRUE(runUntilSent(2, 5000));
     const std::string sent = rec.text(f::Edit1), matched = rec.text(f::Edit2);
-    rec.term.PanelTrttTestClick();
-    echo.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
+    echo.term.toggleErrorRateRun();
 
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
     EXPECT_FALSE(rec.host.checked(f::Check_AutoTrtt));
     EXPECT_TRUE(rec.host.enabled(f::Check_AutoTrtt));
     EXPECT_TRUE(echo.host.enabled(f::Check_AutoTrtt));
-    EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(rec.host.timerOn(TimerId::AutoSend));
     EXPECT_FALSE(rec.term.test().active());
     EXPECT_FALSE(echo.term.test().active());
 
@@ -331,7 +331,7 @@ class QuietGap : public TwoStations, public ::testing::WithParamInterface<int> {
 
 TEST_P(QuietGap, PiecesCloserThanSevenQuietPollsAreEchoedAsOne) {
     const int gap = GetParam();
-    echo.term.PanelTrttTestClick();
+    echo.term.toggleErrorRateRun();
     echo.receive("PI");
     echo.polls(1 + gap);
     EXPECT_EQ(echo.written(), gap >= 7 ? "PI" : "");
@@ -348,13 +348,13 @@ INSTANTIATE_TEST_SUITE_P(Polls, QuietGap, ::testing::Values(0, 5, 6, 7, 12));
 
 TEST_F(TwoStations, EveryByteIsCollectedEchoedAndComparedAcrossNuls) {
     const std::string_view withNul("A\0B", 3);
-    echo.term.PanelTrttTestClick();
+    echo.term.toggleErrorRateRun();
     echo.receive(withNul);
     echo.polls(8);
     EXPECT_EQ(echo.written(), withNul);
 
     rec.host.setText(f::Memo_Trtt, "A");
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     rec.receive(withNul);
     rec.polls(1);
     EXPECT_EQ(recTest().echoBuffer(), withNul);
@@ -364,7 +364,7 @@ TEST_F(TwoStations, EveryByteIsCollectedEchoedAndComparedAcrossNuls) {
 }
 
 TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits) {
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     DataSender& snd = rec.term.sender();
     rec.receive(kPacket);
     rec.polls(7);
@@ -374,7 +374,7 @@ TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits)
     snd.resumeAutoSendAt(3);
     rec.polls(1);
     EXPECT_EQ(snd.autoSendTicks(), 1000);
-    rec.term.Timer_TrttDataTimer();  // sends at once and scores the reply
+    rec.term.autoSendTick();  // sends at once and scores the reply
     EXPECT_EQ(rec.written(), kPacket);
     EXPECT_TRUE(recTest().echoBuffer().empty());
     rec.polls(3);
@@ -384,13 +384,13 @@ TEST_F(TwoStations, RecordingStationKeepsAskingForTheNextSendWhileTheReplyWaits)
 TEST_F(TwoStations, StartWithAnEmptyMemoZeroesButDoesNotStart) {
     startBoth();
     ASSERT_TRUE(runUntilSent(3, 1340 * 3));
-    rec.term.PanelTrttTestClick();  // stopped: the counts stay
+    rec.term.toggleErrorRateRun();  // stopped: the counts stay
     ASSERT_EQ(recTest().sentCount(), 3);
     rec.host.setText(f::Edit_TrttPerio, "1000");
     rec.host.setText(f::Edit1, "9");
     rec.host.setText(f::Edit4, "4");
     rec.host.setText(f::Memo_Trtt, "");
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::PleaseInputDatas});
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
     EXPECT_FALSE(recTest().active());
@@ -407,14 +407,14 @@ TEST_F(TwoStations, StartWithThePortClosedSaysSoAndStaysDisarmed) {
     for (TerminalStation* st : {&rec, &echo}) {
         SCOPED_TRACE(st == &rec ? "recording" : "echoing");
         st->link.ClosePort();
-        st->term.PanelTrttTestClick();
+        st->term.toggleErrorRateRun();
         EXPECT_EQ(st->messages(), std::vector<Msg>{Msg::PortNotOpenedAuto});
         EXPECT_FALSE(st->host.lowered(f::PanelTrttTest));
         EXPECT_FALSE(st->term.test().active());
         EXPECT_FALSE(st->term.test().running());
         EXPECT_FALSE(st->host.checked(f::Check_AutoTrtt));
         EXPECT_TRUE(st->host.enabled(f::Check_AutoTrtt));
-        EXPECT_FALSE(st->host.timerOn(TimerId::Timer_TrttData));
+        EXPECT_FALSE(st->host.timerOn(TimerId::AutoSend));
     }
 }
 
@@ -423,25 +423,25 @@ TEST_F(TwoStations, StartWithThePortClosedSaysSoAndStaysDisarmed) {
 TEST_F(TwoStations, RecordingStartThatAutoSendRefusesStaysDisarmed) {
     rec.host.setChecked(f::Check_TrttHex, true);
     rec.host.setText(f::Memo_Trtt, "55 AA 01 GG");
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     EXPECT_EQ(rec.messages(), std::vector<Msg>{Msg::BadHexPair});
     EXPECT_FALSE(rec.host.lowered(f::PanelTrttTest));
     EXPECT_FALSE(recTest().active());
-    EXPECT_FALSE(rec.host.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(rec.host.timerOn(TimerId::AutoSend));
     EXPECT_TRUE(rec.dev.written.empty());
 }
 
 TEST_F(TwoStations, SucessStaysEmptyOnAnEchoingStationThatSends) {
     echo.host.click(f::Check_AutoTrtt);  // Auto Send already on before the start
-    ASSERT_TRUE(echo.host.timerOn(TimerId::Timer_TrttData));
-    echo.term.PanelTrttTestClick();
+    ASSERT_TRUE(echo.host.timerOn(TimerId::AutoSend));
+    echo.term.toggleErrorRateRun();
     EXPECT_TRUE(echo.host.checked(f::Check_AutoTrtt));
     echo.term.ScoreEcho();
     echo.term.ScoreEcho();
     EXPECT_EQ(echo.text(f::Edit1), "1");
     EXPECT_EQ(echo.text(f::Edit3), "");
 
-    rec.term.PanelTrttTestClick();
+    rec.term.toggleErrorRateRun();
     rec.term.ScoreEcho();
     EXPECT_EQ(rec.text(f::Edit3), "0.0000");  // no percentage yet after the first scoring
 }

@@ -175,7 +175,7 @@ TEST_F(PacketDisplay, TextGetsTimeStampsAndPacketsOnlyApplyToHex) {
     poll(50);
     EXPECT_EQ(memo(), "abcd");  // the plain stream: packets split the hex display only
 
-    s.term.Button_ClrRecMemoClick();
+    s.term.clearReceiveText();
     s.term.monitor().setView({.timestamps = true, .packets = false, .gap = milliseconds(20)});
     arrive(100, "line 1\r\n");
     arrive(130, "x");
@@ -195,7 +195,7 @@ TEST_F(PacketDisplay, BothOffLeavesTheDisplayAsItWas) {
 
 TEST_F(PacketDisplay, ArrivalReadsWaitWhileTheReceivePollIsOff) {
     s.term.monitor().setView({.timestamps = true, .packets = true, .gap = milliseconds(20)});
-    s.host.setTimer(TimerId::Timer_RecData, false);  // an exchange owns the line
+    s.host.setTimer(TimerId::ReceivePoll, false);  // an exchange owns the line
     arrive(0, "reply");
     EXPECT_EQ(s.dev.rx.size(), 5u);
 }

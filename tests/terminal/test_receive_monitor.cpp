@@ -82,7 +82,7 @@ TEST_F(ReceiveMonitorTest, EverythingWaitingIsReadShownAndCountedInOnePoll) {
 }
 
 TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
-    s.term.Button1Click();
+    s.term.toggleDisplayPause();
     EXPECT_TRUE(mon().displayPaused());
     EXPECT_EQ(s.text(f::Button1), "continue");
     s.receive("lost to view");
@@ -92,7 +92,7 @@ TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
     EXPECT_EQ(mon().rxByteCount(), 0);
     EXPECT_EQ(s.panel(5), "RX:0");
 
-    s.term.Button1Click();
+    s.term.toggleDisplayPause();
     EXPECT_EQ(s.text(f::Button1), "Stop Displsy");
     s.receive("later");
     s.poll();
@@ -102,9 +102,9 @@ TEST_F(ReceiveMonitorTest, StoppedDisplayReadsButNeitherShowsNorCounts) {
 
 TEST_F(ReceiveMonitorTest, StopCaptionsInChinese) {
     s.host.english = false;
-    s.term.Button1Click();
+    s.term.toggleDisplayPause();
     EXPECT_EQ(s.text(f::Button1), "继续显示");
-    s.term.Button1Click();
+    s.term.toggleDisplayPause();
     EXPECT_EQ(s.text(f::Button1), "停止显示");
 }
 
@@ -112,9 +112,9 @@ TEST_F(ReceiveMonitorTest, CounterResetClearsBothCountersAndPanels) {
     s.receive("12345");
     s.poll();
     s.host.setText(f::Memo_Trtt, "abc");
-    s.term.Button_ManulTrttClick();
+    s.term.sendOnce();
     ASSERT_EQ(s.term.sender().txByteCount(), 3);
-    s.term.Button3Click();
+    s.term.resetCounts();
     EXPECT_EQ(mon().rxByteCount(), 0);
     EXPECT_EQ(s.term.sender().txByteCount(), 0);
     EXPECT_EQ(s.panel(5), "RX : 0");
@@ -125,7 +125,7 @@ TEST_F(ReceiveMonitorTest, CounterResetClearsBothCountersAndPanels) {
 TEST_F(ReceiveMonitorTest, ClearingTheMemoKeepsTheCounter) {
     s.receive("abc");
     s.poll();
-    s.term.Button_ClrRecMemoClick();
+    s.term.clearReceiveText();
     EXPECT_EQ(memo(), "");
     EXPECT_EQ(mon().rxByteCount(), 3);
 }
@@ -221,7 +221,7 @@ TEST_F(ReceiveMonitorTest, ALoneCrStartsANewLineCount) {
     EXPECT_EQ(memo(), a + "\r" + b);  // no break added in b
     // A full line after the CR still breaks at the longest line.
     s.host.setText(f::Memo_Rec, "");
-    mon().Button_ClrRecMemoClick();
+    mon().clearReceiveText();
     const std::string full(ReceiveMonitor::kLongestLine, 'c');
     s.receive("x\r" + full + "d");
     s.poll();
@@ -249,27 +249,27 @@ TEST_F(MonitorHooks, SeventhAndLaterEmptyPollsReportAQuietLine) {
         EXPECT_CALL(hooks, HandleReceiveQuiet()).Times(3);  // empty polls 7, 8, 9
         EXPECT_CALL(hooks, AppendEcho(std::string_view("x")));
     }
-    for (int i = 0; i < 9; ++i) monitor.Timer_RecDataTimer({});
+    for (int i = 0; i < 9; ++i) monitor.pollReceive({});
     EXPECT_EQ(monitor.idlePolls(), 9);
     s.receive("x");
-    monitor.Timer_RecDataTimer({});
+    monitor.pollReceive({});
     EXPECT_EQ(monitor.idlePolls(), 0);
-    for (int i = 0; i < 6; ++i) monitor.Timer_RecDataTimer({});
+    for (int i = 0; i < 6; ++i) monitor.pollReceive({});
     ::testing::Mock::VerifyAndClearExpectations(&hooks);  // six empty polls: nothing yet
     EXPECT_CALL(hooks, HandleReceiveQuiet());             // the seventh
-    monitor.Timer_RecDataTimer({});
+    monitor.pollReceive({});
 }
 
 TEST_F(MonitorHooks, EveryByteGoesToTheTestAlsoWhileTheDisplayIsStopped) {
-    monitor.Button1Click();
+    monitor.toggleDisplayPause();
     EXPECT_CALL(hooks, AppendEcho(std::string_view("A\0B\0", 4)));
     s.receive(std::string_view("A\0B\0", 4));
-    monitor.Timer_RecDataTimer({});
+    monitor.pollReceive({});
     EXPECT_EQ(monitor.rxByteCount(), 0);
     EXPECT_CALL(hooks, AppendEcho(_)).Times(0);
     EXPECT_CALL(hooks, HandleReceiveQuiet()).Times(0);
     s.link.ClosePort();
-    for (int i = 0; i < 10; ++i) monitor.Timer_RecDataTimer({});
+    for (int i = 0; i < 10; ++i) monitor.pollReceive({});
 }
 
 }  // namespace

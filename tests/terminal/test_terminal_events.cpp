@@ -51,7 +51,7 @@ protected:
         // As the window wires Auto Send: a change of the box runs its handler.
         keep(snd.autoSendBox.connect([this](bool on) {
             log(on ? "box on" : "box off");
-            term.Check_AutoTrttClick(on);
+            term.setAutoSend(on);
         }));
         keep(snd.periodShown.connect([this](const PeriodNote& n) {
             log("period " + std::string(n.fieldBad ? "bad " : "") + std::to_string(n.taken) +
@@ -116,45 +116,45 @@ TEST_F(TerminalEvents, APollShowsAsChosenThenCountsThenBoundsTheDisplay) {
     for (const auto& c : cases) {
         events.clear();
         receive(std::string_view("A\0B", 3));
-        term.Timer_RecDataTimer(c.choice);
+        term.pollReceive(c.choice);
         EXPECT_EQ(events, c.events);
     }
     // Only NULs in text display: nothing to show, but counted and bounded.
     events.clear();
     receive(std::string_view("\0", 1));
-    term.Timer_RecDataTimer({});
+    term.pollReceive({});
     EXPECT_EQ(events, (std::vector<std::string>{"rx 7", "keep 1000"}));
 }
 
 TEST_F(TerminalEvents, AStoppedDisplayShowsAndCountsNothingUntilItGoesOn) {
-    term.Button1Click();
+    term.toggleDisplayPause();
     receive("xy");
-    term.Timer_RecDataTimer({});
-    term.Button1Click();
-    term.Button_ClrRecMemoClick();
-    term.Button3Click();
+    term.pollReceive({});
+    term.toggleDisplayPause();
+    term.clearReceiveText();
+    term.resetCounts();
     EXPECT_EQ(events, (std::vector<std::string>{"stopped", "going", "cleared", "rx 0", "tx 0"}));
 }
 
 TEST_F(TerminalEvents, RefusedAutoSendTellsThenUnchecksTheBox) {
     answer("");
-    term.Check_AutoTrttClick(true);
+    term.setAutoSend(true);
     EXPECT_EQ(events, (std::vector<std::string>{notice(Msg::StringEmpty), "box off"}));
-    EXPECT_FALSE(clock.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(clock.timerOn(TimerId::AutoSend));
 
     events.clear();
     answer("hi");
-    term.Check_AutoTrttClick(true);
+    term.setAutoSend(true);
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(clock.timerOn(TimerId::Timer_TrttData));
-    term.Check_AutoTrttClick(false);
-    EXPECT_FALSE(clock.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(clock.timerOn(TimerId::AutoSend));
+    term.setAutoSend(false);
+    EXPECT_FALSE(clock.timerOn(TimerId::AutoSend));
 }
 
 TEST_F(TerminalEvents, ThePeriodFieldsTextIsTakenOnlyWhenItIsOne) {
     DataSender& snd = term.sender();
-    snd.Edit_TrttPerioExit("150");
-    snd.Edit_TrttPerioExit("fast");
+    snd.takePeriodText("150");
+    snd.takePeriodText("fast");
     EXPECT_EQ(snd.periodMs(), 150);
     EXPECT_EQ(events,
               (std::vector<std::string>{"period 150 every 110", "period bad 150 every 110"}));
@@ -162,16 +162,16 @@ TEST_F(TerminalEvents, ThePeriodFieldsTextIsTakenOnlyWhenItIsOne) {
 
 TEST_F(TerminalEvents, ATestStartedFromTheWindowPutsItsPeriodAndLocksAutoSend) {
     answer("PING", true);
-    term.PanelTrttTestClick();
+    term.toggleErrorRateRun();
     const std::vector<std::string> started{
         "TX 0",    "RX 0",   "OK% 0.0000", "put 2000", "period 2000 every 1340",
         "lowered", "locked", "box on"};
     EXPECT_EQ(events, started);
-    EXPECT_TRUE(clock.timerOn(TimerId::Timer_TrttData));
+    EXPECT_TRUE(clock.timerOn(TimerId::AutoSend));
     events.clear();
-    term.PanelTrttTestClick();
+    term.toggleErrorRateRun();
     EXPECT_EQ(events, (std::vector<std::string>{"raised", "box off", "free"}));
-    EXPECT_FALSE(clock.timerOn(TimerId::Timer_TrttData));
+    EXPECT_FALSE(clock.timerOn(TimerId::AutoSend));
 }
 
 TEST_F(TerminalEvents, ATestWithValuesScoresWithoutTheBox) {
