@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "production/Batch.h"
+#include "production/OutcomeText.h"
 
 namespace srdo {
 

@@ -144,7 +144,7 @@ bool BatchWindow::startClick() {
     }
     const NextIdChoice next = readNextIdField(nextId_->text().toStdString(), english_);
     if (next.noneLeft) {
-        refuse(Msg::BatchProblem, fillText(text(Txt::BatchNoIdsLeft, english_), {idText(kLastId)}));
+        refuse(Msg::BatchProblem, batchProblemText({.noIdsLeft = true, .report = {}}, english_));
         return false;
     }
     if (!next.id) {
@@ -157,7 +157,6 @@ bool BatchWindow::startClick() {
     config.idFrom = *next.id;
     config.reportPath = report_->text().toStdString();
     config.ports = ports ? ports() : std::vector<ScanPort>{};
-    config.english = english_;
     config.makePort = makePort;
     const std::optional<ScanPort> held = heldByMain ? heldByMain() : std::nullopt;
     if (config.ports.empty()) {
@@ -178,10 +177,10 @@ bool BatchWindow::startClick() {
         refused_[i] = refusedPortLine(run_->config().ports[i].row, r, english_);
         showStates();
     }));
-    subs_.push_back(run_->recorded.connect([this](const BatchRecord& r, const std::string& shown) {
+    subs_.push_back(run_->recorded.connect([this](const BatchRecord& r, const BatchOutcome& o) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const std::vector<std::string> cells = batchRowCells(r, shown);
+        const std::vector<std::string> cells = batchRowCells(r, batchResultText(o, english_));
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(q(cells[c]));
             if (c == 0) item->setToolTip(q(timeHint(r.time)));
@@ -191,7 +190,7 @@ bool BatchWindow::startClick() {
         showStates();
     }));
     if (!run_->start()) {
-        const std::string why = run_->error();
+        const std::string why = batchProblemText(run_->problem(), english_);
         // Shown as the report left it: a report at the last ID leaves none.
         nextId_->setText(q(nextIdText(run_->nextId(), english_)));
         subs_.clear();
@@ -268,13 +267,13 @@ void BatchWindow::showStates() {
 void BatchWindow::finish() {
     ticks_.stop();
     showStates();
-    const std::string why = run_->error();
+    const BatchProblem problem = run_->problem();
     subs_.clear();
     run_.reset();
     held_.reset();
     setEditable(true);
     stop_->setEnabled(false);
-    if (!why.empty()) refuse(Msg::BatchProblem, why);
+    if (problem) refuse(Msg::BatchProblem, batchProblemText(problem, english_));
     if (ended) ended();
 }
 

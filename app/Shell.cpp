@@ -25,6 +25,7 @@
 
 #include "app/ClickPanel.h"
 #include "app/ReceiveSettings.h"
+#include "production/OutcomeText.h"
 #include "production/Profile.h"
 #include "ui_Form1.h"
 
@@ -230,9 +231,9 @@ void Shell::wire() {
         if (chart_ && host_->lowered(ctl::form1::PanelTrttTest))
             chart_->setRecords(st.terminal.test().records());
     });
-    st.terminal.test().onScored = [this](const PacketRecord& r) {
+    chartFeed_ = st.terminal.test().packetJudged.connect([this](const PacketRecord& r) {
         if (chart_) chart_->add(r);
-    };
+    });
 
     // Port settings dialog.
     auto* sf = windows_->Serial_Form.get();
@@ -354,7 +355,7 @@ void Shell::addProductionItems() {
         if (!r.readBack) return;
         // The form shows what the radio holds now, not what was sent to it.
         if (r.readBack->ok()) station_->parameters.showRadioParams();
-        const auto said = r.messages(host_->englishMode());
+        const auto said = writeMessages(r, host_->englishMode());
         for (const auto& m : said) host_->message(m.id, m.arg);
         if (r.ok()) host_->message(Msg::VerifyCorrect);
     });

@@ -146,6 +146,7 @@ private:
     std::string forgotten_;
     std::unique_ptr<PortWatch> watch_;
     std::unique_ptr<LinkChart> chart_;
+    Subscription chartFeed_;  // judged packets to the open chart
     QPointer<NetPortDialog> netPort_;
     std::unique_ptr<WriteJob> verify_;
     Subscription verifyDone_, verifyBegun_, verifyProgress_;

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "production/Batch.h"
+#include "production/OutcomeText.h"
 #include "production/Scan.h"
 #include "serial/PortErrorText.h"
 #include "serial/UdevDevices.h"
@@ -81,7 +82,6 @@ int commandBatch(Session& s) {
     config.count = s.options.batchCount;
     config.reportPath = s.options.reportPath;
     config.ports = portsOf(s);
-    config.english = english;
     UdevDevices devices;  // a lost adapter is followed wherever it comes back
     config.devices = &devices;
     if (config.ports.empty()) {
@@ -101,9 +101,10 @@ int commandBatch(Session& s) {
         std::fflush(stderr);
     });
     const Subscription lines =
-        batch.recorded.connect([&](const BatchRecord& r, const std::string& shown) {
+        batch.recorded.connect([&](const BatchRecord& r, const BatchOutcome& outcome) {
             std::printf("%s %s %s -> %s %s\n", r.port.c_str(), r.device.c_str(), r.oldId.c_str(),
-                        r.newId.empty() ? "-" : r.newId.c_str(), shown.c_str());
+                        r.newId.empty() ? "-" : r.newId.c_str(),
+                        batchResultText(outcome, english).c_str());
             std::fflush(stdout);
         });
     const auto printSummary = [&] {
@@ -115,7 +116,8 @@ int commandBatch(Session& s) {
     };
     if (!batch.start()) {
         std::fprintf(stderr, "%s\n",
-                     messageText(Msg::BatchProblem, english, batch.error()).c_str());
+                     messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
+                         .c_str());
         return kExitFailed;
     }
     if (!batch.leftReserved().empty()) {
@@ -136,9 +138,10 @@ int commandBatch(Session& s) {
             batch.stop();
         });
     printSummary();
-    if (!batch.error().empty()) {
+    if (batch.problem()) {
         std::fprintf(stderr, "%s\n",
-                     messageText(Msg::BatchProblem, english, batch.error()).c_str());
+                     messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
+                         .c_str());
         return kExitFailed;
     }
     if (batch.failed() > 0) return kExitFailed;

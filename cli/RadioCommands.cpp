@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "cli/Commands.h"
+#include "production/OutcomeText.h"
 #include "production/Profile.h"
 #include "production/WriteJob.h"
 #include "protocol/RadioId.h"
@@ -198,7 +199,7 @@ int commandWrite(Session& s) {
     if (!s.options.json) s.console.resultMessages = {Msg::WriteCorrect};
     s.console.message(Msg::WriteCorrect);
     s.console.resultMessages.clear();
-    for (const auto& said : r->messages(english)) s.console.message(said.id, said.arg);
+    for (const auto& said : writeMessages(*r, english)) s.console.message(said.id, said.arg);
     if (!r->ok()) return kExitFailed;
     if (r->readBack) s.console.message(Msg::VerifyCorrect);
     // The PC line has followed the radio's new serial settings by now (or failed to,

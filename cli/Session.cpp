@@ -79,7 +79,7 @@ bool Session::openPort() {
                           static_cast<std::uint8_t>(options.lineParityIndex()));
     const bool english = console.englishMode();
     // The message with the refusals' causes under it.
-    if (opened.failed()) console.tell(openFailureNotice(link, opened, 1, english));
+    if (opened.failed()) console.tell(openFailureNotice(link.refusals(), table.device(1), opened, english));
     if (!link.PortHandleValid()) {
         // Opened, but the line settings were refused.
         if (!opened.failed())
@@ -116,7 +116,7 @@ bool Session::awaitServer() {
 }
 
 void Session::explainRefusals() {
-    for (const std::string& line : refusalLines(link, console.englishMode())) console.explain(line);
+    for (const std::string& line : refusalLines(link.refusals(), console.englishMode())) console.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

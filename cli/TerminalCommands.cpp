@@ -219,6 +219,7 @@ int berRecord(Session& s) {
     // One row a judged packet, written as it is judged.
     std::ofstream csv;
     bool csvOk = true;
+    Subscription rows;
     if (!s.options.csvPath.empty()) {
         csv.open(s.options.csvPath, std::ios::binary | std::ios::trunc);
         csv << "sequence,send_time,reply_time,latency_ms,result\n" << std::flush;
@@ -227,14 +228,14 @@ int berRecord(Session& s) {
             test.stop();
             return kExitFailed;
         }
-        test.onScored = [&](const PacketRecord& r) {
+        rows = test.packetJudged.connect([&](const PacketRecord& r) {
             if (!csvOk) return;
             csv << packetCsvRow(r) << '\n' << std::flush;
             if (!csv) {
                 csvOk = false;
                 h.message(Msg::CsvWriteFailed, s.options.csvPath);
             }
-        };
+        });
     }
     std::int64_t judged = 0;
     const Subscription scores = test.scored.connect([&](const BerScore& b) {
@@ -245,7 +246,7 @@ int berRecord(Session& s) {
     s.run([&] { return judged >= packets || !s.terminal.sender().autoSending(); });
     const bool finished = judged >= packets;
     test.stop();
-    test.onScored = nullptr;
+    rows.reset();
     printScore(stdout, last, "\n");
     printLatency(stdout, s);
     if (!csvOk) return kExitFailed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "production/OutcomeText.h"
 #include "protocol/RadioId.h"
 #include "serial/PathWatch.h"
 #include "serial/PortTable.h"
@@ -30,16 +31,6 @@ std::string keyOf(const std::string& path, const std::vector<SerialDevice>& devi
     return e ? e->key() : path;
 }
 
-// The texts of a write's problems, joined.
-std::string problemText(const WriteResult& r, bool english) {
-    std::string out;
-    for (const auto& s : r.messages(english)) {
-        if (!out.empty()) out += "; ";
-        out += messageText(s.id, english, s.arg);
-    }
-    return out;
-}
-
 // The values of a write set as a report line gives them.
 void fillValues(BatchRecord& rec, const RadioWriteSet& v) {
     rec.channel = std::to_string(v.channel);
@@ -61,30 +52,10 @@ BatchRecord recordOf(const RadioUnit& unit, const RadioReading& before) {
 
 }  // namespace
 
-std::string_view batchStateText(BatchPortState s, bool english) {
-    switch (s) {
-        case BatchPortState::Opening:
-            return text(Txt::BatchPortOpening, english);
-        case BatchPortState::Waiting:
-            return text(Txt::BatchPortWaiting, english);
-        case BatchPortState::Programming:
-            return text(Txt::BatchPortProgramming, english);
-        case BatchPortState::Leaving:
-            return text(Txt::BatchPortLeaving, english);
-        case BatchPortState::Stopped:
-            break;
-    }
-    return text(Txt::BatchPortStopped, english);
-}
-
 std::string idText(long id) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06ld", id);
     return buf;
-}
-
-std::string nextIdText(long id, bool english) {
-    return id > kLastId ? std::string(text(Txt::BatchNoneLeft, english)) : idText(id);
 }
 
 struct BatchRun::Worker {
@@ -93,7 +64,7 @@ struct BatchRun::Worker {
           given(p.device),
           key(p.device),
           unit(p.device, p.row, c.makePort ? c.makePort() : nullptr),
-          job(unit.clock, unit.link, unit.api) {}
+          job(unit.clock(), unit.link(), unit.api()) {}
     std::size_t index;
     std::string given;                  // the path the port was given as
     std::string key;                    // its adapter's identity, else that path
@@ -123,8 +94,8 @@ BatchRun::~BatchRun() = default;
 
 bool BatchRun::start() {
     if (!config_.reportPath.empty()) {
-        if (!report_.open(config_.reportPath, config_.english)) {
-            error_ = report_.error();
+        if (!report_.open(config_.reportPath)) {
+            problem_.report = report_.problem();
             // A run refused opens no port and has nothing to tell of them.
             for (auto& w : workers_) w->state = BatchPortState::Stopped;
             return false;
@@ -138,32 +109,28 @@ bool BatchRun::start() {
     }
     for (auto& w : workers_) {
         Worker* wp = w.get();
-        wp->finished = wp->unit.api.finished.connect([this, wp](const RadioOutcome& o) {
+        wp->finished = wp->unit.api().finished.connect([this, wp](const RadioOutcome& o) {
             if (wp->job.running()) return;  // the write job follows its own
             if (wp->checking)
                 onPresence(*wp, o);
             else if (wp->state == BatchPortState::Waiting)
                 onRead(*wp, o);
         });
-        wp->progress = wp->unit.api.progress.connect([wp](const RadioProgress& p) {
+        wp->progress = wp->unit.api().progress.connect([wp](const RadioProgress& p) {
             // One attempt at the radio's own settings is look enough; a radio that
             // answers is read through, for its ID.
             if (wp->checking && !p.begun && p.phase == RadioPhase::Connecting && p.position >= 1)
-                wp->unit.api.cancel();
+                wp->unit.api().cancel();
         });
         wp->written = wp->job.done.connect([this, wp](const WriteResult& r) { onWritten(*wp, r); });
     }
     if (nextId_ > kLastId) {
         // A run that could program nothing does not start.
-        error_ = noIdsLeft();
+        problem_.noIdsLeft = true;
         return false;
     }
     started_ = true;
     return true;
-}
-
-std::string BatchRun::noIdsLeft() const {
-    return fillText(text(Txt::BatchNoIdsLeft, config_.english), {idText(kLastId)});
 }
 
 void BatchRun::setState(Worker& w, BatchPortState s) {
@@ -193,13 +160,13 @@ void BatchRun::stop() {
             continue;
         w->checking = false;
         w->found.reset();
-        w->unit.api.cancel();
+        w->unit.api().cancel();
         setState(*w, BatchPortState::Stopped);
     }
 }
 
-void BatchRun::fail(const std::string& why) {
-    if (error_.empty()) error_ = why;
+void BatchRun::fail(BatchProblem why) {
+    if (!problem_) problem_ = std::move(why);
     stop();
 }
 
@@ -254,7 +221,7 @@ void BatchRun::reopen(Worker& w) {
 }
 
 void BatchRun::tellRefusal(Worker& w) {
-    const std::vector<PortRefusal>& all = w.unit.link.refusals();
+    const std::vector<PortRefusal>& all = w.unit.refusals();
     if (all.empty()) return;
     const PortRefusal& r = all.front();
     const bool told = w.refusal && w.refusal->device == r.device &&
@@ -273,7 +240,7 @@ void BatchRun::tickWorker(Worker& w) {
     if (w.state == BatchPortState::Stopped) return;
     w.unit.tick();
     if (w.state == BatchPortState::Stopped) return;
-    if (w.state != BatchPortState::Programming && !w.unit.isOpen() && !w.unit.api.running()) {
+    if (w.state != BatchPortState::Programming && !w.unit.isOpen() && !w.unit.api().running()) {
         // Gone (unplugged) or never there: wait for it to come (back).
         w.checking = false;
         w.found.reset();
@@ -290,11 +257,11 @@ void BatchRun::tickWorker(Worker& w) {
         case BatchPortState::Waiting:
             if (w.found)
                 claim(w);
-            else if (!w.unit.api.running())
+            else if (!w.unit.api().running())
                 probe(w);
             return;
         case BatchPortState::Leaving:
-            if (w.checking || w.unit.api.running()) return;
+            if (w.checking || w.unit.api().running()) return;
             if (w.wait > 0) {
                 --w.wait;
                 return;
@@ -309,7 +276,7 @@ void BatchRun::tickWorker(Worker& w) {
 
 void BatchRun::probe(Worker& w) {
     w.checking = false;
-    w.unit.api.read();
+    w.unit.api().read();
 }
 
 void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
@@ -321,9 +288,10 @@ void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
         rec.channel = std::to_string(r.channel);
         rec.airRate = std::to_string(r.airRate);
         rec.serial = SerialText(r.serialBaud, r.serialParity);
-        rec.result = profileErrorText(*e, true);
+        const BatchOutcome outcome{.refused = *e, .written = {}};
+        rec.result = reportResultText(outcome);
         rec.state = RecordState::Failed;
-        record(w, rec, profileErrorText(*e, config_.english));
+        record(w, rec, outcome);
         ++failed_;
         w.sameModel = r.model;
         w.sameIds = {idOf(r.id)};
@@ -338,7 +306,7 @@ void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
 void BatchRun::claim(Worker& w) {
     if (inFlight_ || stopping_) return;
     if (nextId_ > kLastId) {
-        fail(noIdsLeft());
+        fail({.noIdsLeft = true, .report = {}});
         return;
     }
     // Taken: this run hands it out no more, whatever follows.
@@ -355,7 +323,7 @@ void BatchRun::claim(Worker& w) {
         if (!report_.append(rec)) {
             // Nothing goes to a radio without its line on disk.
             w.found.reset();
-            fail(report_.error());
+            fail({.noIdsLeft = false, .report = report_.problem()});
             return;
         }
     }
@@ -393,28 +361,13 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
         w.sameIds = {idOf(r.readBack->reading.id)};
     else
         w.sameIds = {w.newId, rec.oldId};
-    std::string shown;
-    rec.state = RecordState::Failed;
-    if (rec.ok) {
-        rec.state = RecordState::Ok;
-        rec.result = text(Txt::ResultOk, true);
-        shown = text(Txt::ResultOk, config_.english);
-    } else if (r.write.ok() && r.readBack && r.readBack->ok()) {
-        std::string fields;
-        for (const FieldMismatch& m : r.mismatches) {
-            if (!fields.empty()) fields += ", ";
-            fields += fieldKey(m.field);
-        }
-        rec.state = RecordState::VerifyFailed;
-        rec.result = fillText(text(Txt::ResultVerifyFailed, true), {fields});
-        shown = fillText(text(Txt::ResultVerifyFailed, config_.english),
-                         {mismatchText(r.mismatches, config_.english)});
-    } else {
-        rec.result = problemText(r, true);
-        shown = problemText(r, config_.english);
-    }
+    const BatchOutcome outcome{.refused = std::nullopt, .written = r};
+    rec.state = rec.ok                  ? RecordState::Ok
+                : outcome.verifyFailed() ? RecordState::VerifyFailed
+                                        : RecordState::Failed;
+    rec.result = reportResultText(outcome);
     w.found.reset();
-    record(w, rec, shown);
+    record(w, rec, outcome);
     inFlight_ = false;
     if (rec.ok)
         ++programmed_;
@@ -426,19 +379,19 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
     if (config_.count && programmed_ >= *config_.count) stop();
 }
 
-void BatchRun::record(Worker& w, BatchRecord rec, const std::string& shown) {
+void BatchRun::record(Worker& w, BatchRecord rec, const BatchOutcome& outcome) {
     (void)w;
     if (!config_.reportPath.empty() && !report_.append(rec)) {
         // The reservation is on disk: a restart goes on after it, and names it.
-        fail(report_.error());
+        fail({.noIdsLeft = false, .report = report_.problem()});
     }
     stepped.notify(BatchStep::Recorded, rec.newId);
-    recorded.notify(rec, shown);
+    recorded.notify(rec, outcome);
 }
 
 void BatchRun::checkPresence(Worker& w) {
     w.checking = true;
-    w.unit.api.read();
+    w.unit.api().read();
 }
 
 bool BatchRun::sameRadio(const Worker& w, const RadioReading& r) {

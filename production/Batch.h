@@ -46,7 +46,6 @@ struct BatchConfig {
     std::optional<int> count;  // stop after this many radios programmed
     std::string reportPath;    // empty: no report (the sequence then starts at idFrom)
     std::vector<ScanPort> ports;
-    bool english = true;
     // Where adapters come and go (libudev on the machine); none: a lost port is opened
     // again by its path only.
     DeviceSource* devices = nullptr;
@@ -60,12 +59,28 @@ enum class BatchPortState { Opening, Waiting, Programming, Leaving, Stopped };
 // run), reserved it on disk (now it may go to the radio), recorded its outcome.
 enum class BatchStep { IdTaken, Reserved, Recorded };
 
-// The state's words in the language in force.
-std::string_view batchStateText(BatchPortState s, bool english);
 // An ID as six digits.
 std::string idText(long id);
-// The next ID as it is shown: six digits, or "none left" after the last ID.
-std::string nextIdText(long id, bool english);
+
+// How a radio's turn ended: refused for its model (nothing written), or the write's
+// result.
+struct BatchOutcome {
+    std::optional<ProfileError> refused;
+    WriteResult written;
+    bool ok() const { return !refused && written.ok(); }
+    // Written, but read back otherwise than written.
+    bool verifyFailed() const {
+        return !refused && !written.ok() && written.write.ok() && written.readBack &&
+               written.readBack->ok();
+    }
+};
+
+// What stopped the batch by itself: no ID left, or the report.
+struct BatchProblem {
+    bool noIdsLeft = false;
+    ReportProblem report;
+    explicit operator bool() const { return noIdsLeft || static_cast<bool>(report); }
+};
 
 class BatchRun {
 public:
@@ -90,7 +105,7 @@ public:
     int programmed() const { return programmed_; }
     int failed() const { return failed_; }
     // What stopped the batch by itself (the report could not be written, no IDs left).
-    const std::string& error() const { return error_; }
+    const BatchProblem& problem() const { return problem_; }
     const BatchConfig& config() const { return config_; }
     BatchPortState state(std::size_t port) const;
     // The IDs the report holds as `reserved` with no outcome: a run before this one
@@ -99,8 +114,8 @@ public:
     // The device a port works on now: the one given, or where its adapter came back.
     const std::string& device(std::size_t port) const;
 
-    // A line was appended to the report (shown: the result in the language in force).
-    Signal<const BatchRecord&, const std::string&> recorded;
+    // A line was appended to the report, with how the radio's turn ended.
+    Signal<const BatchRecord&, const BatchOutcome&> recorded;
     Signal<std::size_t, BatchPortState> stateChanged;
     // A port would not open, for a cause other than the last one told for it (the device,
     // the kind of refusal and the system's error): told once per cause, again after the
@@ -129,9 +144,8 @@ private:
     void onPresence(Worker& w, const RadioOutcome& o);
     // The radio now on the port is the one that was programmed (or refused) there.
     static bool sameRadio(const Worker& w, const RadioReading& r);
-    void record(Worker& w, BatchRecord rec, const std::string& shown);
-    void fail(const std::string& why);
-    std::string noIdsLeft() const;
+    void record(Worker& w, BatchRecord rec, const BatchOutcome& outcome);
+    void fail(BatchProblem why);
 
     BatchConfig config_;
     BatchReport report_;
@@ -143,7 +157,7 @@ private:
     bool stopping_ = false;
     int programmed_ = 0;
     int failed_ = 0;
-    std::string error_;
+    BatchProblem problem_;
 };
 
 }  // namespace srdo

@@ -13,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "core/Texts.h"
 #include "serial/PortHolder.h"
 
 namespace srdo {
@@ -26,21 +25,19 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 4> kStateWords{"reserved", "ok", "failed", "verify failed"};
 
+ReportProblem problemOf(ReportProblemCode code, std::string found = {}) {
+    ReportProblem p;
+    p.code = code;
+    p.found = std::move(found);
+    return p;
+}
+
 std::string systemError(int err) {
     return std::strerror(err);
 }
 
 bool sixDigits(const std::string& id) {
     return id.size() == 6 && id.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string statesText() {
-    std::string out;
-    for (std::string_view w : kStateWords) {
-        if (!out.empty()) out += ", ";
-        out += w;
-    }
-    return out;
 }
 
 std::vector<std::string> fieldsOf(const BatchRecord& r) {
@@ -171,27 +168,27 @@ std::string isoTimeNow() {
 
 // --- reading ---------------------------------------------------------------------------
 
-ReportReader::ReportReader(std::string name, bool english)
-    : name_(std::move(name)), english_(english) {}
+ReportReader::ReportReader(std::string name) : name_(std::move(name)) {}
 
-bool ReportReader::refuse(const std::string& what) {
-    if (problem_.empty()) problem_ = what;
+bool ReportReader::refuse(ReportProblem what) {
+    what.path = name_;
+    if (!problem_) problem_ = std::move(what);
     return false;
 }
 
-bool ReportReader::refuseLine(const std::string& what, bool ended) {
-    const std::string why = ended ? what : fillText(text(Txt::ReportUnended, english_), {what});
-    return refuse(fillText(text(Txt::ReportLine, english_), {name_, std::to_string(number_), why}));
+bool ReportReader::refuseLine(ReportProblem what, bool ended) {
+    what.line = number_;
+    what.unended = !ended;
+    return refuse(std::move(what));
 }
 
 bool ReportReader::feed(std::string_view bytes) {
-    while (problem_.empty() && !bytes.empty()) {
+    while (!problem_ && !bytes.empty()) {
         const std::size_t nl = bytes.find('\n');
         const std::string_view piece = bytes.substr(0, nl);
         if (partial_.size() + piece.size() > kMaxLine) {
             ++number_;
-            return refuseLine(
-                fillText(text(Txt::ReportTooLong, english_), {std::to_string(kMaxLine)}), true);
+            return refuseLine(problemOf(ReportProblemCode::TooLong), true);
         }
         if (nl == std::string_view::npos) {
             partial_ += piece;
@@ -203,11 +200,11 @@ bool ReportReader::feed(std::string_view bytes) {
         partial_.clear();
         if (!take(line, true)) return false;
     }
-    return problem_.empty();
+    return !problem_;
 }
 
 bool ReportReader::finish() {
-    if (!problem_.empty()) return false;
+    if (problem_) return false;
     // Nothing after the last line end: every line has been taken.
     if (partial_.empty()) return true;
     std::string line = std::move(partial_);
@@ -224,9 +221,8 @@ bool ReportReader::take(std::string_view line, bool ended) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (number_ == 1) {
         if (line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-        const std::string header = csvLine(batchReportColumns());
-        if (line != header)
-            return refuse(fillText(text(Txt::ReportNotHeader, english_), {name_, header}));
+        if (line != csvLine(batchReportColumns()))
+            return refuse(problemOf(ReportProblemCode::NotHeader));
         headerSeen_ = true;
         return true;
     }
@@ -234,29 +230,29 @@ bool ReportReader::take(std::string_view line, bool ended) {
     CsvProblem why = CsvProblem::None;
     const auto f = csvFields(line, &why);
     if (!f) {
-        const Txt t = why == CsvProblem::OpenQuote    ? Txt::ReportOpenQuote
-                      : why == CsvProblem::StrayQuote ? Txt::ReportStrayQuote
-                                                      : Txt::ReportLineBreak;
-        return refuseLine(std::string(text(t, english_)), ended);
+        const ReportProblemCode code = why == CsvProblem::OpenQuote ? ReportProblemCode::OpenQuote
+                                       : why == CsvProblem::StrayQuote
+                                           ? ReportProblemCode::StrayQuote
+                                           : ReportProblemCode::LineBreak;
+        return refuseLine(problemOf(code), ended);
     }
-    const std::size_t columns = batchReportColumns().size();
-    if (f->size() != columns)
-        return refuseLine(fillText(text(Txt::ReportFieldCount, english_),
-                                   {std::to_string(f->size()), std::to_string(columns)}),
-                          ended);
+    if (f->size() != batchReportColumns().size()) {
+        ReportProblem p = problemOf(ReportProblemCode::FieldCount);
+        p.fieldCount = f->size();
+        return refuseLine(p, ended);
+    }
     const std::string& id = (*f)[kNewIdColumn];
     const std::string& word = (*f)[kStateColumn];
     const auto state = stateOfWord(word);
     if (!state)
-        return refuseLine(fillText(text(Txt::ReportBadState, english_), {word, statesText()}),
-                          ended);
+        return refuseLine(problemOf(ReportProblemCode::BadState, word), ended);
     if (!id.empty() && !sixDigits(id))
         // Never guess past a damaged line: a reused ID is worse than a stop.
-        return refuseLine(fillText(text(Txt::ReportBadId, english_), {id}), ended);
+        return refuseLine(problemOf(ReportProblemCode::BadId, id), ended);
     if (id.empty()) {
         // Only a radio that got no ID (another model) has a line without one.
         if (*state != RecordState::Failed)
-            return refuseLine(fillText(text(Txt::ReportNoId, english_), {word}), ended);
+            return refuseLine(problemOf(ReportProblemCode::NoId, word), ended);
         return true;
     }
     const long n = std::stol(id);
@@ -286,58 +282,61 @@ void BatchReport::close() {
     fd_ = -1;
 }
 
-bool BatchReport::refuse(const std::string& why) {
-    error_ = why;
+bool BatchReport::refuse(ReportProblem why) {
+    why.path = path_;
+    problem_ = std::move(why);
     close();
     return false;
 }
 
-bool BatchReport::open(const std::string& path, bool english) {
+bool BatchReport::open(const std::string& path) {
     close();
     path_ = path;
-    english_ = english;
-    error_.clear();
+    problem_ = {};
     highest_.reset();
     leftReserved_.clear();
-    auto said = [&](Txt t, int err) {
-        return path + ": " + fillText(text(t, english), {systemError(err)});
+    auto said = [](ReportProblemCode code, int err) {
+        return problemOf(code, systemError(err));
     };
 
     // Whatever is not a regular file is refused before it is opened: a fifo or a device
     // would be read forever, or opening it would act on it.
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (!existed && errno != ENOENT) return refuse(said(Txt::FileCannotRead, errno));
+    if (!existed && errno != ENOENT) return refuse(said(ReportProblemCode::CannotRead, errno));
     if (existed && !S_ISREG(st.st_mode))
-        return refuse(fillText(text(Txt::ReportNotPlainFile, english), {path}));
+        return refuse(problemOf(ReportProblemCode::NotPlainFile));
 
     fd_ =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd_ < 0) return refuse(said(Txt::FileCannotWrite, errno));
+    if (fd_ < 0) return refuse(said(ReportProblemCode::CannotWrite, errno));
     // What was opened is what was looked at (nothing swapped a fifo in meanwhile).
-    if (::fstat(fd_, &st) != 0) return refuse(said(Txt::FileCannotRead, errno));
+    if (::fstat(fd_, &st) != 0) return refuse(said(ReportProblemCode::CannotRead, errno));
     if (!S_ISREG(st.st_mode))
-        return refuse(fillText(text(Txt::ReportNotPlainFile, english), {path}));
+        return refuse(problemOf(ReportProblemCode::NotPlainFile));
     ::fcntl(fd_, F_SETFL, O_APPEND);
 
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err != EWOULDBLOCK)
-            return refuse(fillText(text(Txt::ReportCannotLock, english), {path, systemError(err)}));
+            return refuse(problemOf(ReportProblemCode::CannotLock, systemError(err)));
         if (const auto holder = findLockHolder(path))
-            return refuse(fillText(text(Txt::ReportInUseBy, english),
-                                   {path, std::to_string(holder->pid), holder->name}));
-        return refuse(fillText(text(Txt::ReportInUse, english), {path}));
+        {
+            ReportProblem p = problemOf(ReportProblemCode::InUseBy, holder->name);
+            p.holderPid = holder->pid;
+            return refuse(p);
+        }
+        return refuse(problemOf(ReportProblemCode::InUse));
     }
 
     // Read it through, under the lock.
-    ReportReader reader(path, english);
+    ReportReader reader(path);
     std::string buf(64 * 1024, '\0');
     off_t at = 0;
     for (;;) {
         const ssize_t n = ::pread(fd_, buf.data(), buf.size(), at);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refuse(said(Txt::FileCannotRead, errno));
+        if (n < 0) return refuse(said(ReportProblemCode::CannotRead, errno));
         if (n == 0) break;
         at += n;
         if (!reader.feed(std::string_view(buf.data(), static_cast<std::size_t>(n))))
@@ -349,12 +348,12 @@ bool BatchReport::open(const std::string& path, bool english) {
     leftReserved_ = reader.leftReserved();
 
     if (reader.empty()) {
-        if (!write(csvLine(batchReportColumns()) + "\n")) return refuse(error_);
+        if (!write(csvLine(batchReportColumns()) + "\n")) return refuse(problem_);
         // A new file's name is on disk too, not only its bytes.
-        if (const int err = syncFolderOf(path)) return refuse(said(Txt::FileCannotWrite, err));
+        if (const int err = syncFolderOf(path)) return refuse(said(ReportProblemCode::CannotWrite, err));
     } else if (reader.needsLineEnd()) {
         // The last line is whole: end it, so the next line is one of its own.
-        if (!write("\n")) return refuse(error_);
+        if (!write("\n")) return refuse(problem_);
     }
     return true;
 }
@@ -375,7 +374,8 @@ bool BatchReport::write(const std::string& bytes) {
     if (err != 0) {
         // A line cut short (the disk filled up) is taken back, so the report stays whole.
         if (done > 0 && ::ftruncate(fd_, size_) == 0) (void)::fsync(fd_);
-        error_ = path_ + ": " + fillText(text(Txt::FileCannotWrite, english_), {systemError(err)});
+        problem_ = problemOf(ReportProblemCode::CannotWrite, systemError(err));
+        problem_.path = path_;
         return false;
     }
     size_ += static_cast<long long>(done);

@@ -58,6 +58,38 @@ std::optional<std::vector<std::string>> csvFields(std::string_view line, CsvProb
 // Now as ISO 8601 in UTC: 2026-12-17T08:15:03Z.
 std::string isoTimeNow();
 
+// Why a report cannot be used.
+enum class ReportProblemCode {
+    None,
+    NotPlainFile,  // a folder, a device or a pipe
+    InUseBy,       // another run holds the lock: holderPid, found (its command name)
+    InUse,         // the same, the process holding it not found
+    CannotLock,    // found: the system's words
+    CannotRead,    // found: the system's words
+    CannotWrite,   // found: the system's words
+    NotHeader,     // the first line is not the header
+    // A line that cannot be read (line; unended: the last line, without its line end).
+    TooLong,     // longer than ReportReader::kMaxLine
+    OpenQuote,   // a quoted field without its closing quote
+    StrayQuote,  // a quote inside a field
+    LineBreak,   // a carriage return inside the line
+    FieldCount,  // fieldCount: the fields found
+    BadState,    // found: the state field
+    BadId,       // found: the new_id field
+    NoId,        // found: the state of a line without an ID
+};
+
+struct ReportProblem {
+    ReportProblemCode code = ReportProblemCode::None;
+    std::string path;  // the report
+    int line = 0;      // the line's number, for a line that cannot be read
+    bool unended = false;
+    std::string found;
+    std::size_t fieldCount = 0;
+    int holderPid = 0;
+    explicit operator bool() const { return code != ReportProblemCode::None; }
+};
+
 // Reads a report's bytes, given in pieces of any size, and keeps what a run needs.
 class ReportReader {
 public:
@@ -65,14 +97,14 @@ public:
     static constexpr std::size_t kMaxLine = 64 * 1024;
 
     // name: how the report is named in what is wrong (its path).
-    ReportReader(std::string name, bool english);
+    explicit ReportReader(std::string name);
 
     // False once the report is refused (problem() says why); then it takes nothing more.
     bool feed(std::string_view bytes);
     // The end of the file.
     bool finish();
 
-    const std::string& problem() const { return problem_; }
+    const ReportProblem& problem() const { return problem_; }
     // Nothing in the file but a BOM at most: the header is still to be written.
     bool empty() const { return !headerSeen_; }
     // The last line is whole but has no line end.
@@ -84,16 +116,15 @@ public:
 
 private:
     bool take(std::string_view line, bool ended);
-    bool refuse(const std::string& what);
-    bool refuseLine(const std::string& what, bool ended);
+    bool refuse(ReportProblem what);
+    bool refuseLine(ReportProblem what, bool ended);
 
     std::string name_;
-    bool english_;
     std::string partial_;  // the line being read
     int number_ = 0;       // lines taken
     bool headerSeen_ = false;
     bool needsLineEnd_ = false;
-    std::string problem_;
+    ReportProblem problem_;
     std::optional<long> highest_;
     std::map<long, BatchRecord> reserved_;
 };
@@ -107,10 +138,9 @@ public:
 
     // Open path (created when absent) and lock it for this run; a new or empty file gets
     // the header. An existing report is read through (highestId, leftReserved). False,
-    // with error() saying why in the language in force, when the file cannot be used;
-    // then it is left as it was.
-    bool open(const std::string& path, bool english = true);
-    // Append one line and have it on disk (fsync) before returning; false (error() says
+    // with problem() saying why, when the file cannot be used; then it is left as it was.
+    bool open(const std::string& path);
+    // Append one line and have it on disk (fsync) before returning; false (problem() says
     // why) when that failed, the file then cut back to where it was.
     bool append(const BatchRecord& r);
     // Unlock and close (the destructor does the same).
@@ -119,18 +149,17 @@ public:
 
     std::optional<long> highestId() const { return highest_; }
     const std::vector<BatchRecord>& leftReserved() const { return leftReserved_; }
-    const std::string& error() const { return error_; }
+    const ReportProblem& problem() const { return problem_; }
     const std::string& path() const { return path_; }
 
 private:
-    bool refuse(const std::string& why);
+    bool refuse(ReportProblem why);
     // Write bytes at the end; on failure cut back to the size before.
     bool write(const std::string& bytes);
 
     int fd_ = -1;
     std::string path_;
-    bool english_ = true;
-    std::string error_;
+    ReportProblem problem_;
     long long size_ = 0;
     std::optional<long> highest_;
     std::vector<BatchRecord> leftReserved_;

@@ -69,55 +69,6 @@ std::variant<int, ProfileError> number(const Json& j, const std::string& file,
 
 }  // namespace
 
-std::string profileErrorText(const ProfileError& e, bool english) {
-    return messageText(Msg::ProfileProblem, english, profileErrorArg(e, english));
-}
-
-std::string profileErrorArg(const ProfileError& e, bool english) {
-    std::string what;
-    switch (e.problem) {
-        case ProfileProblem::CannotRead:
-            what = fillText(text(Txt::FileCannotRead, english), {e.detail});
-            break;
-        case ProfileProblem::CannotWrite:
-            what = fillText(text(Txt::FileCannotWrite, english), {e.detail});
-            break;
-        case ProfileProblem::NotJson:
-            what = fillText(text(Txt::ProfileNotJson, english), {e.detail});
-            break;
-        case ProfileProblem::NotObject:
-            what = text(Txt::ProfileNotObject, english);
-            break;
-        case ProfileProblem::UnknownKey:
-            what = text(Txt::ProfileUnknownKey, english);
-            break;
-        case ProfileProblem::Missing:
-            what = text(Txt::ProfileMissing, english);
-            break;
-        case ProfileProblem::BadValue:
-            what = fillText(text(Txt::ProfileBadValue, english), {e.detail, e.expected});
-            break;
-        case ProfileProblem::Version:
-            what = fillText(text(Txt::ProfileVersion, english), {e.detail, e.expected});
-            break;
-        case ProfileProblem::OtherModel:
-            what = fillText(text(Txt::ProfileOtherModel, english), {e.expected, e.detail});
-            break;
-        case ProfileProblem::Nested:
-            what = text(Txt::ProfileNested, english);
-            break;
-        case ProfileProblem::Duplicate:
-            what = text(Txt::ProfileDuplicate, english);
-            break;
-        case ProfileProblem::TooLarge:
-            what = fillText(text(Txt::ProfileTooLarge, english), {e.expected});
-            break;
-    }
-    std::string where = e.file;
-    if (!e.field.empty()) where += ": " + e.field;
-    return where + ": " + what;
-}
-
 std::variant<Profile, ProfileError> loadProfile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return error(path, {}, ProfileProblem::CannotRead, std::strerror(errno));

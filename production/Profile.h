@@ -50,11 +50,6 @@ struct ProfileError {
     std::string expected;  // BadValue and Version: what would do
 };
 
-// The message text: "Profile FILE: field: what is wrong", in the language in force;
-// profileErrorArg is its argument "FILE: field: what is wrong" (Msg::ProfileProblem).
-std::string profileErrorText(const ProfileError& e, bool english);
-std::string profileErrorArg(const ProfileError& e, bool english);
-
 // Read the profile file at path (at most kMaxProfileBytes) and parse it.
 std::variant<Profile, ProfileError> loadProfile(const std::string& path);
 // The profile that text holds; `file` names it in an error. The text is one flat JSON

@@ -3,30 +3,30 @@
 namespace srdo {
 
 RadioUnit::RadioUnit(std::string device, int row, std::unique_ptr<SerialPort> serial)
-    : port(serial ? std::move(serial) : std::make_unique<SystemPort>()),
-      table({device}, false),
-      link(clock, *port, table),
-      api(clock, link, codec),
+    : port_(serial ? std::move(serial) : std::make_unique<SystemPort>()),
+      table_({device}, false),
+      link_(clock_, *port_, table_),
+      api_(clock_, link_, codec_),
       device_(std::move(device)),
       row_(row) {}
 
 bool RadioUnit::open() {
-    if (!link.PortHandleValid()) link.OpenFirstFreePort();
-    return link.PortHandleValid();
+    if (!link_.PortHandleValid()) link_.OpenFirstFreePort();
+    return link_.PortHandleValid();
 }
 
 bool RadioUnit::openAt(const std::string& device) {
-    if (device != device_ && !link.PortHandleValid()) {
+    if (device != device_ && !link_.PortHandleValid()) {
         device_ = device;
-        table = PortTable({device}, false);
+        table_ = PortTable({device}, false);
     }
     return open();
 }
 
 void RadioUnit::tick() {
-    if (clock.timerOn(TimerId::RequestSend)) api.sendTick();
-    if (clock.timerOn(TimerId::ReplyPoll)) api.receiveTick();
-    clock.advance(kTickMs);
+    if (clock_.timerOn(TimerId::RequestSend)) api_.sendTick();
+    if (clock_.timerOn(TimerId::ReplyPoll)) api_.receiveTick();
+    clock_.advance(kTickMs);
 }
 
 RadioReading RadioUnit::named(RadioReading r) const {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/TickClock.h"
 #include "protocol/RadioApi.h"
@@ -30,7 +32,7 @@ public:
     // The adapter is found at another device now (unplugged, back under another node):
     // that device is this unit's from here on, and is opened as open() does.
     bool openAt(const std::string& device);
-    bool isOpen() const { return link.PortHandleValid(); }
+    bool isOpen() const { return link_.PortHandleValid(); }
     // One tick of the API's two timers and kTickMs of the clock's deferred calls.
     void tick();
 
@@ -40,15 +42,24 @@ public:
     std::string portName() const { return "COM" + std::to_string(row_); }
     // A reading as the caller's port table names it.
     RadioReading named(RadioReading r) const;
+    // Why the last open failed, device by device.
+    const std::vector<PortRefusal>& refusals() const { return link_.refusals(); }
+    // How the port was lost last, as the link told it.
+    const std::optional<PortLink::Loss>& lastLoss() const { return link_.lastLoss(); }
 
-    TickClock clock;
-    std::unique_ptr<SerialPort> port;
-    PortTable table;
-    PortLink link;
-    RadioCodec codec;
-    RadioApi api;
+    // The radio's API on this port, and what a write job on it works with.
+    RadioApi& api() { return api_; }
+    const RadioApi& api() const { return api_; }
+    Clock& clock() { return clock_; }
+    PortLink& link() { return link_; }
 
 private:
+    TickClock clock_;
+    std::unique_ptr<SerialPort> port_;
+    PortTable table_;
+    PortLink link_;
+    RadioCodec codec_;
+    RadioApi api_;
     std::string device_;
     int row_;
 };

@@ -20,7 +20,7 @@ void ScanRun::start() {
             over_[i] = true;
             continue;
         }
-        subs_.push_back(u.api.finished.connect([this, i](const RadioOutcome& o) {
+        subs_.push_back(u.api().finished.connect([this, i](const RadioOutcome& o) {
             over_[i] = true;
             if (o.ok())
                 finds_[i].reading = units_[i]->named(o.reading);
@@ -28,12 +28,12 @@ void ScanRun::start() {
                 finds_[i].problem = o.message;
             else if (o.failure != RadioFailure::NoAnswer) {
                 // As the link told the loss: a network port names why its server failed.
-                const auto& loss = units_[i]->link.lastLoss();
+                const auto& loss = units_[i]->lastLoss();
                 finds_[i].problem = loss ? loss->id : Msg::PortLost;
                 if (loss) finds_[i].problemArg = loss->port;
             }
         }));
-        u.api.read();
+        u.api().read();
     }
 }
 
@@ -48,7 +48,7 @@ bool ScanRun::done() const {
 
 void ScanRun::cancel() {
     for (std::size_t i = 0; i < units_.size(); ++i)
-        if (!over_[i]) units_[i]->api.cancel();
+        if (!over_[i]) units_[i]->api().cancel();
 }
 
 }  // namespace srdo

@@ -33,20 +33,6 @@ std::vector<FieldMismatch> compareWritten(const RadioWriteSet& w, const RadioRea
     return m;
 }
 
-std::string fieldName(WriteField f, bool english) {
-    switch (f) {
-        case WriteField::Channel:
-            return std::string(text(Txt::FieldChannel, english));
-        case WriteField::Id:
-            return std::string(text(Txt::FieldId, english));
-        case WriteField::AirRate:
-            return std::string(text(Txt::FieldAirRate, english));
-        case WriteField::Serial:
-            break;
-    }
-    return std::string(text(Txt::FieldSerial, english));
-}
-
 const char* fieldKey(WriteField f) {
     switch (f) {
         case WriteField::Channel:
@@ -76,53 +62,6 @@ RadioReading reachedRadio(const RadioReading& before, const RadioWriteSet& writt
         r.serialParity = written.serialParity;
     }
     return r;
-}
-
-std::string mismatchText(const std::vector<FieldMismatch>& m, bool english) {
-    std::string out;
-    for (const FieldMismatch& f : m) {
-        if (!out.empty()) out += "; ";
-        out += fillText(text(Txt::VerifyField, english),
-                        {fieldName(f.field, english), f.written, f.read});
-    }
-    return out;
-}
-
-namespace {
-// The port's loss as the link told it; a port closed otherwise is named from the outcome.
-WriteResult::Said lostSaid(const WriteResult& r) {
-    if (r.lost) return *r.lost;
-    const RadioReading& at = r.readBack ? r.readBack->reading : r.write.reading;
-    return {Msg::PortLost, portLabel(at.portNumber, at.device)};
-}
-}  // namespace
-
-std::vector<WriteResult::Said> WriteResult::messages(bool english) const {
-    std::vector<Said> said;
-    if (!write.ok()) {
-        if (write.message)
-            said.push_back({*write.message, {}});
-        else if (write.failure == RadioFailure::PortLost)
-            said.push_back(lostSaid(*this));
-        return said;
-    }
-    if (!readBack) return said;
-    if (foundElsewhere && readBack->ok()) {
-        const RadioReading& r = readBack->reading;
-        said.push_back({Msg::RadioFoundAt, portLabel(r.portNumber, r.device) + " " +
-                                               SerialText(r.serialBaud, r.serialParity)});
-    }
-    if (readBack->ok()) {
-        if (!mismatches.empty())
-            said.push_back({Msg::VerifyFailed, mismatchText(mismatches, english)});
-    } else if (readBack->failure == RadioFailure::NoAnswer) {
-        said.push_back({Msg::RadioNotFound, {}});
-    } else if (readBack->message) {
-        said.push_back({*readBack->message, {}});
-    } else if (readBack->failure == RadioFailure::PortLost) {
-        said.push_back(lostSaid(*this));
-    }
-    return said;
 }
 
 WriteJob::WriteJob(Clock& clock, PortLink& link, RadioApi& api)

@@ -38,12 +38,8 @@ std::vector<FieldMismatch> compareWritten(const RadioWriteSet& written, const Ra
 // steps of: those values written, the others as before.
 RadioReading reachedRadio(const RadioReading& before, const RadioWriteSet& written,
                           int acknowledged);
-// The field's name in the language in force, and as a report names it ("channel", "id",
-// "air_rate", "serial").
-std::string fieldName(WriteField f, bool english);
+// The field as a report names it ("channel", "id", "air_rate", "serial").
 const char* fieldKey(WriteField f);
-// "channel: written 3, read back 1; ID: written 000042, read back 123456".
-std::string mismatchText(const std::vector<FieldMismatch>& m, bool english);
 
 struct WriteResult {
     RadioOutcome write;  // how the write ended
@@ -56,12 +52,11 @@ struct WriteResult {
     bool foundElsewhere = false;
     // Verified: the read-back found every field as written.
     bool ok() const { return write.ok() && (!readBack || (readBack->ok() && mismatches.empty())); }
-    // The message that says what went wrong, with its argument; none when ok.
+    // A message with its argument.
     struct Said {
         Msg id;
         std::string arg;
     };
-    std::vector<Said> messages(bool english) const;
     // How the loss of the port was told, when the write or the read-back ended with it.
     std::optional<Said> lost;
 };

@@ -54,13 +54,6 @@ bool netFailureHasDetail(NetFailure failure) {
     return failure != NetFailure::Refused && failure != NetFailure::ClosedByServer;
 }
 
-std::string netFailureText(const std::string& address, NetFailure failure,
-                           const std::string& osText, bool english) {
-    std::string out = messageText(netFailureMessage(failure), english, address);
-    if (netFailureHasDetail(failure) && !osText.empty()) out += " (" + osText + ")";
-    return out;
-}
-
 NetSerialPort::Resolver NetSerialPort::systemResolver() {
     return [](const std::string& host, std::uint16_t port) {
         Found f;

@@ -25,10 +25,6 @@ namespace srdo {
 Msg netFailureMessage(NetFailure failure);
 // The system's or the resolver's words add to that message (a look-up or a route).
 bool netFailureHasDetail(NetFailure failure);
-// What a user is told of failure at address, in the language in force; osText: the
-// system's or the resolver's words.
-std::string netFailureText(const std::string& address, NetFailure failure,
-                           const std::string& osText, bool english);
 
 class NetSerialPort : public SerialPort {
 public:

@@ -11,7 +11,6 @@
 
 #include "core/Texts.h"
 #include "serial/PortHolder.h"
-#include "serial/PortLink.h"
 
 namespace srdo {
 
@@ -104,9 +103,9 @@ std::vector<std::string> settingsErrorLines(const std::string& device, const Por
     return {fillText(text(Txt::PortSetFailed, english), {device, e.osText})};
 }
 
-std::vector<std::string> refusalLines(const PortLink& link, bool english) {
+std::vector<std::string> refusalLines(const std::vector<PortRefusal>& refusals, bool english) {
     std::vector<std::string> lines;
-    for (const PortRefusal& r : link.refusals()) {
+    for (const PortRefusal& r : refusals) {
         if (r.device.empty()) continue;
         for (std::string& line : openErrorLines(r.device, r.error, english))
             lines.push_back(std::move(line));
@@ -114,11 +113,19 @@ std::vector<std::string> refusalLines(const PortLink& link, bool english) {
     return lines;
 }
 
-Notice openFailureNotice(const PortLink& link, const PortError& e, int n, bool english) {
-    std::vector<std::string> cause = refusalLines(link, english);
+Notice openFailureNotice(const std::vector<PortRefusal>& refusals, const std::string& device,
+                         const PortError& e, bool english) {
+    std::vector<std::string> cause = refusalLines(refusals, english);
     if (e == PortErrorKind::PermissionDenied)
-        return Notice{Msg::PermissionDenied, link.table().device(n), std::move(cause)};
+        return Notice{Msg::PermissionDenied, device, std::move(cause)};
     return Notice{Msg::PortOpenError, {}, std::move(cause)};
+}
+
+std::string netFailureText(const std::string& address, NetFailure failure,
+                           const std::string& osText, bool english) {
+    std::string out = messageText(netFailureMessage(failure), english, address);
+    if (netFailureHasDetail(failure) && !osText.empty()) out += " (" + osText + ")";
+    return out;
 }
 
 }  // namespace srdo

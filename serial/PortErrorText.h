@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/Notice.h"
+#include "serial/NetSerialPort.h"
+#include "serial/PortLink.h"
 #include "serial/SerialPort.h"
 
 namespace srdo {
-
-class PortLink;
 
 // Why device could not be opened: one line, then the hint when there is one.
 std::vector<std::string> openErrorLines(const std::string& device, const PortError& e,
@@ -21,13 +21,18 @@ std::vector<std::string> openErrorLines(const std::string& device, const PortErr
 // Why device did not take the line settings at baud.
 std::vector<std::string> settingsErrorLines(const std::string& device, const PortError& e,
                                             std::uint32_t baud, bool english);
-// What a user is told of the devices the link's last open refused, line by line, in the
-// language asked for; a row without a device (the empty ninth row, no row chosen) gives
-// none.
-std::vector<std::string> refusalLines(const PortLink& link, bool english);
-// What opening port n (1..9) that failed with e tells: the message, with the refusals'
-// causes under it (who holds the device, the group to join).
-Notice openFailureNotice(const PortLink& link, const PortError& e, int n, bool english);
+// What a user is told of the devices an open refused (a link's refusals()), line by line,
+// in the language asked for; a row without a device (the empty ninth row, no row chosen)
+// gives none.
+std::vector<std::string> refusalLines(const std::vector<PortRefusal>& refusals, bool english);
+// What opening device that failed with e tells: the message, with the refusals' causes
+// under it (who holds the device, the group to join).
+Notice openFailureNotice(const std::vector<PortRefusal>& refusals, const std::string& device,
+                         const PortError& e, bool english);
+// What a user is told of failure at address, in the language in force; osText: the
+// system's or the resolver's words.
+std::string netFailureText(const std::string& address, NetFailure failure,
+                           const std::string& osText, bool english);
 
 // ModemManager opens new ttyACM devices to see whether they are modems: worth a word when
 // such a device is busy and it is running.

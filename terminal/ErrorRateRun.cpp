@@ -41,7 +41,7 @@ void ErrorRateRun::record(PacketResult result) {
         if (result != PacketResult::Lost) r.reply = lastReplyAt_;
         if (records_.size() == kMaxRecords) records_.pop_front();
         records_.push_back(r);
-        if (onScored) onScored(r);
+        packetJudged.notify(r);
     }
     lastReplyAt_.reset();
     // The packet just sent; only the recording station sends packets of its own.

@@ -120,11 +120,11 @@ public:
     Signal<bool> autoSendLocked;
     // Something to tell the user (a start refused).
     Signal<const Notice&> notice;
+    // A packet was judged on the recording station: its record.
+    Signal<const PacketRecord&> packetJudged;
     // The recording station's packets of this run, judged ones only, oldest first.
     const std::deque<PacketRecord>& records() const { return records_; }
     void setClock(WallClock clock) { clock_ = std::move(clock); }
-    // A packet was judged on the recording station: its record.
-    std::function<void(const PacketRecord&)> onScored;
 
 private:
     // The start's steps with the period the test sets; false when the send text is empty.

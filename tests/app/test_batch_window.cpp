@@ -208,13 +208,13 @@ TEST_F(BatchWindowTest, NoIdLeftIsShownAndAStartRefused) {
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     {
         BatchReport r;
-        ASSERT_TRUE(r.open(report.toStdString())) << r.error();
+        ASSERT_TRUE(r.open(report.toStdString())) << reportProblemText(r.problem(), true);
         BatchRecord line;
         line.time = "2026-12-17T08:15:03Z";
         line.newId = "999999";
         line.result = "ok";
         line.ok = true;
-        ASSERT_TRUE(r.append(line)) << r.error();
+        ASSERT_TRUE(r.append(line)) << reportProblemText(r.problem(), true);
     }
     fill("000001", report);
     QString text;

@@ -114,8 +114,8 @@ TEST_F(CaptureWindow, ChartWindowShowsTheRunAndExportsItsRows) {
     const WallTime t0{};
     PacketRecord ok{1, t0, t0 + std::chrono::milliseconds(120), PacketResult::Ok};
     PacketRecord lost{2, t0 + std::chrono::seconds(2), std::nullopt, PacketResult::Lost};
-    test.onScored(ok);
-    test.onScored(lost);
+    test.packetJudged.notify(ok);
+    test.packetJudged.notify(lost);
     EXPECT_EQ(chart->points(), 2);
     auto* summary = chart->findChild<QLabel*>(QStringLiteral("LatencySummary"));
     EXPECT_EQ(summary->text(),

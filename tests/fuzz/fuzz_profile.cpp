@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "production/OutcomeText.h"
 #include "production/Profile.h"
 #include "tests/fuzz/FuzzInput.h"
 

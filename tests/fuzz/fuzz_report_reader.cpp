@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "production/BatchReport.h"
+#include "production/OutcomeText.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {
@@ -28,14 +29,14 @@ struct Read {
 };
 
 Read readIn(const std::string& bytes, std::size_t piece) {
-    ReportReader reader("r.csv", true);
+    ReportReader reader("r.csv");
     bool ok = true;
     for (std::size_t at = 0; ok && at < bytes.size(); at += piece)
         ok = reader.feed(std::string_view(bytes).substr(at, piece));
     ok = ok && reader.finish();
     Read r;
     r.ok = ok;
-    r.problem = reader.problem();
+    r.problem = reportProblemText(reader.problem(), true);
     if (!ok) return r;
     r.highest = reader.highestId();
     for (const BatchRecord& rec : reader.leftReserved()) r.left.push_back(rec.newId);

@@ -56,7 +56,7 @@ protected:
         config.makePort = [this] { return std::make_unique<FakeSerialPort>(bus); };
         run = std::make_unique<BatchRun>(config);
         recorded = run->recorded.connect(
-            [this](const BatchRecord& r, const std::string&) { records.push_back(r); });
+            [this](const BatchRecord& r, const BatchOutcome&) { records.push_back(r); });
         ASSERT_TRUE(run->start());
     }
     void tick() {

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "production/Batch.h"
+#include "production/OutcomeText.h"
 #include "protocol/Frames.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
@@ -191,7 +192,7 @@ TEST_P(LedgerStop, ANewRunNeverReusesAnIdInFlight) {
             (s == BatchStep::Recorded && c.at == Stop::Recorded))
             throw Crash{};
     });
-    ASSERT_TRUE(run->start()) << run->error();
+    ASSERT_TRUE(run->start()) << batchProblemText(run->problem(), true);
     // The steps on the radio's side are seen between two ticks (a reply is taken a tick
     // after its request at the earliest).
     auto reached = [&] {
@@ -232,13 +233,13 @@ TEST_P(LedgerStop, ANewRunNeverReusesAnIdInFlight) {
 
     // A new run on the same report, with the next radio.
     auto again = makeRun({"/dev/ttyUSB1"}, 1);
-    ASSERT_TRUE(again->start()) << again->error();
+    ASSERT_TRUE(again->start()) << batchProblemText(again->problem(), true);
     std::vector<std::string> left;
     for (const BatchRecord& r : again->leftReserved()) left.push_back(r.newId);
     EXPECT_EQ(left, c.reservedOnDisk && !c.outcomeOnDisk ? std::vector<std::string>{inFlight}
                                                          : std::vector<std::string>{});
     tickUntil(*again, [&] { return again->done(); });
-    ASSERT_EQ(again->programmed(), 1) << again->error();
+    ASSERT_EQ(again->programmed(), 1) << batchProblemText(again->problem(), true);
     const std::string given = second.id();
     // Never an ID that may be on a radio: after the reserved one, whatever came of it.
     EXPECT_NE(given, first.id());
@@ -276,16 +277,16 @@ TEST_F(Ledger, ASecondRunOnTheReportIsRefusedBeforeAnyPortOpens) {
     ASSERT_TRUE(run->start());
     auto second = makeRun({"/dev/ttyUSB1"});
     EXPECT_FALSE(second->start());
-    EXPECT_NE(second->error().find("another batch run uses this report: process " +
+    EXPECT_NE(batchProblemText(second->problem(), true).find("another batch run uses this report: process " +
                                    std::to_string(::getpid())),
               std::string::npos)
-        << second->error();
+        << batchProblemText(second->problem(), true);
     for (int n = 0; n < 100; ++n) tick(*second);
     EXPECT_EQ(other.opens, 0);
     EXPECT_TRUE(b.codes.empty());
     run.reset();
     auto third = makeRun({"/dev/ttyUSB1"}, 1);
-    EXPECT_TRUE(third->start()) << third->error();
+    EXPECT_TRUE(third->start()) << batchProblemText(third->problem(), true);
 }
 
 // The disk is full when the ID is to be reserved: the run stops, the radio gets nothing,
@@ -311,7 +312,7 @@ TEST_F(Ledger, NoReservationOnDiskNothingToTheRadio) {
         tickUntil(*run, [&] { return run->done(); });
         if (!run->done()) ::_exit(4);
         if (radio.gotAnyWrite()) ::_exit(5);
-        if (run->error() != report + ": cannot write: " + std::strerror(EFBIG)) ::_exit(6);
+        if (batchProblemText(run->problem(), true) != report + ": cannot write: " + std::strerror(EFBIG)) ::_exit(6);
         ::_exit(0);
     }
     int status = 0;
@@ -347,7 +348,7 @@ TEST_P(LedgerSwap, ARadioIsTheSameOnlyWhileItAnswersWithTheIdWritten) {
     auto run = makeRun({"/dev/ttyUSB0"});
     std::vector<BatchRecord> records;
     const Subscription sub = run->recorded.connect(
-        [&](const BatchRecord& r, const std::string&) { records.push_back(r); });
+        [&](const BatchRecord& r, const BatchOutcome&) { records.push_back(r); });
     ASSERT_TRUE(run->start());
     tickUntil(*run, [&] { return !records.empty(); });
     ASSERT_EQ(records.size(), 1u);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "production/Batch.h"
+#include "production/OutcomeText.h"
 #include "sim/FakeSerialPort.h"
 
 namespace srdo {
@@ -94,27 +95,26 @@ TEST(BatchNoIdsLeft, AStartWithNoIdLeftIsRefusedInTheLanguageInForce) {
             SCOPED_TRACE(std::string(c.name) + (english ? " en" : " zh"));
             BatchConfig config;
             config.idFrom = c.idFrom;
-            config.english = english;
             config.ports = {ScanPort{"/dev/ttyUSB9", 1}};
             if (c.lastInReport) {
                 config.reportPath = dir + "/report" + std::to_string(++n) + ".csv";
                 BatchReport report;
-                ASSERT_TRUE(report.open(config.reportPath)) << report.error();
+                ASSERT_TRUE(report.open(config.reportPath)) << reportProblemText(report.problem(), true);
                 BatchRecord r;
                 r.time = "2026-12-17T08:15:03Z";
                 r.newId = c.lastInReport;
                 r.result = "ok";
                 r.ok = true;
-                ASSERT_TRUE(report.append(r)) << report.error();
+                ASSERT_TRUE(report.append(r)) << reportProblemText(report.problem(), true);
             }
             BatchRun run(config);
             EXPECT_EQ(run.start(), c.starts);
             if (c.starts) {
-                EXPECT_TRUE(run.error().empty()) << run.error();
+                EXPECT_FALSE(run.problem()) << batchProblemText(run.problem(), true);
                 continue;
             }
             EXPECT_EQ(run.nextId(), 1'000'000);
-            EXPECT_EQ(run.error(),
+            EXPECT_EQ(batchProblemText(run.problem(), english),
                       english ? "no IDs left after 999999" : "999999 之后已无可用的ID");
             EXPECT_EQ(nextIdText(run.nextId(), english), english ? "none left" : "已用完");
         }

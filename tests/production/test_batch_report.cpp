@@ -13,9 +13,15 @@
 #include <sstream>
 
 #include "production/BatchReport.h"
+#include "production/OutcomeText.h"
 
 namespace srdo {
 namespace {
+
+// Why the report was refused, as the user is told.
+std::string said(const BatchReport& r, bool english = true) {
+    return reportProblemText(r.problem(), english);
+}
 
 TEST(Csv, FieldsThatNeedQuotesComeBackAsWritten) {
     const std::vector<std::vector<std::string>> rows{
@@ -71,7 +77,7 @@ protected:
 
 TEST_F(ReportFile, ANewReportGetsTheHeaderAndEachLineAtOnce) {
     BatchReport report;
-    ASSERT_TRUE(report.open(path_)) << report.error();
+    ASSERT_TRUE(report.open(path_)) << said(report);
     EXPECT_FALSE(report.highestId());
     EXPECT_EQ(
         contents(),
@@ -94,7 +100,7 @@ TEST_F(ReportFile, AReopenedReportKnowsItsHighestIdWhateverTheResult) {
         ASSERT_TRUE(report.append(record("000104", "Port lost")));
     }
     BatchReport again;
-    ASSERT_TRUE(again.open(path_)) << again.error();
+    ASSERT_TRUE(again.open(path_)) << said(again);
     EXPECT_EQ(again.highestId(), 105);
     // The header is not written twice.
     const std::string all = contents();
@@ -119,7 +125,7 @@ TEST_F(ReportFile, AFileThatIsNoReportIsRefusedAndLeftAlone) {
         std::ofstream(path_, std::ios::trunc) << c.body;
         BatchReport report;
         EXPECT_FALSE(report.open(path_));
-        EXPECT_NE(report.error().find(c.says), std::string::npos) << report.error();
+        EXPECT_NE(said(report).find(c.says), std::string::npos) << said(report);
         EXPECT_EQ(contents(), c.body);
     }
 }
@@ -187,11 +193,11 @@ TEST_P(DamagedReport, IsReadOrRefusedNeverGuessed) {
     BatchReport report;
     if (c.refused) {
         EXPECT_FALSE(report.open(path_));
-        EXPECT_EQ(report.error(), path_ + ": " + c.refused);
+        EXPECT_EQ(said(report), path_ + ": " + c.refused);
         EXPECT_EQ(contents(), c.body) << "a refused report is left as it was";
         return;
     }
-    ASSERT_TRUE(report.open(path_)) << report.error();
+    ASSERT_TRUE(report.open(path_)) << said(report);
     EXPECT_EQ(report.highestId(), c.highest);
     std::vector<std::string> left;
     for (const BatchRecord& r : report.leftReserved()) left.push_back(r.newId);
@@ -209,7 +215,7 @@ TEST_P(DamagedReport, IsReadOrRefusedNeverGuessed) {
                               "\n");
     report.close();
     BatchReport again;
-    ASSERT_TRUE(again.open(path_)) << again.error();
+    ASSERT_TRUE(again.open(path_)) << said(again);
     EXPECT_EQ(again.highestId(), 200);
     ASSERT_FALSE(again.leftReserved().empty());
     EXPECT_EQ(again.leftReserved().back().newId, "000200");
@@ -299,11 +305,11 @@ TEST_F(ReportFile, AFolderAFifoOrADeviceIsNoReport) {
         SCOPED_TRACE(p);
         BatchReport report;
         EXPECT_FALSE(report.open(p));
-        EXPECT_EQ(report.error(),
+        EXPECT_EQ(said(report),
                   p + ": a report must be a plain file, not a folder, a device or a fifo");
         BatchReport zh;
-        EXPECT_FALSE(zh.open(p, false));
-        EXPECT_EQ(zh.error(), p + ": 报告必须是普通文件, 不能是文件夹、设备或管道");
+        EXPECT_FALSE(zh.open(p));
+        EXPECT_EQ(said(zh, false), p + ": 报告必须是普通文件, 不能是文件夹、设备或管道");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                             std::filesystem::directory_iterator{}),
@@ -322,18 +328,18 @@ std::string commandName() {
 // goes with the holder, also when it is killed.
 TEST_F(ReportFile, OneRunAtATimeAndAKilledHolderFreesIt) {
     BatchReport first;
-    ASSERT_TRUE(first.open(path_)) << first.error();
+    ASSERT_TRUE(first.open(path_)) << said(first);
     ASSERT_TRUE(first.append(record("000100", "ok")));
     const std::string body = contents();
     BatchReport second;
     EXPECT_FALSE(second.open(path_));
-    EXPECT_EQ(second.error(), path_ + ": another batch run uses this report: process " +
+    EXPECT_EQ(said(second), path_ + ": another batch run uses this report: process " +
                                   std::to_string(::getpid()) + " (" + commandName() + ")");
-    EXPECT_FALSE(second.open(path_, false));
-    EXPECT_NE(
-        second.error().find("另一个批量写参数正在使用此报告: 进程 " + std::to_string(::getpid())),
-        std::string::npos)
-        << second.error();
+    EXPECT_FALSE(second.open(path_));
+    EXPECT_NE(said(second, false).find("另一个批量写参数正在使用此报告: 进程 " +
+                                       std::to_string(::getpid())),
+              std::string::npos)
+        << said(second, false);
     EXPECT_FALSE(second.append(record("000101", "ok")));
     EXPECT_EQ(contents(), body);
     first.close();
@@ -354,14 +360,14 @@ TEST_F(ReportFile, OneRunAtATimeAndAKilledHolderFreesIt) {
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     EXPECT_EQ(ok, 'y');
     EXPECT_FALSE(second.open(path_));
-    EXPECT_NE(second.error().find("process " + std::to_string(child)), std::string::npos)
-        << second.error();
+    EXPECT_NE(said(second).find("process " + std::to_string(child)), std::string::npos)
+        << said(second);
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_TRUE(second.open(path_)) << second.error();
+    EXPECT_TRUE(second.open(path_)) << said(second);
     EXPECT_EQ(second.highestId(), 100);
 }
 
@@ -385,7 +391,7 @@ TEST_F(ReportFile, ALineTheDiskCannotTakeIsTakenBackWhole) {
         const rlimit lim{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(3);
         if (report.append(record("000101", "ok"))) ::_exit(4);
-        ::_exit(report.error() == path_ + ": cannot write: " + std::strerror(EFBIG) ? 0 : 5);
+        ::_exit(said(report) == path_ + ": cannot write: " + std::strerror(EFBIG) ? 0 : 5);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -393,7 +399,7 @@ TEST_F(ReportFile, ALineTheDiskCannotTakeIsTakenBackWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(contents(), before);
     BatchReport again;
-    ASSERT_TRUE(again.open(path_)) << again.error();
+    ASSERT_TRUE(again.open(path_)) << said(again);
     EXPECT_EQ(again.highestId(), 100);
 }
 
@@ -412,7 +418,7 @@ TEST_F(ReportFile, AnyFieldReadsBackOnOneLine) {
     const std::string all = contents();
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2);
     BatchReport again;
-    ASSERT_TRUE(again.open(path_)) << again.error();
+    ASSERT_TRUE(again.open(path_)) << said(again);
     ASSERT_EQ(again.leftReserved().size(), 1u);
     const BatchRecord& back = again.leftReserved()[0];
     EXPECT_EQ(back.device, r.device);

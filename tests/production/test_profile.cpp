@@ -6,6 +6,7 @@
 #include <fstream>
 #include <variant>
 
+#include "production/OutcomeText.h"
 #include "production/Profile.h"
 
 namespace srdo {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "production/OutcomeText.h"
 #include "production/WriteJob.h"
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
@@ -63,7 +64,7 @@ TEST_F(WriteJobRig, AWriteTheRadioAppliedIsVerified) {
     EXPECT_TRUE(r.mismatches.empty());
     EXPECT_FALSE(r.foundElsewhere);
     EXPECT_EQ(r.readBack->reading.channel, 5);
-    EXPECT_TRUE(r.messages(true).empty());
+    EXPECT_TRUE(writeMessages(r, true).empty());
     // The PC line is at the radio's new settings.
     EXPECT_EQ(link.BaudIndex(), 2);
     EXPECT_EQ(link.ParityIndex(), 1);
@@ -84,7 +85,7 @@ TEST_F(WriteJobRig, ARadioThatIgnoresWritesIsFoundAndEveryFieldNamed) {
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.foundElsewhere);
     ASSERT_EQ(r.mismatches.size(), 4u);
-    const auto said = r.messages(true);
+    const auto said = writeMessages(r, true);
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].id, Msg::RadioFoundAt);
     EXPECT_EQ(said[0].arg, std::string("COM1 ") + kDevice + " 9600-N-1");
@@ -128,7 +129,7 @@ TEST_P(WriteJobElsewhere, TheRadioIsFoundWhereItIs) {
     ASSERT_EQ(r.mismatches.size(), 1u);
     EXPECT_EQ(r.mismatches[0].field, WriteField::Serial);
     EXPECT_EQ(r.mismatches[0].read, c.serial);
-    const auto said = r.messages(true);
+    const auto said = writeMessages(r, true);
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0].arg, std::string("COM1 ") + kDevice + " " + c.serial);
     // The PC line stays where the radio answered.
@@ -150,7 +151,7 @@ TEST_F(WriteJobRig, ARadioThatIsGoneAfterTheWriteIsSaidToBeNowhere) {
     const WriteResult r = run(fleet(), true);
     ASSERT_TRUE(r.readBack);
     EXPECT_EQ(r.readBack->failure, RadioFailure::NoAnswer);
-    const auto said = r.messages(true);
+    const auto said = writeMessages(r, true);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].id, Msg::RadioNotFound);
     // The PC line is left where the radio was told to be.
@@ -163,7 +164,7 @@ TEST_F(WriteJobRig, AFailedWriteIsNotReadBack) {
     const WriteResult r = run(fleet(), true);
     EXPECT_EQ(r.write.failure, RadioFailure::NoAnswer);
     EXPECT_FALSE(r.readBack);
-    const auto said = r.messages(true);
+    const auto said = writeMessages(r, true);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].id, Msg::ConnectError);
 }

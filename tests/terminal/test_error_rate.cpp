@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
 // packet, its seventh empty poll sends it back, the recorder's next poll reads it.
 TEST_F(TwoStations, EachJudgedPacketKeepsItsRoundTrip) {
     std::vector<PacketRecord> events;
-    recTest().onScored = [&](const PacketRecord& r) { events.push_back(r); };
+    const Subscription judged =
+        recTest().packetJudged.connect([&](const PacketRecord& r) { events.push_back(r); });
     toRec = [](std::string& burst, int n) {
         if (n == 1) burst.clear();     // the reply to packet 2 is lost
         if (n == 2) burst[0] ^= 0x20;  // the reply to packet 3 comes back changed
