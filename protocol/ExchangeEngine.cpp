@@ -13,7 +13,7 @@ void ExchangeEngine::say(Msg id, std::string arg) {
 
 void ExchangeEngine::Speed_RClick() {
     watch();
-    api_.read();
+    api_.read(ProbePlan::whole());
 }
 
 void ExchangeEngine::Speed_WClick(const WriteChoice& chosen, bool quietSuccess) {
