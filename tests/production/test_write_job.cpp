@@ -177,6 +177,7 @@ TEST_F(WriteJobRig, ASearchTriesTheProbeThenTheParitiesOfEachFurtherRow) {
     for (const char* rate : {"2400", "1200", "19200", "9600"})
         for (const char* parity : {"-N-1", "-O-1", "-E-1"}) expected.push_back(rate + std::string(parity));
     expected.push_back("4800-N-1");
+    expected.push_back("4800-O-1");
     ASSERT_EQ(expected.size(), RadioApi::ConnectAttempts);
     for (const char* rate : {"38400", "57600", "115200"})
         for (const char* parity : {"-N-1", "-O-1", "-E-1"}) expected.push_back(rate + std::string(parity));
