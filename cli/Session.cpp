@@ -74,8 +74,7 @@ void Session::onTimer(TimerId id) {
 
 bool Session::openPort() {
     // COM1: the port the options name (--port) or the first the system has.
-    const PortError opened =
-        link.openAndApply(1, options.line());
+    const PortError opened = link.openAndApply(1, options.line());
     const bool english = console.englishMode();
     // The message with the refusals' causes under it.
     if (opened.failed()) console.tell(openFailureNotice(link, opened, 1, english));

@@ -209,13 +209,12 @@ std::string profileJson(const Profile& p) {
     // A rate the radio does not take is written as 9600.
     const LineChoice serial(p.serialBaud < kRadioBaudRows ? p.serialBaud : LineChoice::kNoRow,
                             p.serialParity);
-    Json j = {
-        {"format", kFormat},
-        {"version", Profile::kVersion},
-        {"channel", p.channel},
-        {"air_rate", p.airRate},
-        {"serial_baud", serial.rate()},
-        {"parity", std::string(1, serial.letter())}};
+    Json j = {{"format", kFormat},
+              {"version", Profile::kVersion},
+              {"channel", p.channel},
+              {"air_rate", p.airRate},
+              {"serial_baud", serial.rate()},
+              {"parity", std::string(1, serial.letter())}};
     if (p.model) j["model"] = *p.model;
     return j.dump(2) + "\n";
 }

@@ -261,7 +261,8 @@ void WriteJob::nextRow() {
     // The probe would go on to the five rates already tried: each row gets its three
     // parities only. After the last, the PC line stays where the radio was told to be.
     ProbePlan plan = ProbePlan::parities(static_cast<std::uint8_t>(row_));
-    if (row_ == kLastExtraRow) plan.otherwiseFollow = LineChoice(values_.serialBaud, values_.serialParity);
+    if (row_ == kLastExtraRow)
+        plan.otherwiseFollow = LineChoice(values_.serialBaud, values_.serialParity);
     api_.read(plan);
 }
 

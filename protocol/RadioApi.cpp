@@ -295,8 +295,7 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
 void RadioApi::showAttempts() {
     const int used = ConnectAttempts - attemptsLeft_;
     emitProgress(false, used, connectMaximum());
-    if (running() && phase_ == RadioPhase::Connecting && plan_.attempts &&
-        used >= *plan_.attempts)
+    if (running() && phase_ == RadioPhase::Connecting && plan_.attempts && used >= *plan_.attempts)
         finish(RadioFailure::NoAnswer, Msg::ConnectError);
 }
 
@@ -385,8 +384,7 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     sendDue_ = false;
     awaiting_ = false;
     phase_ = RadioPhase::Idle;
-    const bool unanswered =
-        failure == RadioFailure::NoAnswer || failure == RadioFailure::Cancelled;
+    const bool unanswered = failure == RadioFailure::NoAnswer || failure == RadioFailure::Cancelled;
     if (!write_ && unanswered && plan_.otherwiseFollow) link_.FollowSerial(*plan_.otherwiseFollow);
     finished.notify(o);
 }

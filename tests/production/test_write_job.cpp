@@ -175,12 +175,14 @@ TEST_F(WriteJobRig, ASearchTriesTheProbeThenTheParitiesOfEachFurtherRow) {
     std::vector<std::string> expected;
     for (const char* at : {"4800-O-1", "4800-E-1"}) expected.push_back(at);
     for (const char* rate : {"2400", "1200", "19200", "9600"})
-        for (const char* parity : {"-N-1", "-O-1", "-E-1"}) expected.push_back(rate + std::string(parity));
+        for (const char* parity : {"-N-1", "-O-1", "-E-1"})
+            expected.push_back(rate + std::string(parity));
     expected.push_back("4800-N-1");
     expected.push_back("4800-O-1");
     ASSERT_EQ(expected.size(), RadioApi::ConnectAttempts);
     for (const char* rate : {"38400", "57600", "115200"})
-        for (const char* parity : {"-N-1", "-O-1", "-E-1"}) expected.push_back(rate + std::string(parity));
+        for (const char* parity : {"-N-1", "-O-1", "-E-1"})
+            expected.push_back(rate + std::string(parity));
     EXPECT_EQ(requests.lines(), expected);
     for (const auto& s : requests.sent) EXPECT_EQ(s.code, IdentifyRequest[frame::CodeOffset]);
     EXPECT_EQ(requests.portLine(), "4800-O-1");

@@ -62,11 +62,10 @@ struct NoRowCase {
 };
 
 TEST(LineChoice, NoRowProgramsNineSixHundredWithoutParity) {
-    for (const NoRowCase& c : {NoRowCase{LineChoice::kNoRow, LineChoice::kNoRow, false, false,
-                                         "9600-N-1"},
-                               NoRowCase{8, 1, false, true, "9600-O-1"},
-                               NoRowCase{5, 3, true, false, "38400-N-1"},
-                               NoRowCase{LineChoice::kNoRow, 2, false, true, "9600-E-1"}}) {
+    for (const NoRowCase& c :
+         {NoRowCase{LineChoice::kNoRow, LineChoice::kNoRow, false, false, "9600-N-1"},
+          NoRowCase{8, 1, false, true, "9600-O-1"}, NoRowCase{5, 3, true, false, "38400-N-1"},
+          NoRowCase{LineChoice::kNoRow, 2, false, true, "9600-E-1"}}) {
         SCOPED_TRACE(c.text);
         const LineChoice line(c.baud, c.parity);
         EXPECT_EQ(line.hasBaudRow(), c.hasBaud);
@@ -94,9 +93,9 @@ TEST(LineChoice, TextReadsTheParityInEitherCase) {
 }
 
 TEST(LineChoice, BadTextIsRefused) {
-    for (const char* bad : {"", "9600", "9600-N", "9600-N-", "9600-N-2", "9600-X-1", "9601-N-1",
-                            "230400-N-1", "-N-1", "9600--1", "9600-NN-1", "9600-N-1 ", " 9600-N-1",
-                            "9600_N_1", "09600-N-1"}) {
+    for (const char* bad :
+         {"", "9600", "9600-N", "9600-N-", "9600-N-2", "9600-X-1", "9601-N-1", "230400-N-1", "-N-1",
+          "9600--1", "9600-NN-1", "9600-N-1 ", " 9600-N-1", "9600_N_1", "09600-N-1"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(LineChoice::parse(bad));
     }

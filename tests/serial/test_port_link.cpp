@@ -205,7 +205,7 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
     com(3).settings = {2400, true, Parity::Odd, 7, 2};
     host.setIndex(Comb_ComNo, 2);
     link.SelectLineSetting(LineChoice(static_cast<std::uint8_t>(c.baudIndex),
-                           static_cast<std::uint8_t>(c.parityIndex)));
+                                      static_cast<std::uint8_t>(c.parityIndex)));
 
     link.ApplyLineSettings();
 
@@ -356,7 +356,7 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     openCom(2);
     com(2).settings = {c.portRate, false, Parity::None, 8, 2};
     link.SelectLineSetting(LineChoice(static_cast<std::uint8_t>(c.baudIndex),
-                           static_cast<std::uint8_t>(c.parityIndex)));
+                                      static_cast<std::uint8_t>(c.parityIndex)));
 
     link.ApplyProbeSettings();
 

@@ -48,7 +48,8 @@ public:
     // Ticks from one request to the next.
     std::vector<int> gaps() const {
         std::vector<int> out;
-        for (std::size_t i = 1; i < sent.size(); ++i) out.push_back(sent[i].tick - sent[i - 1].tick);
+        for (std::size_t i = 1; i < sent.size(); ++i)
+            out.push_back(sent[i].tick - sent[i - 1].tick);
         return out;
     }
 
