@@ -572,8 +572,8 @@ void Shell::applyRemembered(const Remembered& r) {
         host_->setIndex(Comb_ComNo, row - 1);
         if (r.baudIndex) host_->setIndex(ComboBaudRate, *r.baudIndex);
         if (r.parityIndex) host_->setIndex(ComboParity, *r.parityIndex);
-        link.preferPort(row, static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
-                        static_cast<std::uint8_t>(r.parityIndex.value_or(0)));
+        link.preferPort(row, LineChoice(static_cast<std::uint8_t>(r.baudIndex.value_or(1)),
+                                        static_cast<std::uint8_t>(r.parityIndex.value_or(0))));
     }
     // A place on a screen that is smaller now, or no longer there, is moved onto the
     // screen there is: the window lies whole on it.

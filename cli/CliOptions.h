@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/LineChoice.h"
+
 namespace srdo {
 
 enum class Command {
@@ -74,8 +76,10 @@ struct CliOptions {
     bool reconnect = false;         // monitor: wait for a lost port to come back, and go on
 
     // Line settings for the commands that open the port themselves: given, or 9600-N-1.
-    int lineBaudIndex() const { return baudIndex.value_or(1); }
-    int lineParityIndex() const { return parityIndex.value_or(0); }
+    LineChoice line() const {
+        return LineChoice(static_cast<std::uint8_t>(baudIndex.value_or(1)),
+                          static_cast<std::uint8_t>(parityIndex.value_or(0)));
+    }
 };
 
 struct ParseResult {

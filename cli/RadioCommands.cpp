@@ -100,7 +100,7 @@ bool report(Session& s, const std::optional<RadioOutcome>& o) {
 std::optional<RadioOutcome> readRadio(Session& s) {
     // Given line settings are programmed first, so that probing starts from them.
     if ((s.options.baudIndex || s.options.parityIndex) && !s.openPort()) return std::nullopt;
-    auto o = runRadio(s, [](RadioApi& api) { api.read(); });
+    auto o = runRadio(s, [](RadioApi& api) { api.read(ProbePlan::whole()); });
     if (!report(s, o)) return std::nullopt;
     if (!o->reading.idDecimal) s.console.message(Msg::IdNotDecimal, IdHex(o->reading.id));
     return o;

@@ -74,9 +74,7 @@ void Session::onTimer(TimerId id) {
 
 bool Session::openPort() {
     // COM1: the port the options name (--port) or the first the system has.
-    const PortError opened =
-        link.openAndApply(1, static_cast<std::uint8_t>(options.lineBaudIndex()),
-                          static_cast<std::uint8_t>(options.lineParityIndex()));
+    const PortError opened = link.openAndApply(1, options.line());
     const bool english = console.englishMode();
     // The message with the refusals' causes under it.
     if (opened.failed()) console.tell(openFailureNotice(link.refusals(), table.device(1), opened, english));

@@ -179,9 +179,8 @@ std::int64_t monitorHex(Session& s) {
 void announce(Session& s, const char* what) {
     const PortLink& link = s.link;
     const std::string settings = s.options.anyBaud
-                                     ? std::to_string(*s.options.anyBaud) + "-" +
-                                           kParities[s.options.lineParityIndex()].letter + "-1"
-                                     : SerialText(link.BaudIndex(), link.ParityIndex());
+                                     ? lineText(*s.options.anyBaud, s.options.line().letter())
+                                     : link.line().text();
     std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber(),
                  link.table().device(link.PortNumber()).c_str(), settings.c_str());
     std::fflush(stderr);

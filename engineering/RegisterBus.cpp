@@ -10,11 +10,6 @@ namespace {
 constexpr std::size_t kRegisterByte = frame::DataOffset;
 constexpr std::size_t kValueByte = frame::DataOffset + 1;
 
-// Rows 0..7 of the baud table; anything else (255: no row selected) as 9600.
-int baudRow(std::uint8_t baudIndex) {
-    return baudIndex < 8 ? baudIndex : 1;
-}
-
 }  // namespace
 
 RegisterBus::RegisterBus(Clock& clock, PortLink& link) : clock_(clock), link_(link) {}
@@ -24,10 +19,10 @@ RegisterBus::~RegisterBus() {
 }
 
 int RegisterBus::singleWaitMs() const {
-    return baudRow(link_.BaudIndex()) * 50 + 20 + static_cast<int>(link_.transit().count());
+    return link_.line().rateRow() * 50 + 20 + static_cast<int>(link_.transit().count());
 }
 int RegisterBus::readAllWaitMs() const {
-    return (baudRow(link_.BaudIndex()) + 2) * 50 + static_cast<int>(link_.transit().count());
+    return (link_.line().rateRow() + 2) * 50 + static_cast<int>(link_.transit().count());
 }
 
 bool RegisterBus::readRegister(std::uint8_t reg, ReplyFn done) {

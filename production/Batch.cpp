@@ -82,7 +82,7 @@ struct BatchRun::Worker {
     // The radio left on the port after programming: its model and the IDs it may hold.
     std::uint8_t sameModel = 0;
     std::vector<std::string> sameIds;
-    Subscription finished, progress, written;
+    Subscription finished, written;
 };
 
 BatchRun::BatchRun(BatchConfig config) : config_(std::move(config)), nextId_(config_.idFrom) {
@@ -115,12 +115,6 @@ bool BatchRun::start() {
                 onPresence(*wp, o);
             else if (wp->state == BatchPortState::Waiting)
                 onRead(*wp, o);
-        });
-        wp->progress = wp->unit.api().progress.connect([wp](const RadioProgress& p) {
-            // One attempt at the radio's own settings is look enough; a radio that
-            // answers is read through, for its ID.
-            if (wp->checking && !p.begun && p.phase == RadioPhase::Connecting && p.position >= 1)
-                wp->unit.api().cancel();
         });
         wp->written = wp->job.done.connect([this, wp](const WriteResult& r) { onWritten(*wp, r); });
     }
@@ -276,7 +270,7 @@ void BatchRun::tickWorker(Worker& w) {
 
 void BatchRun::probe(Worker& w) {
     w.checking = false;
-    w.unit.api().read();
+    w.unit.api().read(ProbePlan::whole());
 }
 
 void BatchRun::onRead(Worker& w, const RadioOutcome& o) {
@@ -391,7 +385,9 @@ void BatchRun::record(Worker& w, BatchRecord rec, const BatchOutcome& outcome) {
 
 void BatchRun::checkPresence(Worker& w) {
     w.checking = true;
-    w.unit.api().read();
+    // One attempt at the radio's own settings is look enough; a radio that answers is
+    // read through, for its ID.
+    w.unit.api().read(ProbePlan::look());
 }
 
 bool BatchRun::sameRadio(const Worker& w, const RadioReading& r) {

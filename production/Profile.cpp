@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "serial/LineRates.h"
+#include "serial/LineChoice.h"
 
 namespace srdo {
 
@@ -157,13 +157,15 @@ std::variant<Profile, ProfileError> parseProfile(const std::string& text, const 
 }
 
 std::string profileJson(const Profile& p) {
-    Json j = {
-        {"format", kFormat},
-        {"version", Profile::kVersion},
-        {"channel", p.channel},
-        {"air_rate", p.airRate},
-        {"serial_baud", kBaudRates[p.serialBaud < kRadioBaudRows ? p.serialBaud : 1]},
-        {"parity", std::string(1, kParities[p.serialParity <= 2 ? p.serialParity : 0].letter)}};
+    // A rate the radio does not take is written as 9600.
+    const LineChoice serial(p.serialBaud < kRadioBaudRows ? p.serialBaud : LineChoice::kNoRow,
+                            p.serialParity);
+    Json j = {{"format", kFormat},
+              {"version", Profile::kVersion},
+              {"channel", p.channel},
+              {"air_rate", p.airRate},
+              {"serial_baud", serial.rate()},
+              {"parity", std::string(1, serial.letter())}};
     if (p.model) j["model"] = *p.model;
     return j.dump(2) + "\n";
 }

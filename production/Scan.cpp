@@ -33,7 +33,7 @@ void ScanRun::start() {
                 if (loss) finds_[i].problemArg = loss->port;
             }
         }));
-        u.api().read();
+        u.api().read(ProbePlan::whole());
     }
 }
 

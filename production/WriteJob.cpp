@@ -9,8 +9,6 @@ namespace {
 // The extra rows of the baud table beyond the probe's five rates.
 constexpr int kFirstExtraRow = 5;
 constexpr int kLastExtraRow = 7;
-// Attempts at one extra row: none, odd, even.
-constexpr int kAttemptsPerRow = 3;
 // How often a read-back that must wait looks again.
 constexpr int kWaitMs = 20;
 
@@ -159,8 +157,6 @@ void WriteJob::onFinished(const RadioOutcome& o) {
                     none.failure = RadioFailure::NoAnswer;
                     none.message = Msg::ConnectError;
                     result_.readBack = none;
-                    // The PC line stays where the radio was told to be.
-                    link_.FollowSerial(values_.serialBaud, values_.serialParity);
                     end();
                     return;
                 }
@@ -177,11 +173,6 @@ void WriteJob::onProgress(const RadioProgress& p) {
     // A write step's position counts the steps acknowledged before it.
     if ((stage_ == Stage::Writing || stage_ == Stage::Armed) && p.phase == RadioPhase::Writing)
         result_.acknowledged = p.begun ? 0 : p.position;
-    // At an extra row the probe would go on to the five rates already tried: each row
-    // gets its three parities only.
-    if (stage_ == Stage::Elsewhere && p.phase == RadioPhase::Connecting && !p.begun &&
-        p.position >= kAttemptsPerRow)
-        api_.cancel();
 }
 
 void WriteJob::startReadBack() {
@@ -197,7 +188,7 @@ void WriteJob::startReadBack() {
     stage_ = Stage::Reading;
     readBackBegun.notify(false);
     // The probe begins at the line settings in force: those just written.
-    api_.read();
+    api_.read(ProbePlan::whole());
 }
 
 void WriteJob::nextRow() {
@@ -206,13 +197,12 @@ void WriteJob::nextRow() {
         later(kWaitMs, &WriteJob::nextRow);
         return;
     }
-    link_.SelectLineSetting(static_cast<std::uint8_t>(row_), 0);
-    link_.ApplyLineSettings();
-    if (!link_.PortHandleValid()) {
-        endPortLost();
-        return;
-    }
-    api_.read();
+    // The probe would go on to the five rates already tried: each row gets its three
+    // parities only. After the last, the PC line stays where the radio was told to be.
+    ProbePlan plan = ProbePlan::parities(static_cast<std::uint8_t>(row_));
+    if (row_ == kLastExtraRow)
+        plan.otherwiseFollow = LineChoice(values_.serialBaud, values_.serialParity);
+    api_.read(plan);
 }
 
 void WriteJob::endPortLost() {

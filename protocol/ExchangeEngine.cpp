@@ -13,7 +13,7 @@ void ExchangeEngine::say(Msg id, std::string arg) {
 
 void ExchangeEngine::readParameters() {
     watch();
-    api_.read();
+    api_.read(ProbePlan::whole());
 }
 
 void ExchangeEngine::writeParameters(const WriteChoice& chosen, bool quietSuccess) {

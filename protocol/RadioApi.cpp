@@ -30,9 +30,7 @@ PhaseTexts phaseTexts(RadioPhase phase) {
 }
 
 std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex) {
-    static constexpr const char* kLetters[3] = {"N", "O", "E"};
-    const std::uint32_t rate = baudIndex <= 7 ? kBaudRates[baudIndex] : 9600;
-    return std::to_string(rate) + "-" + kLetters[parityIndex <= 2 ? parityIndex : 0] + "-1";
+    return LineChoice(baudIndex, parityIndex).text();
 }
 
 RadioApi::RadioApi(Clock& clock, PortLink& link, RadioCodec& codec)
@@ -43,7 +41,18 @@ RadioApi::RadioApi(Clock& clock, PortLink& link, RadioCodec& codec)
     });
 }
 
-void RadioApi::read() {
+void RadioApi::read(const ProbePlan& plan) {
+    plan_ = plan;
+    if (plan_.startAt) {
+        link_.SelectLineSetting(*plan_.startAt);
+        link_.ApplyLineSettings();
+        if (!link_.PortHandleValid()) {
+            RadioOutcome o;
+            o.failure = RadioFailure::PortLost;
+            finished.notify(o);
+            return;
+        }
+    }
     start(false);
 }
 
@@ -57,6 +66,7 @@ void RadioApi::write(const RadioWriteSet& values) {
         return;
     }
     values_ = values;
+    plan_ = {};
     start(true);
 }
 
@@ -279,7 +289,14 @@ void RadioApi::judgeIdentifyReply(const std::uint8_t* reply, bool identifies) {
         finish(RadioFailure::NoAnswer, Msg::ConnectError);
         return;
     }
-    emitProgress(false, ConnectAttempts - attemptsLeft_, connectMaximum());
+    showAttempts();
+}
+
+void RadioApi::showAttempts() {
+    const int used = ConnectAttempts - attemptsLeft_;
+    emitProgress(false, used, connectMaximum());
+    if (running() && phase_ == RadioPhase::Connecting && plan_.attempts && used >= *plan_.attempts)
+        finish(RadioFailure::NoAnswer, Msg::ConnectError);
 }
 
 void RadioApi::connectTimeout() {
@@ -297,7 +314,7 @@ void RadioApi::connectTimeout() {
         sendDue_ = true;
         if (!running()) return;
     }
-    emitProgress(false, ConnectAttempts - attemptsLeft_, connectMaximum());
+    showAttempts();
 }
 
 void RadioApi::beginSteps() {
@@ -325,7 +342,7 @@ void RadioApi::stepDone() {
     finish(RadioFailure::None, Msg::WriteCorrect);
     if (running()) return;  // a listener started another exchange
     // The radio now talks at the serial settings just written: the PC port follows.
-    link_.FollowSerial(values_.serialBaud, values_.serialParity);
+    link_.FollowSerial({values_.serialBaud, values_.serialParity});
 }
 
 void RadioApi::stepFailed(RadioFailure failure) {
@@ -367,6 +384,8 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     sendDue_ = false;
     awaiting_ = false;
     phase_ = RadioPhase::Idle;
+    const bool unanswered = failure == RadioFailure::NoAnswer || failure == RadioFailure::Cancelled;
+    if (!write_ && unanswered && plan_.otherwiseFollow) link_.FollowSerial(*plan_.otherwiseFollow);
     finished.notify(o);
 }
 

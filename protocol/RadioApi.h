@@ -98,6 +98,31 @@ PhaseTexts phaseTexts(RadioPhase phase);
 // Serial settings as text: "9600-N-1". A baud row beyond the table gives 9600.
 std::string SerialText(std::uint8_t baudIndex, std::uint8_t parityIndex);
 
+// How a read looks for the radio before its steps. The default is the whole connect
+// probe from the line setting in force.
+struct ProbePlan {
+    // The probe begins at this line setting, programmed first as the port dialog's OK
+    // programs it (a port that does not take it ends the read as lost, before anything
+    // begins); none: at the line setting in force.
+    std::optional<LineChoice> startAt{};
+    // The read ends without an answer once this many attempts went unanswered, the line
+    // left at the setting the probe would try next, so that a later probe goes on from
+    // there; none: after every attempt. The progress counts ConnectAttempts either way.
+    std::optional<int> attempts{};
+    // A read that ends without an answer (or is cancelled) leaves the line at this setting,
+    // as FollowSerial does; none: where the probe left it.
+    std::optional<LineChoice> otherwiseFollow{};
+
+    // The whole probe from the line setting in force: a read as the Read button does it.
+    static ProbePlan whole() { return {}; }
+    // One attempt at the line setting in force: is a radio answering there now?
+    static ProbePlan look() { return ProbePlan{.attempts = 1}; }
+    // The three parities of one line setting, from parity none.
+    static ProbePlan parities(std::uint8_t baudRow) {
+        return ProbePlan{.startAt = LineChoice(baudRow, 0), .attempts = 3};
+    }
+};
+
 class RadioApi {
 public:
     static constexpr std::uint8_t ConnectAttempts = 16;
@@ -110,8 +135,9 @@ public:
 
     // Start reading or writing; the outcome comes as a finished event. A call during an
     // exchange starts over with a new connect phase. write() checks the set first and
-    // ends at once with InvalidValue when a value is not one the radio takes.
-    void read();
+    // ends at once with InvalidValue when a value is not one the radio takes; it probes
+    // as a read with the default plan does.
+    void read(const ProbePlan& plan = {});
     void write(const RadioWriteSet& values);
     // End a running exchange (finished with Cancelled); nothing when idle.
     void cancel();
@@ -175,6 +201,9 @@ private:
     void judgeIdentifyReply(const std::uint8_t* reply, bool identifies);
     // No reply yet in the connect phase: count the attempt once its time is up.
     void connectTimeout();
+    // The connect phase's attempts so far, as its progress counts them; ends the read when
+    // the plan allows no more.
+    void showAttempts();
     void stepFailed(RadioFailure failure);
     void stepDone();
     RadioReading reading() const;
@@ -201,6 +230,7 @@ private:
     RadioPhase phase_ = RadioPhase::Idle;
     RadioPhase afterSettle_ = RadioPhase::Idle;
     bool write_ = false;
+    ProbePlan plan_;
     RadioWriteSet values_{};
     bool sendDue_ = false;  // the next send tick sends; after a reply: the reply was good
     int step_ = 0;

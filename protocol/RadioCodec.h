@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Texts.h"
+#include "serial/LineChoice.h"
 
 namespace srdo {
 
@@ -110,15 +111,10 @@ public:
     // write could not send; nothing when every value is valid.
     std::optional<Msg> WriteValuesProblem(const WriteChoice& chosen) const;
 
-    // The radio's serial settings that the last WriteSerialRequest carried, as rows of
-    // the baud and parity lists (BaudIndex and ParityIndex values).
-    struct SerialChoice {
-        std::uint8_t baudIndex = 0;
-        std::uint8_t parityIndex = 0;
-    };
-    std::optional<SerialChoice> serialWritten() const { return serialWritten_; }
+    // The radio's serial settings that the last WriteSerialRequest carried.
+    std::optional<LineChoice> serialWritten() const { return serialWritten_; }
     void noteSerialWritten(const RadioWriteSet& v) {
-        serialWritten_ = {v.serialBaud, v.serialParity};
+        serialWritten_ = LineChoice(v.serialBaud, v.serialParity);
     }
 
     // The record: what the radio's replies carried, as kept (clamped once shown).
@@ -129,7 +125,7 @@ private:
     // The values chosen as a write set (meaningful where WriteValueProblem is empty).
     RadioWriteSet currentValues(const WriteChoice& chosen) const;
 
-    std::optional<SerialChoice> serialWritten_;
+    std::optional<LineChoice> serialWritten_;
     // The air-rate code the last read reported (set once a read showed its record); a write sends
     // it back while the air-rate list has no selection (a code of 5 selects no row).
     std::optional<std::uint8_t> airRateRead_;

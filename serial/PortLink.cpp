@@ -10,9 +10,9 @@ namespace srdo {
 
 namespace {
 
-void setParity(srdo::LineSettings& s, const ParityRow& row) {
-    s.parity = row.parity;
-    s.parityCheck = row.check;
+void setParity(srdo::LineSettings& s, const LineChoice& line) {
+    s.parity = line.parity();
+    s.parityCheck = line.check();
 }
 
 }  // namespace
@@ -95,8 +95,7 @@ void PortLink::OpenFirstFreePort() {
         if (!e.failed()) {
             const bool preferred = n == preferredRow_;
             portNumber_ = static_cast<std::uint8_t>(n);
-            baudIndex_ = preferred ? preferredBaud_ : 1;
-            parityIndex_ = preferred ? preferredParity_ : 0;
+            line_ = preferred ? preferredLine_ : LineChoice();
             preferredRow_ = 0;
             refusals_.clear();
             return;
@@ -149,18 +148,17 @@ void PortLink::ForgetPortNumber() {
     if (!port_.isOpen()) portNumber_ = 0;
 }
 
-void PortLink::preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIndex) {
+void PortLink::preferPort(int row, LineChoice line) {
     preferredRow_ = row;
-    preferredBaud_ = baudIndex;
-    preferredParity_ = parityIndex;
+    preferredLine_ = line;
 }
 
-PortError PortLink::openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex) {
+PortError PortLink::openAndApply(int n, LineChoice line) {
     const PortError e = OpenPortNumber(n);
     if (e.failed()) return e;
     clock_.setTimer(TimerId::ReceivePoll, true);
     stateChanged.notify(LinkState::Connecting);
-    SelectLineSetting(baudIndex, parityIndex);
+    SelectLineSetting(line);
     ApplyLineSettings();
     clock_.setTimer(TimerId::ReceivePoll, true);
     return e;
@@ -186,14 +184,13 @@ void PortLink::closeByUser() {
 void PortLink::ApplyLineSettings() {
     port_.getSettings(settings_);
     settings_.dataBits = 8;
-    const std::uint32_t rate = baudIndex_ <= 7 ? kBaudRates[baudIndex_] : 9600;
-    replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
+    const std::uint32_t rate = line_.rate();
+    replyTimeoutBase_ = static_cast<std::uint8_t>(line_.baudRow() + 5);
     settings_.baud = rate;
     settings_.stopBits = 1;
-    const ParityRow& row = kParities[parityIndex_ <= 2 ? parityIndex_ : 0];
-    setParity(settings_, row);
+    setParity(settings_, line_);
     // The requested settings are shown even when programming fails.
-    showLine(LineShown{rate, row.letter});
+    showLine(LineShown{rate, line_.letter()});
 
     if (port_.setSettings(settings_)) {
         Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -203,10 +200,8 @@ void PortLink::ApplyLineSettings() {
     if (const auto net = Network(); net && net->failure == NetFailure::LineFixed) {
         // The server keeps its own setting and the port stays usable at it.
         port_.getSettings(settings_);
-        const ParityRow& kept = kParities[static_cast<std::size_t>(settings_.parity)];
-        showLine(LineShown{settings_.baud, kept.letter});
-        notice.notify(Notice{
-            Msg::NetLineFixed, net->address, {std::to_string(rate) + "-" + row.letter + "-1"}});
+        showLine(LineShown{settings_.baud, parityLetter(settings_.parity)});
+        notice.notify(Notice{Msg::NetLineFixed, net->address, {line_.text()}});
         return;
     }
     // Closed before the message: ticks keep running while it is open.
@@ -215,31 +210,29 @@ void PortLink::ApplyLineSettings() {
     notice.notify(Notice{Msg::PortSetError, {}, {}});
 }
 
-void PortLink::SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityIndex) {
-    baudIndex_ = baudIndex;
-    parityIndex_ = parityIndex;
+void PortLink::SelectLineSetting(LineChoice line) {
+    line_ = line;
 }
 
 void PortLink::ApplyProbeSettings() {
     port_.getSettings(settings_);
     settings_.dataBits = 8;
-    if (parityIndex_ > 2) {  // every parity tried at this rate: next of the five probe rates
-        baudIndex_ = static_cast<std::uint8_t>(baudIndex_ + 1);
-        if (baudIndex_ > 4) baudIndex_ = 0;
-        parityIndex_ = 0;
-        replyTimeoutBase_ = static_cast<std::uint8_t>(baudIndex_ + 5);
+    if (!line_.hasParityRow()) {
+        // Every parity tried at this rate: the next of the five probe rates.
+        const std::size_t next = line_.baudRow() + 1u;
+        line_ = LineChoice(static_cast<std::uint8_t>(next < kRadioBaudRows ? next : 0), 0);
+        replyTimeoutBase_ = static_cast<std::uint8_t>(line_.baudRow() + 5);
     }
-    if (baudIndex_ <= 4) {
-        settings_.baud = kBaudRates[baudIndex_];
+    if (line_.baudRow() < kRadioBaudRows) {
+        settings_.baud = line_.rate();
         probeShown_.rate = settings_.baud;
     } else if (settings_.baud != 0) {
         // A rate the probe does not choose: the port keeps its own, and that one is shown.
         probeShown_.rate = settings_.baud;
     }
-    const ParityRow& row = kParities[parityIndex_];
-    setParity(settings_, row);
-    probeShown_.parity = row.letter;
-    rowsChosen.notify(DialogRows{portNumber_ - 1, baudIndex_, parityIndex_});
+    setParity(settings_, line_);
+    probeShown_.parity = line_.letter();
+    rowsChosen.notify(DialogRows{portNumber_ - 1, line_.baudRow(), line_.parityRow()});
     showLine(probeShown_);
     stateChanged.notify(LinkState::Connecting);
 
@@ -249,8 +242,7 @@ void PortLink::ApplyProbeSettings() {
 }
 
 void PortLink::showProbe() {
-    const ParityRow& row = kParities[static_cast<std::size_t>(settings_.parity)];
-    showLine(LineShown{settings_.baud, row.letter});
+    showLine(LineShown{settings_.baud, parityLetter(settings_.parity)});
     stateChanged.notify(LinkState::Connecting);
     Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
 }
@@ -261,14 +253,14 @@ void PortLink::NextProbeSetting() {
         showProbe();
         return;
     }
-    ++parityIndex_;
+    line_ = LineChoice(line_.baudRow(), static_cast<std::uint8_t>(line_.parityRow() + 1));
     ApplyProbeSettings();
 }
 
-void PortLink::FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex) {
-    if (baudIndex == baudIndex_ && parityIndex == parityIndex_) return;
-    SelectLineSetting(baudIndex, parityIndex);
-    rowsChosen.notify(DialogRows{.baud = baudIndex, .parity = parityIndex});
+void PortLink::FollowSerial(LineChoice line) {
+    if (line == line_) return;
+    SelectLineSetting(line);
+    rowsChosen.notify(DialogRows{.baud = line.baudRow(), .parity = line.parityRow()});
     if (port_.isOpen()) ApplyLineSettings();
 }
 

@@ -17,7 +17,7 @@
 #include "core/Notice.h"
 #include "core/Signal.h"
 #include "serial/ByteSink.h"
-#include "serial/LineRates.h"
+#include "serial/LineChoice.h"
 #include "serial/PortTable.h"
 #include "serial/SerialPort.h"
 
@@ -58,6 +58,7 @@ struct LineShown {
     char parity = 'N';
     bool network = false;    // the port is behind a serial server
     bool lineFixed = false;  // ... which fixes the line settings
+    std::string text() const { return lineText(rate, parity); }
 };
 
 class PortLink {
@@ -69,10 +70,12 @@ public:
     // The number of the port last opened or tried (1..9, COM1..COM9), 0 when none: set
     // by the opens, cleared by a close and by ForgetPortNumber.
     std::uint8_t PortNumber() const { return portNumber_; }
-    // The line setting chosen: rows of the baud and parity tables (255: no row). Changed
-    // only by the operations below: the scan, the dialog's choice, the probe, the follow.
-    std::uint8_t BaudIndex() const { return baudIndex_; }
-    std::uint8_t ParityIndex() const { return parityIndex_; }
+    // The line setting chosen. Changed only by the operations below: the scan, the
+    // dialog's choice, the probe, the follow.
+    const LineChoice& line() const { return line_; }
+    // Its rows of the baud and parity tables (255: no row).
+    std::uint8_t BaudIndex() const { return line_.baudRow(); }
+    std::uint8_t ParityIndex() const { return line_.parityRow(); }
     // Receive ticks a reply may take beyond the fixed part, at this rate; for a port
     // behind a serial server, with the connection's round trip added (whole ticks, at
     // most kMaxTransitTicks).
@@ -102,14 +105,14 @@ public:
     void ApplyLineSettings();
     // The rows the dialog's lists hold when the user opens a port; programmed by the
     // next ApplyLineSettings (or the probe's ApplyProbeSettings).
-    void SelectLineSetting(std::uint8_t baudIndex, std::uint8_t parityIndex);
+    void SelectLineSetting(LineChoice line);
     void ApplyProbeSettings();
     // The connect phase's next line setting: the next parity, and after even the next
     // of the five probe rates; then programmed as ApplyProbeSettings does.
     void NextProbeSetting();
-    // The radio now talks at baud row baudIndex and parity parityIndex: the port and
-    // the dialog's lists follow, unless they are there already.
-    void FollowSerial(std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // The radio now talks at this line setting: the port and the dialog's lists follow,
+    // unless they are there already.
+    void FollowSerial(LineChoice line);
     // Open port n (0..9 as the dialog names it) in place of any open port; sets
     // PortNumber to n, unless the open failed and the port that was open is kept (open
     // as it was: no close is told). Reports nothing; gives the open's result.
@@ -120,11 +123,10 @@ public:
     // The devices the last OpenFirstFreePort or OpenPortNumber could not open, in the
     // order they were tried, with the cause of each.
     const std::vector<PortRefusal>& refusals() const { return refusals_; }
-    // Open port n (0..9 as the dialog names it) and program it at baud row baudIndex and
-    // parity row parityIndex (255: no row), with the receive poll on: what the port
-    // dialog's OK does with the values chosen. A failed open is left to the caller to
-    // tell; gives the open's result.
-    PortError openAndApply(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // Open port n (0..9 as the dialog names it) and program it at the line setting
+    // chosen, with the receive poll on: what the port dialog's OK does with the values
+    // chosen. A failed open is left to the caller to tell; gives the open's result.
+    PortError openAndApply(int n, LineChoice line);
     // The open port at a rate beyond the baud table (the terminal's --baud), the other
     // settings kept; false, the line as it was, when the port does not take it.
     bool setAnyRate(std::uint32_t baud);
@@ -162,9 +164,9 @@ public:
     Signal<const Notice&> notice;
 
     // The next scan (OpenFirstFreePort) tries row first and, when it opens, starts the
-    // probe from baudIndex and parityIndex (remembered from an earlier run). Used up by
-    // the first port that opens, by a scan or by the dialog.
-    void preferPort(int row, std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // probe from line (remembered from an earlier run). Used up by the first port that
+    // opens, by a scan or by the dialog.
+    void preferPort(int row, LineChoice line);
 
     // Sinks see every byte read and written from now on; removeSink before a sink dies.
     void addSink(ByteSink* sink);
@@ -217,12 +219,10 @@ private:
     std::uint8_t portNumber_ = 0;
     LineErrors lastCommErrors_ = LineErrors::None;
     std::uint32_t inQueueCount_ = 0;
-    std::uint8_t baudIndex_ = 0;
-    std::uint8_t parityIndex_ = 0;
+    LineChoice line_{0, 0};
     std::uint8_t replyTimeoutBase_ = 3;
     int preferredRow_ = 0;  // 0: none
-    std::uint8_t preferredBaud_ = 1;
-    std::uint8_t preferredParity_ = 0;
+    LineChoice preferredLine_;
     // ApplyProbeSettings keeps this from one call to the next.
     LineShown probeShown_;
 };

@@ -60,13 +60,13 @@ void PortWatch::portLost() {
         const auto now = std::chrono::steady_clock::now();
         const bool bounced = reconnectedAt_ && now - *reconnectedAt_ < kBounce;
         if (!net->carried || bounced) return;
-        lost_ = LostPort{e->key(), e->path, link_.BaudIndex(), link_.ParityIndex()};
+        lost_ = LostPort{e->key(), e->path, link_.line()};
         network_ = true;
         nextTrial_ = now + kServerRetry;
         scheduleServerRetry();
         return;
     }
-    lost_ = LostPort{e->key(), e->path, link_.BaudIndex(), link_.ParityIndex()};
+    lost_ = LostPort{e->key(), e->path, link_.line()};
     path_.watch(e->path);
 }
 
@@ -152,8 +152,8 @@ void PortWatch::reopen() {
     const LostPort was = *lost_;
     if (network_) reconnectedAt_ = std::chrono::steady_clock::now();
     stopWaiting();
-    link_.SelectLineSetting(was.baudIndex, was.parityIndex);
-    rowsChosen.notify(DialogRows{.baud = was.baudIndex, .parity = was.parityIndex});
+    link_.SelectLineSetting(was.line);
+    rowsChosen.notify(DialogRows{.baud = was.line.baudRow(), .parity = was.line.parityRow()});
     link_.ApplyLineSettings();
     if (!link_.PortHandleValid()) return;
     clock_.setTimer(TimerId::ReceivePoll, true);

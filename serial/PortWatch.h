@@ -77,8 +77,7 @@ private:
     struct LostPort {
         std::string key;   // identity, or the path
         std::string path;  // what was open
-        std::uint8_t baudIndex = 0;
-        std::uint8_t parityIndex = 0;
+        LineChoice line;
     };
 
     void portLost();

@@ -44,7 +44,6 @@ void LinkPresenter::showRows(const DialogRows& rows) {
 }
 
 void LinkPresenter::showLine(const LineShown& line) {
-    const std::string rate = line.rate != 0 ? std::to_string(line.rate) : std::string();
     std::string port = portListName();
     if (line.network) {
         // A port behind a serial server says so beside its name.
@@ -53,7 +52,7 @@ void LinkPresenter::showLine(const LineShown& line) {
             text(line.lineFixed ? Txt::PanelNetworkFixed : Txt::PanelNetwork, host_.englishMode());
     }
     host_.setText(ctl::form1::StatusPanel(1), port);
-    host_.setText(ctl::form1::StatusPanel(2), rate + "-" + line.parity + "-1");
+    host_.setText(ctl::form1::StatusPanel(2), line.text());
 }
 
 void LinkPresenter::showState(LinkState state) {

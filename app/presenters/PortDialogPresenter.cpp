@@ -50,10 +50,11 @@ void PortDialogPresenter::Seri_O_MClick() {
 void PortDialogPresenter::Button1Click() {
     using namespace ctl::serial_form;
     // Rows 0..7 name COM1..COM8, the empty ninth row COM9, no selection COM0; no
-    // selection of a setting (-1) is kept as 255.
+    // selection of a setting (-1) is no row.
     const int n = host_.index(Comb_ComNo) + 1;
-    const PortError e = link_.openAndApply(n, static_cast<std::uint8_t>(host_.index(ComboBaudRate)),
-                                           static_cast<std::uint8_t>(host_.index(ComboParity)));
+    const PortError e =
+        link_.openAndApply(n, LineChoice(static_cast<std::uint8_t>(host_.index(ComboBaudRate)),
+                                         static_cast<std::uint8_t>(host_.index(ComboParity))));
     // On failure the dialog stays up for another choice.
     if (e.failed())
         showOpenFailure(e, n);
@@ -61,14 +62,13 @@ void PortDialogPresenter::Button1Click() {
         host_.hideWindow(Win::Serial_Form);
 }
 
-PortError PortDialogPresenter::open(int n, std::uint8_t baudIndex, std::uint8_t parityIndex) {
+PortError PortDialogPresenter::open(int n, LineChoice line) {
     // The lists show the choice, as when the user picks it.
     using namespace ctl::serial_form;
-    const auto row = [](std::uint8_t index) { return index == 255 ? -1 : int{index}; };
     host_.setIndex(Comb_ComNo, n - 1);
-    host_.setIndex(ComboBaudRate, row(baudIndex));
-    host_.setIndex(ComboParity, row(parityIndex));
-    return link_.openAndApply(n, baudIndex, parityIndex);
+    host_.setIndex(ComboBaudRate, line.hasBaudRow() ? line.baudRow() : -1);
+    host_.setIndex(ComboParity, line.hasParityRow() ? line.parityRow() : -1);
+    return link_.openAndApply(n, line);
 }
 
 void PortDialogPresenter::showOpenFailure(const PortError& e, int n) {

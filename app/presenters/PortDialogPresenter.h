@@ -35,11 +35,10 @@ public:
     void Button1Click();
 
     // OK with values (a program's): the lists show the choice, then port number n (1..9
-    // as the list's rows name them, 0 for none) is reopened and programmed at baud row
-    // baudIndex and parity row parityIndex (255: no row), with status panel 3 and the
-    // receive poll as OK sets them; a failed open is left to the caller to tell
-    // (showOpenFailure).
-    PortError open(int n, std::uint8_t baudIndex, std::uint8_t parityIndex);
+    // as the list's rows name them, 0 for none) is reopened and programmed at the line
+    // setting chosen (either row may be none), with status panel 3 and the receive poll
+    // as OK sets them; a failed open is left to the caller to tell (showOpenFailure).
+    PortError open(int n, LineChoice line);
     // What OK shows when opening port n failed with e, the refusals' causes under it.
     void showOpenFailure(const PortError& e, int n);
     // Cancel: hide; nothing else changes.

@@ -40,8 +40,8 @@ const Accepted kAccepted[] = {
          EXPECT_TRUE(o.ports.empty());
          EXPECT_FALSE(o.baudIndex);
          EXPECT_FALSE(o.parityIndex);
-         EXPECT_EQ(o.lineBaudIndex(), 1);  // 9600
-         EXPECT_EQ(o.lineParityIndex(), 0);
+         EXPECT_EQ(o.line().baudRow(), 1);  // 9600
+         EXPECT_EQ(o.line().parityRow(), 0);
          EXPECT_TRUE(o.english);
          EXPECT_FALSE(o.help);
      }},
@@ -64,7 +64,7 @@ const Accepted kAccepted[] = {
      [](const CliOptions& o) {
          EXPECT_EQ(o.anyBaud, 921600u);
          EXPECT_FALSE(o.baudIndex);
-         EXPECT_EQ(o.lineBaudIndex(), 1);
+         EXPECT_EQ(o.line().baudRow(), 1);
      }},
     {"SendAtAnyRate",
      {"--baud", "250000", "--parity", "E", "send", "x"},

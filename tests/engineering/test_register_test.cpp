@@ -78,7 +78,7 @@ protected:
         host.loadLayoutDefaults();
         dev.peer = &radio;
         ASSERT_EQ(link.OpenPortNumber(1), PortErrorKind::None);
-        link.SelectLineSetting(1, 0);
+        link.SelectLineSetting(LineChoice(1, 0));
         dev.purgeLog.clear();
     }
     // Time passes for the radio and the window alike.
@@ -316,7 +316,7 @@ class RegisterWaits : public RegisterWindow, public ::testing::WithParamInterfac
 
 TEST_P(RegisterWaits, NothingIsTakenBeforeTheWaitEnds) {
     const WaitCase& c = GetParam();
-    link.SelectLineSetting(c.baudIndex, link.ParityIndex());
+    link.SelectLineSetting(LineChoice(c.baudIndex, link.ParityIndex()));
 
     face.Button5Click();
     host.advance(c.singleMs - 1);

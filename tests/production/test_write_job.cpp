@@ -9,6 +9,7 @@
 #include "sim/FakeSerialPort.h"
 #include "sim/RadioPeer.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/RequestLines.h"
 
 namespace srdo {
 namespace {
@@ -157,6 +158,35 @@ TEST_F(WriteJobRig, ARadioThatIsGoneAfterTheWriteIsSaidToBeNowhere) {
     // The PC line is left where the radio was told to be.
     EXPECT_EQ(link.BaudIndex(), 2);
     EXPECT_EQ(link.ParityIndex(), 1);
+}
+
+// The search for a radio that is gone: the whole probe from the settings written, then
+// each row beyond the probe's rates at its three parities, then the line goes back to the
+// settings written.
+TEST_F(WriteJobRig, ASearchTriesTheProbeThenTheParitiesOfEachFurtherRow) {
+    RequestLines requests(link, *bus.find(kDevice));
+    job.startReadBackWhen([&] {
+        radioOptions().fault = RadioFault::Silent;
+        requests.sent.clear();
+        return true;
+    });
+    const WriteResult r = run(fleet(), true);
+    ASSERT_TRUE(r.readBack);
+    EXPECT_EQ(r.readBack->failure, RadioFailure::NoAnswer);
+    std::vector<std::string> expected;
+    for (const char* at : {"4800-O-1", "4800-E-1"}) expected.push_back(at);
+    for (const char* rate : {"2400", "1200", "19200", "9600"})
+        for (const char* parity : {"-N-1", "-O-1", "-E-1"})
+            expected.push_back(rate + std::string(parity));
+    expected.push_back("4800-N-1");
+    expected.push_back("4800-O-1");
+    ASSERT_EQ(expected.size(), RadioApi::ConnectAttempts);
+    for (const char* rate : {"38400", "57600", "115200"})
+        for (const char* parity : {"-N-1", "-O-1", "-E-1"})
+            expected.push_back(rate + std::string(parity));
+    EXPECT_EQ(requests.lines(), expected);
+    for (const auto& s : requests.sent) EXPECT_EQ(s.code, IdentifyRequest[frame::CodeOffset]);
+    EXPECT_EQ(requests.portLine(), "4800-O-1");
 }
 
 TEST_F(WriteJobRig, AFailedWriteIsNotReadBack) {

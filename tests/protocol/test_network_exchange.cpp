@@ -99,7 +99,7 @@ TEST_F(NetworkExchange, NoTimeOutRunsWhileTheServerConnects) {
 TEST_F(NetworkExchange, ReplyTimeOutsAddTheRoundTripInWholeTicks) {
     port.connect();
     link.OpenFirstFreePort();
-    link.SelectLineSetting(1, 0);
+    link.SelectLineSetting(LineChoice(1, 0));
     link.ApplyLineSettings();
     const int local = 1 + 5;  // the 9600 row's ticks, as on a device of this machine
     struct Case {
@@ -222,9 +222,9 @@ TEST_F(NetworkExchange, AnotherSettingOnAFixedLineIsRefusedAndThePortStays) {
     port.status.lineFixed = true;
     port.connect();
     link.OpenFirstFreePort();
-    link.SelectLineSetting(1, 0);
+    link.SelectLineSetting(LineChoice(1, 0));
     link.ApplyLineSettings();  // the first setting stands for the server's
-    link.SelectLineSetting(0, 2);
+    link.SelectLineSetting(LineChoice(0, 2));
     link.ApplyLineSettings();
     EXPECT_TRUE(link.PortHandleValid());
     ASSERT_EQ(host.shown.size(), 1u);

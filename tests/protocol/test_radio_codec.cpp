@@ -137,7 +137,7 @@ class CodecShow : public Codec, public ::testing::WithParamInterface<ShowCase> {
 TEST_P(CodecShow, PutsTheRecordAndThePortSettingsIntoTheControls) {
     const ShowCase& c = GetParam();
     readRecord(codec, c.params);
-    link.SelectLineSetting(c.baudIndex, c.parityIndex);
+    link.SelectLineSetting(LineChoice(c.baudIndex, c.parityIndex));
     EXPECT_EQ(parameters.showRadioParams(), !c.id.empty());  // false: the ID is not shown
     EXPECT_EQ(host.index(ComboChnn), c.chnnRow);
     EXPECT_EQ(host.index(ComboAirBaud), c.airRow);
@@ -283,8 +283,8 @@ TEST_F(Codec, RemembersTheSerialSettingsItWrote) {
     EXPECT_FALSE(codec.serialWritten());
     ASSERT_FALSE(encode(3).empty());
     ASSERT_TRUE(codec.serialWritten());
-    EXPECT_EQ(codec.serialWritten()->baudIndex, 3);
-    EXPECT_EQ(codec.serialWritten()->parityIndex, 1);
+    EXPECT_EQ(codec.serialWritten()->baudRow(), 3);
+    EXPECT_EQ(codec.serialWritten()->parityRow(), 1);
 }
 
 struct CheckCase {

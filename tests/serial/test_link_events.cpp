@@ -127,41 +127,41 @@ TEST_F(LinkEvents, TheProbeShowsItsRowsThenItsSettingThenConnecting) {
 }
 
 TEST_F(LinkEvents, OkWithValuesOpensThenSaysConnectingThenTheSetting) {
-    EXPECT_FALSE(link.openAndApply(3, 2, 1).failed());
+    EXPECT_FALSE(link.openAndApply(3, LineChoice(2, 1)).failed());
     EXPECT_EQ(take(), (std::vector<std::string>{"connecting", "line 4800 O"}));
     EXPECT_EQ(log, (std::vector<std::string>{"poll on", "poll on"}));
     EXPECT_EQ(com(3).settings.baud, 4800u);
     // Another port: the open one is told closed first.
-    EXPECT_FALSE(link.openAndApply(1, 255, 255).failed());
+    EXPECT_FALSE(link.openAndApply(1, LineChoice(255, 255)).failed());
     EXPECT_EQ(take(),
               (std::vector<std::string>{"disconnected", "closed", "connecting", "line 9600 N"}));
     // No device behind the row: nothing changes, nothing is told.
-    EXPECT_TRUE(link.openAndApply(9, 1, 0).failed());
+    EXPECT_TRUE(link.openAndApply(9, LineChoice(1, 0)).failed());
     EXPECT_TRUE(take().empty());
     EXPECT_TRUE(link.PortHandleValid());
 }
 
 TEST_F(LinkEvents, FollowingTheRadioShowsOnlyAChangedSetting) {
-    ASSERT_FALSE(link.openAndApply(1, 1, 0).failed());
+    ASSERT_FALSE(link.openAndApply(1, LineChoice(1, 0)).failed());
     take();
-    link.FollowSerial(1, 0);
+    link.FollowSerial(LineChoice(1, 0));
     EXPECT_TRUE(take().empty());
-    link.FollowSerial(7, 2);
+    link.FollowSerial(LineChoice(7, 2));
     EXPECT_EQ(take(), (std::vector<std::string>{"rows - 7 2", "line 115200 E"}));
     link.ClosePort();
     EXPECT_EQ(take(), (std::vector<std::string>{"disconnected", "closed"}));
-    link.FollowSerial(2, 1);  // closed: the rows follow, nothing is programmed
+    link.FollowSerial(LineChoice(2, 1));  // closed: the rows follow, nothing is programmed
     EXPECT_EQ(take(), (std::vector<std::string>{"rows - 2 1"}));
 }
 
 TEST_F(LinkEvents, RefusedSettingsAndALostPortAreToldAfterTheClose) {
-    ASSERT_FALSE(link.openAndApply(2, 1, 0).failed());
+    ASSERT_FALSE(link.openAndApply(2, LineChoice(1, 0)).failed());
     take();
     com(2).rejectSettings = true;
     link.ApplyLineSettings();
     EXPECT_EQ(take(), (std::vector<std::string>{"line 9600 N", "disconnected", "closed",
                                                 "notice " + msg(Msg::PortSetError) + " "}));
-    ASSERT_FALSE(link.openAndApply(1, 1, 0).failed());
+    ASSERT_FALSE(link.openAndApply(1, LineChoice(1, 0)).failed());
     take();
     com(1).hangUp();
     link.Poll();
@@ -200,7 +200,7 @@ TEST(WatchEvents, RowsFollowTheirDevicesAndAReconnectShowsRowsSettingAndState) {
     EXPECT_EQ(events.lines, (std::vector<std::string>{"moved 11234567"}));
     events.lines.clear();
 
-    ASSERT_FALSE(link.openAndApply(2, 7, 2).failed());  // b
+    ASSERT_FALSE(link.openAndApply(2, LineChoice(7, 2)).failed());  // b
     bus.find("/dev/ttyUSB0")->hangUp();
     link.Poll();
     devices.unplug("/dev/ttyUSB0");

@@ -53,7 +53,7 @@ TEST_F(PortDialogTest, OkOpensAndProgramsTheChosenPort) {
 TEST_F(PortDialogTest, OpenWithValuesDoesWhatOkDoes) {
     com(3).settings.stopBits = 2;
 
-    EXPECT_FALSE(dialog.open(3, 2, 1).failed());  // COM3, 4800, odd
+    EXPECT_FALSE(dialog.open(3, LineChoice(2, 1)).failed());  // COM3, 4800, odd
 
     EXPECT_TRUE(com(3).isOpen);
     EXPECT_EQ(link.PortNumber(), 3);
@@ -69,7 +69,7 @@ TEST_F(PortDialogTest, OpenWithValuesDoesWhatOkDoes) {
     EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     EXPECT_TRUE(host.shown.empty());
 
-    EXPECT_FALSE(dialog.open(1, 255, 255).failed());  // no rate or parity row
+    EXPECT_FALSE(dialog.open(1, LineChoice(255, 255)).failed());  // no rate or parity row
     EXPECT_EQ(host.index(ComboBaudRate), -1);
     EXPECT_EQ(host.index(ComboParity), -1);
     EXPECT_EQ(com(1).settings, (LineSettings{9600, false, Parity::None, 8, 1}));
@@ -194,7 +194,7 @@ TEST_P(DialogFailedOpenTest, OpenWithValuesGivesTheErrorAndShowOpenFailureTellsI
     refuse(c);
     const std::uint8_t baudBefore = link.BaudIndex();
 
-    const PortError e = dialog.open(c.row + 1, 2, 1);
+    const PortError e = dialog.open(c.row + 1, LineChoice(2, 1));
 
     EXPECT_TRUE(e.failed());
     EXPECT_TRUE(host.shown.empty());

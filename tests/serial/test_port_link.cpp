@@ -54,7 +54,7 @@ TEST_P(OpenFirstFreePortTest, OpensTheFirstFreePortInOrder) {
         com(n).heldElsewhere = d == Dev::InUse;
         com(n).permissionDenied = d == Dev::Denied;
     }
-    link.SelectLineSetting(6, 2);
+    link.SelectLineSetting(LineChoice(6, 2));
 
     link.OpenFirstFreePort();
 
@@ -204,8 +204,8 @@ TEST_P(ApplyLineSettingsTest, ProgramsTheRateAndParityOfTheTables) {
     openCom(3);
     com(3).settings = {2400, true, Parity::Odd, 7, 2};
     host.setIndex(Comb_ComNo, 2);
-    link.SelectLineSetting(static_cast<std::uint8_t>(c.baudIndex),
-                           static_cast<std::uint8_t>(c.parityIndex));
+    link.SelectLineSetting(LineChoice(static_cast<std::uint8_t>(c.baudIndex),
+                                      static_cast<std::uint8_t>(c.parityIndex)));
 
     link.ApplyLineSettings();
 
@@ -233,7 +233,7 @@ TEST_F(PortLinkTest, LineSettingsThePortRefusesCloseItAndSaySo) {
     host.setIndex(Comb_ComNo, 1);
     host.setText(ctl::form1::StatusPanel(3), "Connect...");
     host.setTimer(TimerId::ReceivePoll, true);
-    link.SelectLineSetting(3, 2);
+    link.SelectLineSetting(LineChoice(3, 2));
 
     link.ApplyLineSettings();
 
@@ -283,7 +283,7 @@ TEST(PortLinkAnyRate, TheLineHoldsTheRateOnlyWhenThePortTookIt) {
     OneDevice<AnyRatePort> d;
     PortLink& link = d.link;
     EXPECT_FALSE(link.setAnyRate(250000)) << "no port open";
-    ASSERT_FALSE(link.openAndApply(1, 7, 2).failed());
+    ASSERT_FALSE(link.openAndApply(1, LineChoice(7, 2)).failed());
     const LineSettings before = link.lineSettings();
     ASSERT_EQ(before.baud, 115200u);
 
@@ -302,7 +302,7 @@ TEST(PortLinkAnyRate, TheLineHoldsTheRateOnlyWhenThePortTookIt) {
 
 TEST(PortLinkAnyRate, APortOfTheTableRatesOnlyRefuses) {
     OneDevice<FakeSerialPort> d;
-    ASSERT_FALSE(d.link.openAndApply(1, 1, 0).failed());
+    ASSERT_FALSE(d.link.openAndApply(1, LineChoice(1, 0)).failed());
     EXPECT_FALSE(d.link.setAnyRate(250000));
     EXPECT_EQ(d.link.lineSettings().baud, 9600u);
 }
@@ -355,8 +355,8 @@ TEST_P(ApplyProbeSettingsTest, ProgramsOneProbeStep) {
     const ProbeCase& c = GetParam();
     openCom(2);
     com(2).settings = {c.portRate, false, Parity::None, 8, 2};
-    link.SelectLineSetting(static_cast<std::uint8_t>(c.baudIndex),
-                           static_cast<std::uint8_t>(c.parityIndex));
+    link.SelectLineSetting(LineChoice(static_cast<std::uint8_t>(c.baudIndex),
+                                      static_cast<std::uint8_t>(c.parityIndex)));
 
     link.ApplyProbeSettings();
 
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplyProbeSettingsTest,
                          ByName());
 
 TEST_F(PortLinkTest, ProbeOnAClosedPortStillShowsItsChoiceAndReportsNothing) {
-    link.SelectLineSetting(2, 1);
+    link.SelectLineSetting(LineChoice(2, 1));
     link.ApplyProbeSettings();
     EXPECT_EQ(panel(1), "");  // PortNumber 0 selects no row
     EXPECT_EQ(host.index(Comb_ComNo), -1);
