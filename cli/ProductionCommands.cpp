@@ -115,9 +115,10 @@ int commandBatch(Session& s) {
                          .c_str());
     };
     if (!batch.start()) {
-        std::fprintf(stderr, "%s\n",
-                     messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
-                         .c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
+                .c_str());
         return kExitFailed;
     }
     if (!batch.leftReserved().empty()) {
@@ -139,9 +140,10 @@ int commandBatch(Session& s) {
         });
     printSummary();
     if (batch.problem()) {
-        std::fprintf(stderr, "%s\n",
-                     messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
-                         .c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            messageText(Msg::BatchProblem, english, batchProblemText(batch.problem(), english))
+                .c_str());
         return kExitFailed;
     }
     if (batch.failed() > 0) return kExitFailed;

@@ -77,7 +77,8 @@ bool Session::openPort() {
     const PortError opened = link.openAndApply(1, options.line());
     const bool english = console.englishMode();
     // The message with the refusals' causes under it.
-    if (opened.failed()) console.tell(openFailureNotice(link.refusals(), table.device(1), opened, english));
+    if (opened.failed())
+        console.tell(openFailureNotice(link.refusals(), table.device(1), opened, english));
     if (!link.PortHandleValid()) {
         // Opened, but the line settings were refused.
         if (!opened.failed())
@@ -114,7 +115,8 @@ bool Session::awaitServer() {
 }
 
 void Session::explainRefusals() {
-    for (const std::string& line : refusalLines(link.refusals(), console.englishMode())) console.explain(line);
+    for (const std::string& line : refusalLines(link.refusals(), console.englishMode()))
+        console.explain(line);
 }
 
 bool Session::run(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -356,9 +356,9 @@ void BatchRun::onWritten(Worker& w, const WriteResult& r) {
     else
         w.sameIds = {w.newId, rec.oldId};
     const BatchOutcome outcome{.refused = std::nullopt, .written = r};
-    rec.state = rec.ok                  ? RecordState::Ok
+    rec.state = rec.ok                   ? RecordState::Ok
                 : outcome.verifyFailed() ? RecordState::VerifyFailed
-                                        : RecordState::Failed;
+                                         : RecordState::Failed;
     rec.result = reportResultText(outcome);
     w.found.reset();
     record(w, rec, outcome);

@@ -244,8 +244,7 @@ bool ReportReader::take(std::string_view line, bool ended) {
     const std::string& id = (*f)[kNewIdColumn];
     const std::string& word = (*f)[kStateColumn];
     const auto state = stateOfWord(word);
-    if (!state)
-        return refuseLine(problemOf(ReportProblemCode::BadState, word), ended);
+    if (!state) return refuseLine(problemOf(ReportProblemCode::BadState, word), ended);
     if (!id.empty() && !sixDigits(id))
         // Never guess past a damaged line: a reused ID is worse than a stop.
         return refuseLine(problemOf(ReportProblemCode::BadId, id), ended);
@@ -295,33 +294,28 @@ bool BatchReport::open(const std::string& path) {
     problem_ = {};
     highest_.reset();
     leftReserved_.clear();
-    auto said = [](ReportProblemCode code, int err) {
-        return problemOf(code, systemError(err));
-    };
+    auto said = [](ReportProblemCode code, int err) { return problemOf(code, systemError(err)); };
 
     // Whatever is not a regular file is refused before it is opened: a fifo or a device
     // would be read forever, or opening it would act on it.
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (!existed && errno != ENOENT) return refuse(said(ReportProblemCode::CannotRead, errno));
-    if (existed && !S_ISREG(st.st_mode))
-        return refuse(problemOf(ReportProblemCode::NotPlainFile));
+    if (existed && !S_ISREG(st.st_mode)) return refuse(problemOf(ReportProblemCode::NotPlainFile));
 
     fd_ =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) return refuse(said(ReportProblemCode::CannotWrite, errno));
     // What was opened is what was looked at (nothing swapped a fifo in meanwhile).
     if (::fstat(fd_, &st) != 0) return refuse(said(ReportProblemCode::CannotRead, errno));
-    if (!S_ISREG(st.st_mode))
-        return refuse(problemOf(ReportProblemCode::NotPlainFile));
+    if (!S_ISREG(st.st_mode)) return refuse(problemOf(ReportProblemCode::NotPlainFile));
     ::fcntl(fd_, F_SETFL, O_APPEND);
 
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err != EWOULDBLOCK)
             return refuse(problemOf(ReportProblemCode::CannotLock, systemError(err)));
-        if (const auto holder = findLockHolder(path))
-        {
+        if (const auto holder = findLockHolder(path)) {
             ReportProblem p = problemOf(ReportProblemCode::InUseBy, holder->name);
             p.holderPid = holder->pid;
             return refuse(p);
@@ -350,7 +344,8 @@ bool BatchReport::open(const std::string& path) {
     if (reader.empty()) {
         if (!write(csvLine(batchReportColumns()) + "\n")) return refuse(problem_);
         // A new file's name is on disk too, not only its bytes.
-        if (const int err = syncFolderOf(path)) return refuse(said(ReportProblemCode::CannotWrite, err));
+        if (const int err = syncFolderOf(path))
+            return refuse(said(ReportProblemCode::CannotWrite, err));
     } else if (reader.needsLineEnd()) {
         // The last line is whole: end it, so the next line is one of its own.
         if (!write("\n")) return refuse(problem_);

@@ -18,8 +18,8 @@ WriteResult::Said lostSaid(const WriteResult& r) {
 // The states a report line may give, as it writes them.
 std::string statesText() {
     std::string out;
-    for (RecordState s : {RecordState::Reserved, RecordState::Ok, RecordState::Failed,
-                          RecordState::VerifyFailed}) {
+    for (RecordState s :
+         {RecordState::Reserved, RecordState::Ok, RecordState::Failed, RecordState::VerifyFailed}) {
         if (!out.empty()) out += ", ";
         out += stateWord(s);
     }
@@ -39,9 +39,9 @@ std::string lineProblemText(const ReportProblem& p, bool english) {
         case ReportProblemCode::LineBreak:
             return std::string(text(Txt::ReportLineBreak, english));
         case ReportProblemCode::FieldCount:
-            return fillText(text(Txt::ReportFieldCount, english),
-                            {std::to_string(p.fieldCount),
-                             std::to_string(batchReportColumns().size())});
+            return fillText(
+                text(Txt::ReportFieldCount, english),
+                {std::to_string(p.fieldCount), std::to_string(batchReportColumns().size())});
         case ReportProblemCode::BadState:
             return fillText(text(Txt::ReportBadState, english), {p.found, statesText()});
         case ReportProblemCode::BadId:

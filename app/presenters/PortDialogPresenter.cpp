@@ -73,7 +73,8 @@ PortError PortDialogPresenter::open(int n, LineChoice line) {
 
 void PortDialogPresenter::showOpenFailure(const PortError& e, int n) {
     // Under the message, why the device was refused (who holds it, the group to join).
-    const Notice failure = openFailureNotice(link_.refusals(), link_.table().device(n), e, host_.englishMode());
+    const Notice failure =
+        openFailureNotice(link_.refusals(), link_.table().device(n), e, host_.englishMode());
     host_.messageWithDetail(failure.id, failure.arg, failure.detail);
 }
 

@@ -99,8 +99,9 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        report =
-            (std::filesystem::temp_directory_path() / ("srdo-ledger-" + name + ".csv")).string();
+        report = (std::filesystem::temp_directory_path() /
+                  ("srdo-ledger-" + std::to_string(::getpid()) + "-" + name + ".csv"))
+                     .string();
         std::filesystem::remove(report);
     }
     void TearDown() override { std::filesystem::remove(report); }
@@ -277,9 +278,10 @@ TEST_F(Ledger, ASecondRunOnTheReportIsRefusedBeforeAnyPortOpens) {
     ASSERT_TRUE(run->start());
     auto second = makeRun({"/dev/ttyUSB1"});
     EXPECT_FALSE(second->start());
-    EXPECT_NE(batchProblemText(second->problem(), true).find("another batch run uses this report: process " +
-                                   std::to_string(::getpid())),
-              std::string::npos)
+    EXPECT_NE(
+        batchProblemText(second->problem(), true)
+            .find("another batch run uses this report: process " + std::to_string(::getpid())),
+        std::string::npos)
         << batchProblemText(second->problem(), true);
     for (int n = 0; n < 100; ++n) tick(*second);
     EXPECT_EQ(other.opens, 0);
@@ -312,7 +314,9 @@ TEST_F(Ledger, NoReservationOnDiskNothingToTheRadio) {
         tickUntil(*run, [&] { return run->done(); });
         if (!run->done()) ::_exit(4);
         if (radio.gotAnyWrite()) ::_exit(5);
-        if (batchProblemText(run->problem(), true) != report + ": cannot write: " + std::strerror(EFBIG)) ::_exit(6);
+        if (batchProblemText(run->problem(), true) !=
+            report + ": cannot write: " + std::strerror(EFBIG))
+            ::_exit(6);
         ::_exit(0);
     }
     int status = 0;

@@ -99,7 +99,8 @@ TEST(BatchNoIdsLeft, AStartWithNoIdLeftIsRefusedInTheLanguageInForce) {
             if (c.lastInReport) {
                 config.reportPath = dir + "/report" + std::to_string(++n) + ".csv";
                 BatchReport report;
-                ASSERT_TRUE(report.open(config.reportPath)) << reportProblemText(report.problem(), true);
+                ASSERT_TRUE(report.open(config.reportPath))
+                    << reportProblemText(report.problem(), true);
                 BatchRecord r;
                 r.time = "2026-12-17T08:15:03Z";
                 r.newId = c.lastInReport;

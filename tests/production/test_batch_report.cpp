@@ -44,8 +44,9 @@ protected:
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        path_ =
-            (std::filesystem::temp_directory_path() / ("srdo-report-" + name + ".csv")).string();
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("srdo-report-" + std::to_string(::getpid()) + "-" + name + ".csv"))
+                    .string();
         std::filesystem::remove(path_);
     }
     void TearDown() override { std::filesystem::remove(path_); }
@@ -334,10 +335,10 @@ TEST_F(ReportFile, OneRunAtATimeAndAKilledHolderFreesIt) {
     BatchReport second;
     EXPECT_FALSE(second.open(path_));
     EXPECT_EQ(said(second), path_ + ": another batch run uses this report: process " +
-                                  std::to_string(::getpid()) + " (" + commandName() + ")");
+                                std::to_string(::getpid()) + " (" + commandName() + ")");
     EXPECT_FALSE(second.open(path_));
-    EXPECT_NE(said(second, false).find("另一个批量写参数正在使用此报告: 进程 " +
-                                       std::to_string(::getpid())),
+    EXPECT_NE(said(second, false)
+                  .find("另一个批量写参数正在使用此报告: 进程 " + std::to_string(::getpid())),
               std::string::npos)
         << said(second, false);
     EXPECT_FALSE(second.append(record("000101", "ok")));
