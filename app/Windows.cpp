@@ -36,6 +36,15 @@ template <class W>
 void fixSize(W* w) {
     w->setFixedSize(w->size());
 }
+
+// A layout's style sheet (its fonts and colours) is kept in the layout as the property
+// deferredStyleSheet and put on the window once the window is built: every control is
+// then styled once, instead of at its creation under a styled window and again at each
+// move to another parent (the scroll area, a change of window flags), which took most
+// of the time to the first window.
+void takeStyleSheet(QWidget* w) {
+    w->setStyleSheet(w->property("deferredStyleSheet").toString());
+}
 }  // namespace
 
 void placeOnScreen(QWidget* w, QPoint at) {
@@ -94,6 +103,7 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     scroll->setWidgetResizable(true);
     scroll->setWidget(client_);
     setCentralWidget(scroll);
+    takeStyleSheet(this);
     client_->installEventFilter(this);
     // The layout's place on the screen; its size follows the controls.
     move(270, 124);
@@ -276,6 +286,7 @@ LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    takeStyleSheet(this);
     move(531, 278);
     fixSize(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -284,6 +295,7 @@ LanguageWindow::~LanguageWindow() = default;
 
 SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
     ui_->setupUi(this);
+    takeStyleSheet(this);
     setModal(false);
     fixSize(this);
     layoutSize_ = size();
@@ -319,6 +331,7 @@ ProgressWindow::ProgressWindow() : ui_(std::make_unique<Ui::Form_Progress>()) {
     ui_->setupUi(this);
     // A title bar without any button: no system menu, no minimise, maximise or close.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    takeStyleSheet(this);
 }
 ProgressWindow::~ProgressWindow() = default;
 
@@ -331,6 +344,7 @@ AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    takeStyleSheet(this);
     setModal(false);
     fixSize(this);
     ui_->Label1->adjustSize();
@@ -343,6 +357,7 @@ TestWindow::TestWindow() : ui_(std::make_unique<Ui::FormTest>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    takeStyleSheet(this);
     fixSize(this);
 }
 TestWindow::~TestWindow() = default;

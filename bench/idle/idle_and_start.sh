@@ -61,10 +61,13 @@ start_until_window() {
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 holds_pty() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $pty\$"; }
 
-# Start to the first window, each program several times (the first run warms the caches).
-for prog in srdo cutecom; do
-  times=()
-  for _ in $(seq "$starts"); do
+# Start to the first window, each program several times, in turns (srdo, CuteCom, srdo,
+# ...) so that a change in the machine's load falls on both alike; the first turn warms
+# the caches. Beside the wall time, the CPU time the process used until its window showed
+# (less moved by other work on the machine).
+srdo_times=(); cutecom_times=(); srdo_cpu=(); cutecom_cpu=()
+for _ in $(seq "$starts"); do
+  for prog in srdo cutecom; do
     fresh_home
     if [ "$prog" = srdo ]; then
       start_until_window "$bin/srdo" --language en
@@ -72,10 +75,15 @@ for prog in srdo cutecom; do
       cutecom_session
       start_until_window cutecom
     fi
-    times+=("$took_ms")
+    cpu_ms=$(($(cpu_ns "$started") / 1000000))
+    eval "${prog}_times+=(\"$took_ms\"); ${prog}_cpu+=(\"$cpu_ms\")"
     kill "$started"; wait "$started" 2>/dev/null || true
   done
-  echo "start_to_window_${prog}: $(printf '%s\n' "${times[@]}" | median) ms (median of $starts)"
+done
+for prog in srdo cutecom; do
+  eval "t=(\"\${${prog}_times[@]}\"); c=(\"\${${prog}_cpu[@]}\")"
+  echo "start_to_window_${prog}: $(printf '%s\n' "${t[@]}" | median) ms (median of $starts)"
+  echo "start_cpu_${prog}: $(printf '%s\n' "${c[@]}" | median) ms (median of $starts)"
 done
 
 # A quiet open port: CPU seconds per second of wall time.
