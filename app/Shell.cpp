@@ -60,7 +60,7 @@ Shell::Shell(bool english, SerialPort& port, PortTable& table)
     portHoldOff_.setTimerType(Qt::PreciseTimer);
     connect(&portHoldOff_, &QTimer::timeout, this, [this] { watchPort(); });
     // A closed descriptor is never watched; its number may come back for another port.
-    portClosed_ = station_->link.closed.connect([this] { dropPortNotifier(); });
+    portClosed_ = station_->link().closed.connect([this] { dropPortNotifier(); });
     for (QWidget* w : windows_->creationOrder()) w->installEventFilter(this);
     addCaptureAndChart();
     addProductionItems();
@@ -70,8 +70,8 @@ Shell::Shell(bool english, SerialPort& port, PortTable& table)
     const QSignalBlocker quiet(verifyItem_);
     verifyItem_->setChecked(loadVerifyAfterWrite());
     // The port that was open last, with its line settings, is what a later run starts from.
-    lastPortKept_ = station_->link.closed.connect([this] {
-        const PortLink& link = station_->link;
+    lastPortKept_ = station_->link().closed.connect([this] {
+        const PortLink& link = station_->link();
         const PortEntry* e = link.table().entry(link.PortNumber());
         if (!e || e->path.empty() || e->path == forgotten_) return;
         lastPort_.portKey = e->key();
@@ -100,8 +100,8 @@ Shell::~Shell() {
 }
 
 Shell::PortInterest Shell::portInterest() const {
-    if (ending_ || !station_ || station_->link.Descriptor() < 0) return PortInterest::None;
-    if (station_->radio.awaitingReply()) return PortInterest::Reply;
+    if (ending_ || !station_ || station_->link().Descriptor() < 0) return PortInterest::None;
+    if (station_->radio().awaitingReply()) return PortInterest::Reply;
     // CollectArrivals reads only while the receive poll runs; then nothing else owns the
     // line.
     // A resting poll is woken by the port.
@@ -115,8 +115,8 @@ void Shell::restQuietPoll() {
     // A quiet line costs nothing: the receive poll rests and the port is watched; the
     // first byte (or the device going) wakes it, and it ticks on in its own rhythm.
     // Only a port with a descriptor to watch can wake it.
-    if (station_->terminal.monitor().quiet() && station_->link.Descriptor() >= 0 &&
-        !station_->radio.awaitingReply())
+    if (station_->terminal().monitor().quiet() && station_->link().Descriptor() >= 0 &&
+        !station_->radio().awaitingReply())
         host_->restTimer(TimerId::ReceivePoll);
 }
 
@@ -129,13 +129,13 @@ void Shell::dropPortNotifier() {
 
 void Shell::watchPort() {
     // Someone counts quiet polls again (a link test started): the poll ticks.
-    if (host_->timerResting(TimerId::ReceivePoll) && !station_->terminal.monitor().quiet())
+    if (host_->timerResting(TimerId::ReceivePoll) && !station_->terminal().monitor().quiet())
         host_->wakeTimer(TimerId::ReceivePoll);
     if (portInterest() == PortInterest::None) {
         if (portNotifier_) portNotifier_->setEnabled(false);
         return;
     }
-    const int fd = station_->link.Descriptor();
+    const int fd = station_->link().Descriptor();
     if (portNotifier_ && portNotifier_->socket() != fd) dropPortNotifier();
     if (!portNotifier_) {
         portNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -150,14 +150,14 @@ void Shell::portReadable() {
     std::chrono::microseconds wait{0};
     switch (portInterest()) {
         case PortInterest::Reply:
-            guarded([&] { station_->radio.onReadable(); });
-            wait = station_->radio.replyWait();  // the rest of a partial reply
+            guarded([&] { station_->radio().onReadable(); });
+            wait = station_->radio().replyWait();  // the rest of a partial reply
             break;
         case PortInterest::Arrivals:
             // A stream is read at most every kArrivalPoll, as the arrival times are
             // kept; a quiet line costs nothing.
             host_->wakeTimer(TimerId::ReceivePoll);
-            if (arrivalReads_) guarded([&] { station_->terminal.monitor().CollectArrivals(); });
+            if (arrivalReads_) guarded([&] { station_->terminal().monitor().CollectArrivals(); });
             wait = kArrivalPoll;
             break;
         case PortInterest::None:
@@ -198,10 +198,10 @@ void Shell::wire() {
     on(f1.FileRead, &QAction::triggered, [&st] { st.Speed_RClick(); });
     on(f1.Speed_W, &QToolButton::clicked, [this] { writeClick(); });
     on(f1.FileWrite, &QAction::triggered, [this] { writeClick(); });
-    on(f1.Speed_O, &QToolButton::clicked, [&st] { st.dialog.Speed_OClick(); });
-    on(f1.Seri_O_M, &QAction::triggered, [&st] { st.dialog.Seri_O_MClick(); });
-    on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link.closeByUser(); });
-    on(f1.Seri_C_M, &QAction::triggered, [&st] { st.link.closeByUser(); });
+    on(f1.Speed_O, &QToolButton::clicked, [&st] { st.portDialog().Speed_OClick(); });
+    on(f1.Seri_O_M, &QAction::triggered, [&st] { st.portDialog().Seri_O_MClick(); });
+    on(f1.Speed_C, &QToolButton::clicked, [&st] { st.link().closeByUser(); });
+    on(f1.Seri_C_M, &QAction::triggered, [&st] { st.link().closeByUser(); });
     on(f1.BitBtn1, &QPushButton::clicked, [this] { Help_A_MClick(); });
     on(f1.Help_A_M, &QAction::triggered, [this] { Help_A_MClick(); });
     on(f1.Test_M, &QAction::triggered, [this] { Test_MClick(); });
@@ -209,38 +209,38 @@ void Shell::wire() {
     on(f1.FileExit, &QAction::triggered, [this] { ExitSequence(); });
     windows_->Form1->onClose = [this] { ExitSequence(); };
     on(f1.SpeedButton1, &QToolButton::clicked, [this] { SpeedButton1Click(); });
-    on(f1.SpeedButton2, &QToolButton::clicked, [&st] { st.unlock.revealNow(); });
-    on(f1.Panel10, &ClickPanel::clicked, [&st] { st.unlock.revealClick(); });
-    on(f1.Panel11, &ClickPanel::clicked, [&st] { st.unlock.armClick(); });
+    on(f1.SpeedButton2, &QToolButton::clicked, [&st] { st.unlockGesture().revealNow(); });
+    on(f1.Panel10, &ClickPanel::clicked, [&st] { st.unlockGesture().revealClick(); });
+    on(f1.Panel11, &ClickPanel::clicked, [&st] { st.unlockGesture().armClick(); });
 
     // Data terminal. A check box's handler runs on every change of its state, also
     // when code sets it.
-    on(f1.Button1, &QPushButton::clicked, [&st] { st.terminal.toggleDisplayPause(); });
-    on(f1.Button_ClrRecMemo, &QPushButton::clicked, [&st] { st.terminal.clearReceiveText(); });
-    on(f1.Button3, &QPushButton::clicked, [&st] { st.terminal.resetCounts(); });
-    on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal.sendOnce(); });
-    on(f1.Button_ClrTrttMemo, &QPushButton::clicked, [&st] { st.terminal.clearSendText(); });
+    on(f1.Button1, &QPushButton::clicked, [&st] { st.terminal().toggleDisplayPause(); });
+    on(f1.Button_ClrRecMemo, &QPushButton::clicked, [&st] { st.terminal().clearReceiveText(); });
+    on(f1.Button3, &QPushButton::clicked, [&st] { st.terminal().resetCounts(); });
+    on(f1.Button_ManulTrtt, &QPushButton::clicked, [&st] { st.terminal().sendOnce(); });
+    on(f1.Button_ClrTrttMemo, &QPushButton::clicked, [&st] { st.terminal().clearSendText(); });
     on(f1.Check_AutoTrtt, &QCheckBox::toggled,
-       [&st] { st.terminalPresenter.Check_AutoTrttClick(); });
+       [&st] { st.terminalPresenter().Check_AutoTrttClick(); });
     // The period is taken when the field is left or Enter pressed, not at each key.
     on(f1.Edit_TrttPerio, &QLineEdit::editingFinished,
-       [&st] { st.terminalPresenter.Edit_TrttPerioExit(); });
+       [&st] { st.terminalPresenter().Edit_TrttPerioExit(); });
     on(f1.PanelTrttTest, &ClickPanel::clicked, [this, &st] {
-        st.terminal.toggleErrorRateRun();
+        st.terminal().toggleErrorRateRun();
         // A new run starts the chart afresh.
         if (chart_ && host_->lowered(ctl::form1::PanelTrttTest))
-            chart_->setRecords(st.terminal.test().records());
+            chart_->setRecords(st.terminal().test().records());
     });
-    chartFeed_ = st.terminal.test().packetJudged.connect([this](const PacketRecord& r) {
+    chartFeed_ = st.terminal().test().packetJudged.connect([this](const PacketRecord& r) {
         if (chart_) chart_->add(r);
     });
 
     // Port settings dialog.
     auto* sf = windows_->Serial_Form.get();
     on(sf->findChild<QPushButton*>("Button1"), &QPushButton::clicked,
-       [&st] { st.dialog.Button1Click(); });
+       [&st] { st.portDialog().Button1Click(); });
     on(sf->findChild<QPushButton*>("Button2"), &QPushButton::clicked,
-       [&st] { st.dialog.Button2Click(); });
+       [&st] { st.portDialog().Button2Click(); });
     on(sf->findChild<QPushButton*>("Button_NetPort"), &QPushButton::clicked,
        [this] { NetPortClick(); });
 
@@ -269,7 +269,7 @@ void Shell::NetPortClick() {
     netPort_->setAttribute(Qt::WA_DeleteOnClose);
     netPort_->onOk = [this](const NetPortChoice& c) {
         bool listed = false;
-        guarded([&] { listed = station_->dialog.addNetPortClick(table_, c); });
+        guarded([&] { listed = station_->portDialog().addNetPortClick(table_, c); });
         return listed;
     };
     netPort_->show();
@@ -342,7 +342,7 @@ void Shell::addProductionItems() {
     item(edit, nullptr, Txt::MenuBatch, "EditBatch", [this] { EditBatchClick(); });
 
     Station& st = *station_;
-    verify_ = std::make_unique<WriteJob>(*host_, st.link, st.radio);
+    verify_ = std::make_unique<WriteJob>(*host_, st.link(), st.radio());
     // A verified write says nothing of its own success (writeClick): the read-back
     // waits only while some other box is open.
     verify_->startReadBackWhen([] { return QApplication::activeModalWidget() == nullptr; });
@@ -350,11 +350,11 @@ void Shell::addProductionItems() {
         verify_->readBackBegun.connect([this](bool searching) { showReadBack(searching); });
     verifyDone_ = verify_->done.connect([this](const WriteResult& r) {
         verifyProgress_.reset();
-        station_->engine.RestoreDataTimers();
+        station_->exchange().RestoreDataTimers();
         host_->hideWindow(Win::Form_Progress);
         if (!r.readBack) return;
         // The form shows what the radio holds now, not what was sent to it.
-        if (r.readBack->ok()) station_->parameters.showRadioParams();
+        if (r.readBack->ok()) station_->parameters().showRadioParams();
         const auto said = writeMessages(r, host_->englishMode());
         for (const auto& m : said) host_->message(m.id, m.arg);
         if (r.ok()) host_->message(Msg::VerifyCorrect);
@@ -366,7 +366,7 @@ void Shell::showReadBack(bool searching) {
     host_->setText(ctl::progress::Window, text(Txt::VerifyCaption, en));
     host_->setText(ctl::progress::Label1,
                    text(searching ? Txt::RecoveryLabel : Txt::VerifyLabel, en));
-    verifyProgress_ = station_->radio.progress.connect([this](const RadioProgress& p) {
+    verifyProgress_ = station_->radio().progress.connect([this](const RadioProgress& p) {
         if (p.begun) host_->setMaximum(ctl::progress::ProgressBar1, p.maximum);
         host_->setPosition(ctl::progress::ProgressBar1, p.position);
     });
@@ -375,15 +375,15 @@ void Shell::showReadBack(bool searching) {
 
 void Shell::writeClick() {
     Station& st = *station_;
-    const bool verify = verifyAfterWrite() && !st.radio.running();
+    const bool verify = verifyAfterWrite() && !st.radio().running();
     if (verify) {
-        const RadioCodec::Snapshot snap = st.codec.TakeWriteSet(st.parameters.chosen());
+        const RadioCodec::Snapshot snap = st.writeSet();
         if (!snap.problem) verify_->verifyNextWrite(snap.values);
     }
     // One outcome: the read-back's, so the write's own "Write correct!" stays unsaid.
     st.Speed_WClick(verify);
     // A write that was refused or did not start is not read back later.
-    if (verify && !st.radio.running() && !verify_->readingBack()) verify_->cancel();
+    if (verify && !st.radio().running() && !verify_->readingBack()) verify_->cancel();
 }
 
 void Shell::setVerifyAfterWrite(bool on) {
@@ -414,9 +414,9 @@ bool Shell::saveProfileTo(const QString& path) {
     Station& st = *station_;
     // The values a write would send, but the ID (no part of a profile); a field a write
     // could not send is named instead.
-    const WriteChoice chosen = st.parameters.chosen();
+    const WriteChoice chosen = st.parameters().chosen();
     for (int step : {2, 0, 3}) {  // channel, air rate, serial settings
-        if (auto problem = st.codec.WriteValueProblem(step, chosen)) {
+        if (auto problem = st.codec().WriteValueProblem(step, chosen)) {
             host_->message(*problem);
             return false;
         }
@@ -433,7 +433,7 @@ bool Shell::saveProfileTo(const QString& path) {
     p.serialBaud = static_cast<std::uint8_t>(host_->index(f::ComboRadioSerBaud));
     p.serialParity = static_cast<std::uint8_t>(host_->index(f::ComboRadioParity));
     // The model of the radio read last, when one was read.
-    if (KnownModelCode(st.codec.params().ModelCode)) p.model = st.codec.params().ModelCode;
+    if (KnownModelCode(st.lastModelCode())) p.model = st.lastModelCode();
     if (auto e = saveProfile(path.toStdString(), p)) {
         host_->message(Msg::ProfileProblem, profileErrorArg(*e, host_->englishMode()));
         return false;
@@ -451,7 +451,7 @@ bool Shell::loadProfileFrom(const QString& path) {
     }
     const Profile& p = std::get<Profile>(loaded);
     // Against the radio read last: a profile for another model fills nothing.
-    const std::uint8_t model = st.codec.params().ModelCode;
+    const std::uint8_t model = st.lastModelCode();
     if (KnownModelCode(model)) {
         if (auto e = checkModel(p, path.toStdString(), model)) {
             host_->message(Msg::ProfileProblem, profileErrorArg(*e, en));
@@ -477,15 +477,15 @@ void Shell::EditBatchClick() {
             const Station& st = *station_;
             std::vector<ScanPort> ports;
             for (int n = 1; n <= 8; ++n) {
-                const std::string dev = st.link.table().device(n);
+                const std::string dev = st.link().table().device(n);
                 if (dev.empty()) continue;
-                if (st.link.PortHandleValid() && st.link.PortNumber() == n) continue;
+                if (st.link().PortHandleValid() && st.link().PortNumber() == n) continue;
                 ports.push_back(ScanPort{dev, n});
             }
             return ports;
         };
         batch_->heldByMain = [this]() -> std::optional<ScanPort> {
-            const PortLink& link = station_->link;
+            const PortLink& link = station_->link();
             if (!link.PortHandleValid()) return std::nullopt;
             const std::string dev = link.table().device(link.PortNumber());
             if (dev.empty()) return std::nullopt;  // COM9, the dialog's empty row
@@ -507,7 +507,7 @@ void Shell::receiveMenu(const QPoint& at) {
     host_->flushMemos();  // Copy and Select All take everything received so far
     std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
     menu->addSeparator();
-    ReceiveView view = station_->terminal.monitor().view();
+    ReceiveView view = station_->terminal().monitor().view();
     QAction* stamps = menu->addAction(q(Txt::MenuTimestamps));
     stamps->setObjectName(QStringLiteral("ReceiveTimestamps"));
     stamps->setCheckable(true);
@@ -537,7 +537,7 @@ void Shell::receiveMenu(const QPoint& at) {
 }
 
 void Shell::setReceiveView(const ReceiveView& view) {
-    ReceiveMonitor& monitor = station_->terminal.monitor();
+    ReceiveMonitor& monitor = station_->terminal().monitor();
     if (!(monitor.view() == view)) saveReceiveView(view, settingsFile_);
     monitor.setView(view);
     arrivalReads_ = view.timestamps || view.packets;
@@ -551,8 +551,8 @@ void Shell::useSettingsFile(const QString& file) {
         verifyItem_->setChecked(loadVerifyAfterWrite(file));
     }
     remembering_ = true;
-    station_->terminal.monitor().setView(loadReceiveView(file));
-    setReceiveView(station_->terminal.monitor().view());
+    station_->terminal().monitor().setView(loadReceiveView(file));
+    setReceiveView(station_->terminal().monitor().view());
     applyRemembered(loadRemembered(file));
 }
 
@@ -561,12 +561,13 @@ void Shell::applyRemembered(const Remembered& r) {
     if (r.receiveHex) host_->setChecked(f1::Check_RecHex, *r.receiveHex);
     if (r.autoClear) host_->setChecked(f1::Check_AutoClr, *r.autoClear);
     if (r.sendHex) host_->setChecked(f1::Check_TrttHex, *r.sendHex);
-    if (r.period) station_->terminal.sender().setPeriod(*r.period);
+    if (r.period) station_->terminal().sender().setPeriod(*r.period);
     // The network ports added in earlier runs come after the --port paths.
     if (r.netPorts)
-        for (const std::string& address : *r.netPorts) station_->dialog.listPort(table_, address);
+        for (const std::string& address : *r.netPorts)
+            station_->portDialog().listPort(table_, address);
     // A port that is not there now leaves the dialog and the probe as they are.
-    PortLink& link = station_->link;
+    PortLink& link = station_->link();
     if (const int row = link.table().rowOf(r.portKey); row > 0) {
         using namespace ctl::serial_form;
         host_->setIndex(Comb_ComNo, row - 1);
@@ -595,7 +596,7 @@ Remembered Shell::remembered() const {
     r.autoClear = host_->checked(f1::Check_AutoClr);
     r.sendHex = host_->checked(f1::Check_TrttHex);
     // The period in force, not a text in the field that is none.
-    if (const std::int32_t ms = station_->terminal.sender().periodMs(); ms >= 0)
+    if (const std::int32_t ms = station_->terminal().sender().periodMs(); ms >= 0)
         r.period = std::to_string(ms);
     for (const QWidget* w : {static_cast<const QWidget*>(windows_->Form1.get()),
                              static_cast<const QWidget*>(windows_->Serial_Form.get()),
@@ -609,8 +610,8 @@ Remembered Shell::remembered() const {
 }
 
 void Shell::watchDevices(PortTable& table, DeviceSource& source) {
-    watch_ = std::make_unique<PortWatch>(*host_, station_->link, table, source);
-    station_->linkPresenter.watch(*watch_);
+    watch_ = std::make_unique<PortWatch>(*host_, station_->link(), table, source);
+    station_->linkPresenter().watch(*watch_);
     for (const int fd : watch_->fds()) {
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this,
@@ -620,7 +621,7 @@ void Shell::watchDevices(PortTable& table, DeviceSource& source) {
 
 void Shell::updateCaptureItems() {
     auto* main = windows_->Form1.get();
-    const bool running = station_->terminal.capture().running();
+    const bool running = station_->terminal().capture().running();
     if (auto* a = main->findChild<QAction*>(QStringLiteral("FileStopCapture")))
         a->setEnabled(running);
 }
@@ -636,13 +637,13 @@ void Shell::FileCaptureClick() {
     const auto answer =
         QMessageBox::question(main, QCoreApplication::applicationName(),
                               q(Txt::CaptureAskLog).replace(QStringLiteral("%1"), log));
-    station_->terminal.capture().start(raw.toStdString(),
-                                       answer == QMessageBox::Yes ? log.toStdString() : "");
+    station_->terminal().capture().start(raw.toStdString(),
+                                         answer == QMessageBox::Yes ? log.toStdString() : "");
     updateCaptureItems();
 }
 
 void Shell::FileStopCaptureClick() {
-    station_->terminal.capture().stop();
+    station_->terminal().capture().stop();
     updateCaptureItems();
 }
 
@@ -658,14 +659,14 @@ void Shell::LinkChartClick() {
             });
         };
     }
-    chart_->setRecords(station_->terminal.test().records());
+    chart_->setRecords(station_->terminal().test().records());
     chart_->show();
     chart_->raise();
 }
 
 bool Shell::exportCsv(const QString& path) {
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    if (out) writePacketCsv(out, station_->terminal.test().records());
+    if (out) writePacketCsv(out, station_->terminal().test().records());
     out.close();
     if (out) return true;
     host_->message(Msg::CsvWriteFailed, path.toStdString());

@@ -3,7 +3,7 @@
 namespace srdo {
 
 int runCommand(Session& s) {
-    switch (s.options.command) {
+    switch (s.options().command) {
         case Command::Read:
             return commandRead(s);
         case Command::Write:

@@ -3,9 +3,16 @@
 namespace srdo {
 
 void Console::message(Msg id, std::string_view arg) {
+    say(err_, id, arg);
+}
+
+void Console::resultMessage(Msg id, std::string_view arg) {
+    say(out_, id, arg);
+}
+
+void Console::say(std::FILE* to, Msg id, std::string_view arg) {
     shown_.push_back(id);
-    if (quiet) return;
-    std::FILE* to = resultMessages.contains(id) ? out_ : err_;
+    if (quiet_) return;
     std::fprintf(to, "%s\n", messageText(id, englishMode(), arg).c_str());
     std::fflush(to);
 }
@@ -16,7 +23,7 @@ void Console::tell(const Notice& n) {
 }
 
 void Console::explain(const std::string& line) {
-    if (quiet) return;
+    if (quiet_) return;
     std::fprintf(err_, "%s\n", line.c_str());
     std::fflush(err_);
 }

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +23,16 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    bool englishMode() const { return english; }
+    bool englishMode() const { return english_; }
+    void setEnglish(bool english) { english_ = english; }
+    // Quiet: no progress lines and no messages.
+    bool quiet() const { return quiet_; }
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     // A message in the language in force.
     void message(Msg id, std::string_view arg = {});
+    // The same for a message that is a command's result: printed to stdout, not stderr.
+    void resultMessage(Msg id, std::string_view arg = {});
     // The notice's message, then each line under it.
     void tell(const Notice& n);
     // A line that explains the message before it (why a port failed), to stderr.
@@ -44,12 +49,11 @@ public:
     std::size_t messageMark() const { return shown_.size(); }
     std::optional<Msg> lastMessageSince(std::size_t mark) const;
 
-    bool english = true;
-    // Messages that are a command's result: printed to stdout instead of stderr.
-    std::set<Msg> resultMessages;
-    bool quiet = false;  // no progress lines and no messages
-
 private:
+    void say(std::FILE* to, Msg id, std::string_view arg);
+
+    bool english_ = true;
+    bool quiet_ = false;
     std::FILE* err_;
     std::FILE* out_;
     std::vector<Msg> shown_;  // every message, in order (also the quiet ones)

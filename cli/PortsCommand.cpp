@@ -36,7 +36,7 @@ Row rowOf(int n, const PortEntry& e) {
 int commandPorts(Session& s) {
     std::vector<Row> rows{{"NAME", "DEVICE", "BY-ID", "VID:PID", "PRODUCT", "SERIAL", "IN USE BY"}};
     for (int n = 1; n <= PortTable::kSlots; ++n)
-        if (const PortEntry* e = s.table.entry(n); e && !e->path.empty())
+        if (const PortEntry* e = s.table().entry(n); e && !e->path.empty())
             rows.push_back(rowOf(n, *e));
     std::array<std::size_t, kColumns> width{};
     for (const Row& r : rows)

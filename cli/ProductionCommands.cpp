@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kUnitTick{RadioUnit::kTickMs};
 std::vector<ScanPort> portsOf(const Session& s) {
     std::vector<ScanPort> ports;
     const std::vector<std::string> devices =
-        s.options.ports.empty() ? PortTable::scan() : s.options.ports;
+        s.options().ports.empty() ? PortTable::scan() : s.options().ports;
     for (std::size_t i = 0; i < devices.size() && i < 8; ++i)
         ports.push_back(ScanPort{devices[i], static_cast<int>(i) + 1});
     return ports;
@@ -31,7 +31,7 @@ std::vector<ScanPort> portsOf(const Session& s) {
 }  // namespace
 
 int commandScan(Session& s) {
-    const bool english = s.console.englishMode();
+    const bool english = s.console().englishMode();
     ScanRun scan(portsOf(s));
     scan.start();
     bool cancelled = false;
@@ -51,7 +51,7 @@ int commandScan(Session& s) {
         if (!f.reading) continue;
         ++found;
         const RadioReading& r = *f.reading;
-        if (s.options.json) {
+        if (s.options().json) {
             std::printf("%s\n", readingJson(r).c_str());
         } else {
             std::printf("%s serial=%s model=%u version=%s channel=%u id=%s air_rate=%u\n",
@@ -69,18 +69,18 @@ int commandScan(Session& s) {
 }
 
 int commandBatch(Session& s) {
-    const bool english = s.console.englishMode();
-    auto loaded = loadProfile(s.options.profilePath);
+    const bool english = s.console().englishMode();
+    auto loaded = loadProfile(s.options().profilePath);
     if (auto* e = std::get_if<ProfileError>(&loaded)) {
         std::fprintf(stderr, "%s\n", profileErrorText(*e, english).c_str());
         return kExitFailed;
     }
     BatchConfig config;
     config.profile = std::get<Profile>(loaded);
-    config.profilePath = s.options.profilePath;
-    config.idFrom = std::stol(s.options.idFrom);
-    config.count = s.options.batchCount;
-    config.reportPath = s.options.reportPath;
+    config.profilePath = s.options().profilePath;
+    config.idFrom = std::stol(s.options().idFrom);
+    config.count = s.options().batchCount;
+    config.reportPath = s.options().reportPath;
     config.ports = portsOf(s);
     UdevDevices devices;  // a lost adapter is followed wherever it comes back
     config.devices = &devices;

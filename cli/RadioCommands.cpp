@@ -17,17 +17,17 @@ namespace {
 // A port behind a serial server says so as the connect phase begins: that the server is
 // awaited, and that a server which fixes the line has only its setting tried.
 void sayNetwork(Session& s) {
-    const auto net = s.link.Network();
+    const auto net = s.link().Network();
     if (!net) return;
-    if (net->connecting) s.console.explain(Txt::NetWaiting, net->address);
-    if (net->lineFixed) s.console.explain(Txt::NetOneSetting, net->address);
+    if (net->connecting) s.console().explain(Txt::NetWaiting, net->address);
+    if (net->lineFixed) s.console().explain(Txt::NetOneSetting, net->address);
 }
 
 void printProgress(Session& s, const RadioProgress& p) {
-    if (s.console.quiet) return;
+    if (s.console().quiet()) return;
     if (p.begun && p.phase == RadioPhase::Connecting) sayNetwork(s);
     std::fprintf(stderr, "%s: %d/%d\n",
-                 std::string(text(phaseTexts(p.phase).caption, s.console.englishMode())).c_str(),
+                 std::string(text(phaseTexts(p.phase).caption, s.console().englishMode())).c_str(),
                  p.position, p.maximum);
     std::fflush(stderr);
 }
@@ -35,7 +35,7 @@ void printProgress(Session& s, const RadioProgress& p) {
 // Runs one call of the API to its end, progress as lines on stderr. Nothing when a
 // stop signal came first (the exchange is cancelled).
 std::optional<RadioOutcome> runRadio(Session& s, const std::function<void(RadioApi&)>& call) {
-    RadioApi& api = s.radio;
+    RadioApi& api = s.radio();
     std::optional<RadioOutcome> outcome;
     const Subscription progress =
         api.progress.connect([&](const RadioProgress& p) { printProgress(s, p); });
@@ -91,7 +91,7 @@ namespace {
 // Says how the call ended, in the language in force; false when it failed.
 bool report(Session& s, const std::optional<RadioOutcome>& o) {
     if (!o) return false;
-    if (o->message) s.console.message(*o->message);
+    if (o->message) s.console().message(*o->message);
     if (!o->ok()) s.explainRefusals();
     return o->ok();
 }
@@ -99,10 +99,10 @@ bool report(Session& s, const std::optional<RadioOutcome>& o) {
 // Finds the radio and reads it like the Read button.
 std::optional<RadioOutcome> readRadio(Session& s) {
     // Given line settings are programmed first, so that probing starts from them.
-    if ((s.options.baudIndex || s.options.parityIndex) && !s.openPort()) return std::nullopt;
+    if ((s.options().baudIndex || s.options().parityIndex) && !s.openPort()) return std::nullopt;
     auto o = runRadio(s, [](RadioApi& api) { api.read(ProbePlan::whole()); });
     if (!report(s, o)) return std::nullopt;
-    if (!o->reading.idDecimal) s.console.message(Msg::IdNotDecimal, IdHex(o->reading.id));
+    if (!o->reading.idDecimal) s.console().message(Msg::IdNotDecimal, IdHex(o->reading.id));
     return o;
 }
 
@@ -127,18 +127,18 @@ RadioWriteSet changed(const RadioReading& r, const std::optional<Profile>& p,
 // Writes values and reads them back (unless --no-verify), progress on stderr. Nothing
 // when a stop signal came first.
 std::optional<WriteResult> writeAndVerify(Session& s, const RadioWriteSet& values) {
-    RadioApi& api = s.radio;
-    WriteJob job(s.clock, s.link, api);
+    RadioApi& api = s.radio();
+    WriteJob job(s.clock(), s.link(), api);
     std::optional<WriteResult> result;
     const Subscription progress =
         api.progress.connect([&](const RadioProgress& p) { printProgress(s, p); });
     const Subscription begun = job.readBackBegun.connect([&](bool searching) {
-        if (s.console.quiet) return;
+        if (s.console().quiet()) return;
         const Txt label = searching ? Txt::RecoveryLabel : Txt::VerifyLabel;
-        std::fprintf(stderr, "%s\n", std::string(text(label, s.console.englishMode())).c_str());
+        std::fprintf(stderr, "%s\n", std::string(text(label, s.console().englishMode())).c_str());
     });
     const Subscription done = job.done.connect([&](const WriteResult& r) { result = r; });
-    job.run(values, s.options.verify);
+    job.run(values, s.options().verify);
     s.run([&] { return result.has_value(); });
     if (!result) job.cancel();
     if (result && (result->write.failure == RadioFailure::Cancelled ||
@@ -149,10 +149,10 @@ std::optional<WriteResult> writeAndVerify(Session& s, const RadioWriteSet& value
 
 // The profile of --profile, or the message naming the file and the field.
 std::variant<std::optional<Profile>, std::string> givenProfile(Session& s) {
-    if (s.options.profilePath.empty()) return std::optional<Profile>{};
-    auto loaded = loadProfile(s.options.profilePath);
+    if (s.options().profilePath.empty()) return std::optional<Profile>{};
+    auto loaded = loadProfile(s.options().profilePath);
     if (auto* e = std::get_if<ProfileError>(&loaded))
-        return profileErrorText(*e, s.console.englishMode());
+        return profileErrorText(*e, s.console().englishMode());
     return std::optional<Profile>(std::get<Profile>(loaded));
 }
 
@@ -161,10 +161,10 @@ std::variant<std::optional<Profile>, std::string> givenProfile(Session& s) {
 int commandRead(Session& s) {
     const auto o = readRadio(s);
     if (!o) return unfinished(s);
-    printReading(o->reading, s.options.json);
-    if (!s.options.saveProfilePath.empty()) {
-        if (auto e = saveProfile(s.options.saveProfilePath, profileOf(o->reading))) {
-            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.console.englishMode()).c_str());
+    printReading(o->reading, s.options().json);
+    if (!s.options().saveProfilePath.empty()) {
+        if (auto e = saveProfile(s.options().saveProfilePath, profileOf(o->reading))) {
+            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.console().englishMode()).c_str());
             return kExitFailed;
         }
     }
@@ -182,30 +182,31 @@ int commandWrite(Session& s) {
     const auto read = readRadio(s);
     if (!read) return unfinished(s);
     if (profile) {
-        if (auto e = checkModel(*profile, s.options.profilePath, read->reading.model)) {
-            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.console.englishMode()).c_str());
+        if (auto e = checkModel(*profile, s.options().profilePath, read->reading.model)) {
+            std::fprintf(stderr, "%s\n", profileErrorText(*e, s.console().englishMode()).c_str());
             return kExitFailed;
         }
     }
-    const RadioWriteSet values = changed(read->reading, profile, s.options.write);
+    const RadioWriteSet values = changed(read->reading, profile, s.options().write);
     const auto r = writeAndVerify(s, values);
     if (!r) return unfinished(s);
-    const bool english = s.console.englishMode();
+    const bool english = s.console().englishMode();
     if (!r->write.ok()) {
-        if (r->write.message) s.console.message(*r->write.message);
+        if (r->write.message) s.console().message(*r->write.message);
         return kExitFailed;
     }
     // The result goes to stdout, unless the JSON object is the result.
-    if (!s.options.json) s.console.resultMessages = {Msg::WriteCorrect};
-    s.console.message(Msg::WriteCorrect);
-    s.console.resultMessages.clear();
-    for (const auto& said : writeMessages(*r, english)) s.console.message(said.id, said.arg);
+    if (s.options().json)
+        s.console().message(Msg::WriteCorrect);
+    else
+        s.console().resultMessage(Msg::WriteCorrect);
+    for (const auto& said : writeMessages(*r, english)) s.console().message(said.id, said.arg);
     if (!r->ok()) return kExitFailed;
-    if (r->readBack) s.console.message(Msg::VerifyCorrect);
+    if (r->readBack) s.console().message(Msg::VerifyCorrect);
     // The PC line has followed the radio's new serial settings by now (or failed to,
     // with its own message).
-    if (!s.link.PortHandleValid()) return kExitFailed;
-    if (s.options.json) {
+    if (!s.link().PortHandleValid()) return kExitFailed;
+    if (s.options().json) {
         RadioReading shown = r->readBack ? r->readBack->reading : r->write.reading;
         if (!r->readBack) {
             shown.channel = values.channel;

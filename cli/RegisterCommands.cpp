@@ -44,7 +44,7 @@ int dump(Session& s, RegisterBus& bus) {
         all = all && slot.has_value();
     }
     std::printf("%s\n", line.c_str());
-    s.console.message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
+    s.console().message(all ? Msg::ReadEnd : Msg::ReadErrorAll);
     return all ? kExitOk : kExitFailed;
 }
 
@@ -52,12 +52,12 @@ int dump(Session& s, RegisterBus& bus) {
 
 int commandRegister(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    RegisterBus bus(s.clock, s.link);
-    if (s.options.command == Command::RegDump) return dump(s, bus);
+    RegisterBus bus(s.clock(), s.link());
+    if (s.options().command == Command::RegDump) return dump(s, bus);
 
     std::optional<RegisterReply> reply;
     const auto done = [&](const RegisterReply& r) { reply = r; };
-    const CliOptions& o = s.options;
+    const CliOptions& o = s.options();
     switch (o.command) {
         case Command::RegRead:
             bus.readRegister(HexTextToByte(o.registerText), done);
@@ -76,7 +76,7 @@ int commandRegister(Session& s) {
             std::printf("%s\n", hexLine(reply->bytes.data(), reply->bytes.size()).c_str());
             return kExitOk;
         case RegisterReply::Kind::NoAnswer:
-            s.console.message(Msg::NoRespond);
+            s.console().message(Msg::NoRespond);
             return kExitFailed;
         case RegisterReply::Kind::TooLong:
             break;

@@ -59,26 +59,23 @@ public:
                    const std::function<bool()>& done, const std::function<void()>& stopped);
     bool interrupted() const { return stop_.load(); }
 
-    const CliOptions& options;
-    Console console;
+    const CliOptions& options() const { return options_; }
+    Console& console() { return console_; }
+    const Console& console() const { return console_; }
     // The behaviour classes' timers and deferred calls, run by the tick loop.
-    TickClock clock;
-
-private:
-    std::unique_ptr<SystemPort> ownPort_;  // the system's port, unless one was given
-
-public:
-    SerialPort& port;
-    PortTable table;
-    PortLink link;
-    RadioCodec codec;
-    RadioApi radio;  // reading and writing the radio
-    DataTerminal terminal;
-    UdevDevices devices;
+    TickClock& clock() { return clock_; }
+    const SerialPort& port() const { return port_; }
+    const PortTable& table() const { return table_; }
+    PortLink& link() { return link_; }
+    RadioCodec& codec() { return codec_; }
+    // Reading and writing the radio.
+    RadioApi& radio() { return radio_; }
+    DataTerminal& terminal() { return terminal_; }
+    const DataTerminal& terminal() const { return terminal_; }
     // Devices coming and going; reopens a lost port with --reconnect.
-    PortWatch watch;
-    // Called after every timer tick (commands watch progress here).
-    std::function<void(TimerId)> afterTick;
+    PortWatch& watch() { return watch_; }
+    // fn is called after every timer tick (commands watch progress here); one at a time.
+    void afterEachTick(std::function<void(TimerId)> fn) { afterTick_ = std::move(fn); }
 
 private:
     Session(const CliOptions& opts, const std::atomic<bool>& stop, std::unique_ptr<SystemPort> own,
@@ -86,6 +83,19 @@ private:
     // The tick handler of timer id.
     void onTimer(TimerId id);
 
+    const CliOptions& options_;
+    Console console_;
+    TickClock clock_;
+    std::unique_ptr<SystemPort> ownPort_;  // the system's port, unless one was given
+    SerialPort& port_;
+    PortTable table_;
+    PortLink link_;
+    RadioCodec codec_;
+    RadioApi radio_;
+    DataTerminal terminal_;
+    UdevDevices devices_;
+    PortWatch watch_;
+    std::function<void(TimerId)> afterTick_;
     const std::atomic<bool>& stop_;
     TickLoop loop_;
 };

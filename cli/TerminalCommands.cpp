@@ -61,25 +61,25 @@ bool copyWaiting(PortLink& link, std::vector<std::uint8_t>& buf, std::int64_t& c
 std::int64_t monitorStream(
     Session& s, const TakeBytes& take, const std::function<bool()>& idle,
     const std::function<bool()>& holding = [] { return false; }) {
-    PortLink& link = s.link;
+    PortLink& link = s.link();
     std::vector<std::uint8_t> buf(64 * 1024);
     std::int64_t count = 0;
-    const auto limit = monitorLimit(s.options);
+    const auto limit = monitorLimit(s.options());
     const auto start = TickLoop::Clock::now();
-    while (!s.interrupted() && (link.PortHandleValid() || s.watch.waiting())) {
+    while (!s.interrupted() && (link.PortHandleValid() || s.watch().waiting())) {
         if (!link.PortHandleValid()) {
             // Lost, waiting for it to come back (--reconnect).
-            s.watch.wait(static_cast<int>(kReconnectWait.count()));
+            s.watch().wait(static_cast<int>(kReconnectWait.count()));
             if (limit != TickLoop::kForever && TickLoop::Clock::now() - start >= limit) break;
             continue;
         }
         const std::int64_t before = count;
         if (!copyWaiting(link, buf, count, take) || !idle()) break;
-        s.clock.advance(0);
+        s.clock().advance(0);
         const auto now = TickLoop::Clock::now();
         if (limit != TickLoop::kForever && now - start >= limit) break;
         const int fd = link.Descriptor();
-        if (count != before || fd < 0 || holding() || s.clock.pendingCalls() > 0) {
+        if (count != before || fd < 0 || holding() || s.clock().pendingCalls() > 0) {
             // A stream goes on, or something is due soon: look again shortly.
             std::this_thread::sleep_for(kRawIdlePoll);
             continue;
@@ -88,7 +88,7 @@ std::int64_t monitorStream(
         if (limit != TickLoop::kForever) wait = std::min(wait, start + limit - now);
         if (waitReadable(fd, wait) == PortWait::Other) std::this_thread::sleep_for(kRawIdlePoll);
     }
-    s.clock.advance(0);
+    s.clock().advance(0);
     return count;
 }
 
@@ -122,10 +122,10 @@ std::string escapedLine(std::string_view bytes) {
 
 // One packet a line, its arrival time first.
 std::int64_t monitorPackets(Session& s) {
-    const bool hex = s.options.hex;
-    const auto gap = effectiveGap(std::chrono::milliseconds(s.options.gapMs.value_or(
+    const bool hex = s.options().hex;
+    const auto gap = effectiveGap(std::chrono::milliseconds(s.options().gapMs.value_or(
                                       static_cast<int>(kDefaultPacketGap.count()))),
-                                  s.link.lineSettings().baud);
+                                  s.link().lineSettings().baud);
     const WallClock clock = systemClock();
     bool outOk = true;
     PacketCollector packets(gap, [&](WallTime at, std::string_view bytes) {
@@ -158,28 +158,28 @@ std::int64_t monitorHex(Session& s) {
     bool outOk = true;
     std::int64_t count = 0;
     // The receive poll's bytes as they came, as hex text ('55 AA 0F ').
-    const Subscription sink = s.terminal.monitor().received.connect([&](std::string_view data) {
+    const Subscription sink = s.terminal().monitor().received.connect([&](std::string_view data) {
         const std::string hex = BytesToHexText(data);
         outOk = outOk && writeOut(hex.data(), hex.size());
         count += static_cast<std::int64_t>(data.size());
     });
     s.run(
         [&] {
-            if (s.watch.waiting()) s.watch.wait(0);
-            return !outOk || (!s.link.PortHandleValid() && !s.watch.waiting());
+            if (s.watch().waiting()) s.watch().wait(0);
+            return !outOk || (!s.link().PortHandleValid() && !s.watch().waiting());
         },
-        monitorLimit(s.options));
+        monitorLimit(s.options()));
     // What arrived since the last poll.
-    if (outOk) s.terminal.pollReceive(kStartReceiveChoice);
+    if (outOk) s.terminal().pollReceive(kStartReceiveChoice);
     if (count > 0) writeOut("\n", 1);
     return count;
 }
 
 // Says on stderr that the port is open and programmed: from now on nothing sent is lost.
 void announce(Session& s, const char* what) {
-    const PortLink& link = s.link;
-    const std::string settings = s.options.anyBaud
-                                     ? lineText(*s.options.anyBaud, s.options.line().letter())
+    const PortLink& link = s.link();
+    const std::string settings = s.options().anyBaud
+                                     ? lineText(*s.options().anyBaud, s.options().line().letter())
                                      : link.line().text();
     std::fprintf(stderr, "%s COM%u %s at %s\n", what, link.PortNumber(),
                  link.table().device(link.PortNumber()).c_str(), settings.c_str());
@@ -197,8 +197,8 @@ void printScore(std::FILE* to, const BerScore& b, const char* sep) {
 // "Latency ms: min 12.0  median 15.0  p95 40.0  max 55.0" in the language in force; "-"
 // for each figure while no reply came back.
 void printLatency(std::FILE* to, const Session& s) {
-    const LatencyStats st = latencyStats(s.terminal.test().records());
-    std::string line{text(Txt::LatencySummary, s.console.englishMode())};
+    const LatencyStats st = latencyStats(s.terminal().test().records());
+    std::string line{text(Txt::LatencySummary, s.console().englishMode())};
     const double figures[] = {st.min, st.median, st.p95, st.max};
     for (int i = 0; i < 4; ++i) {
         char v[32] = "-";
@@ -211,19 +211,19 @@ void printLatency(std::FILE* to, const Session& s) {
 }
 
 int berRecord(Session& s) {
-    Console& h = s.console;
-    ErrorRateRun& test = s.terminal.test();
-    const std::int64_t packets = s.options.packets.value_or(100);
+    Console& h = s.console();
+    ErrorRateRun& test = s.terminal().test();
+    const std::int64_t packets = s.options().packets.value_or(100);
     BerScore last{0, 0, 0, "0.0000"};
     // One row a judged packet, written as it is judged.
     std::ofstream csv;
     bool csvOk = true;
     Subscription rows;
-    if (!s.options.csvPath.empty()) {
-        csv.open(s.options.csvPath, std::ios::binary | std::ios::trunc);
+    if (!s.options().csvPath.empty()) {
+        csv.open(s.options().csvPath, std::ios::binary | std::ios::trunc);
         csv << "sequence,send_time,reply_time,latency_ms,result\n" << std::flush;
         if (!csv) {
-            h.message(Msg::CsvWriteFailed, s.options.csvPath);
+            h.message(Msg::CsvWriteFailed, s.options().csvPath);
             test.stop();
             return kExitFailed;
         }
@@ -232,7 +232,7 @@ int berRecord(Session& s) {
             csv << packetCsvRow(r) << '\n' << std::flush;
             if (!csv) {
                 csvOk = false;
-                h.message(Msg::CsvWriteFailed, s.options.csvPath);
+                h.message(Msg::CsvWriteFailed, s.options().csvPath);
             }
         });
     }
@@ -242,7 +242,7 @@ int berRecord(Session& s) {
         ++judged;
         printScore(stderr, b, "  ");
     });
-    s.run([&] { return judged >= packets || !s.terminal.sender().autoSending(); });
+    s.run([&] { return judged >= packets || !s.terminal().sender().autoSending(); });
     const bool finished = judged >= packets;
     test.stop();
     rows.reset();
@@ -254,17 +254,17 @@ int berRecord(Session& s) {
 
 int berEcho(Session& s) {
     std::int64_t echoed = 0;
-    const Subscription echoes = s.terminal.test().echoed.connect([&](std::size_t bytes) {
+    const Subscription echoes = s.terminal().test().echoed.connect([&](std::size_t bytes) {
         ++echoed;
         std::fprintf(stderr, "ECHOED: %lld (%zu bytes)\n", static_cast<long long>(echoed), bytes);
         std::fflush(stderr);
     });
-    const auto& packets = s.options.packets;
-    s.run([&] { return (packets && echoed >= *packets) || !s.link.PortHandleValid(); });
-    const bool portOpen = s.link.PortHandleValid();
-    s.terminal.test().stop();
+    const auto& packets = s.options().packets;
+    s.run([&] { return (packets && echoed >= *packets) || !s.link().PortHandleValid(); });
+    const bool portOpen = s.link().PortHandleValid();
+    s.terminal().test().stop();
     std::printf("ECHOED: %lld\n", static_cast<long long>(echoed));
-    std::printf("DROPPED: %lld\n", static_cast<long long>(s.terminal.test().echoDropped()));
+    std::printf("DROPPED: %lld\n", static_cast<long long>(s.terminal().test().echoDropped()));
     // Echoing goes on until it is interrupted: that is its normal end.
     return portOpen ? kExitOk : kExitFailed;
 }
@@ -273,12 +273,12 @@ int berEcho(Session& s) {
 
 int commandMonitor(Session& s) {
     if (!s.openPort()) return kExitFailed;
-    const CliOptions& o = s.options;
-    Capture& capture = s.terminal.capture();
+    const CliOptions& o = s.options();
+    Capture& capture = s.terminal().capture();
     const bool capturing = !o.capturePath.empty() || !o.logPath.empty();
     if (capturing && !capture.start(o.capturePath, o.logPath)) return kExitFailed;
     announce(s, "Monitoring");
-    const Subscription back = s.watch.reconnected.connect([&s] { announce(s, "Reconnected"); });
+    const Subscription back = s.watch().reconnected.connect([&s] { announce(s, "Reconnected"); });
     const std::int64_t count = o.timestamps ? monitorPackets(s)
                                : o.hex      ? monitorHex(s)
                                             : monitorRaw(s);
@@ -286,22 +286,22 @@ int commandMonitor(Session& s) {
     // A capture that failed has said so; the exit status says it too.
     const bool captureOk = !capturing || capture.running();
     capture.stop();
-    return s.link.PortHandleValid() && captureOk ? kExitOk : kExitFailed;
+    return s.link().PortHandleValid() && captureOk ? kExitOk : kExitFailed;
 }
 
 int commandSend(Session& s) {
     // A hex text with a group that is no pair of digits is refused whole before the port
     // opens: nothing goes out.
-    if (const SendPayload given = SendPayload::Of(s.options.text, s.options.hex);
+    if (const SendPayload given = SendPayload::Of(s.options().text, s.options().hex);
         !given.badHex.empty()) {
-        s.console.message(Msg::BadHexPair, given.badHex);
+        s.console().message(Msg::BadHexPair, given.badHex);
         return kExitUsage;
     }
     if (!s.openPort()) return kExitFailed;
-    Console& h = s.console;
-    DataSender& sender = s.terminal.sender();
+    Console& h = s.console();
+    DataSender& sender = s.terminal().sender();
     const TerminalValues values{
-        .text = s.options.text, .hex = s.options.hex, .period = s.options.period};
+        .text = s.options().text, .hex = s.options().hex, .period = s.options().period};
     int sends = 0;
     const Subscription counted = sender.sent.connect([&](std::size_t) { ++sends; });
     // The first send at once, as Manual Send; the others by the automatic send, one
@@ -311,28 +311,28 @@ int commandSend(Session& s) {
         h.message(DataSender::refusalMessage(r, false), first.badHex);
         return kExitFailed;
     }
-    if (sends == 1 && s.options.count > 1) {
+    if (sends == 1 && s.options().count > 1) {
         if (const SendRefusal r = sender.startAuto(values); r != SendRefusal::None)
             h.message(DataSender::refusalMessage(r, true));
-        s.run([&] { return sends >= s.options.count || !sender.autoSending(); });
+        s.run([&] { return sends >= s.options().count || !sender.autoSending(); });
         sender.stopAuto();
     }
     if (sends == 0) return kExitFailed;
     std::printf("TX : %lld\n", static_cast<long long>(sender.txByteCount()));
-    const bool done = sends >= s.options.count && s.link.PortHandleValid();
+    const bool done = sends >= s.options().count && s.link().PortHandleValid();
     return done ? kExitOk : unfinished(s);
 }
 
 int commandBer(Session& s) {
     if (!s.openPort()) return kExitFailed;
     const BerStart start{
-        .packet = s.options.text, .record = s.options.record, .period = s.options.period};
-    if (!s.terminal.test().start(start)) {
-        s.console.message(Msg::PleaseInputDatas);
+        .packet = s.options().text, .record = s.options().record, .period = s.options().period};
+    if (!s.terminal().test().start(start)) {
+        s.console().message(Msg::PleaseInputDatas);
         return kExitFailed;
     }
     announce(s, "Testing");
-    return s.options.record ? berRecord(s) : berEcho(s);
+    return s.options().record ? berRecord(s) : berEcho(s);
 }
 
 }  // namespace srdo

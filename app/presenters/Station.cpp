@@ -3,39 +3,39 @@
 namespace srdo {
 
 Station::Station(Host& h, SerialPort& port, const PortTable& table)
-    : host(h),
-      link(h, port, table),
-      linkPresenter(h, link),
-      dialog(h, link),
-      radio(h, link, codec),
-      engine(h, codec, radio),
-      parameters(h, engine, codec, link),
-      terminal(h, link),
-      terminalPresenter(h, terminal),
-      unlock(h),
-      registerTest(h, link),
-      unlockPresenter(h, unlock),
-      registerPresenter(h, registerTest) {
-    link.fillPortList();
+    : host_(h),
+      link_(h, port, table),
+      linkPresenter_(h, link_),
+      portDialog_(h, link_),
+      radio_(h, link_, codec_),
+      exchange_(h, codec_, radio_),
+      parameters_(h, exchange_, codec_, link_),
+      terminal_(h, link_),
+      terminalPresenter_(h, terminal_),
+      unlockGesture_(h),
+      registerActions_(h, link_),
+      unlockPresenter_(h, unlockGesture_),
+      registerPresenter_(h, registerActions_) {
+    link_.fillPortList();
 }
 
 void Station::onTimer(TimerId id) {
-    if (registerTest.hold(id)) return;
+    if (registerActions_.hold(id)) return;
     switch (id) {
         case TimerId::RequestSend:
-            engine.sendTick();
+            exchange_.sendTick();
             break;
         case TimerId::ReplyPoll:
-            engine.receiveTick();
+            exchange_.receiveTick();
             break;
         case TimerId::AutoSend:
-            terminal.autoSendTick();
+            terminal_.autoSendTick();
             break;
         case TimerId::ReceivePoll:
-            terminal.pollReceive(terminalPresenter.receiveChoice());
+            terminal_.pollReceive(terminalPresenter_.receiveChoice());
             break;
         case TimerId::UnlockWindow:
-            unlock.tick();
+            unlockGesture_.tick();
             break;
         case TimerId::Count_:
             break;
@@ -43,44 +43,52 @@ void Station::onTimer(TimerId id) {
 }
 
 ShellState Station::shellState() const {
-    return ShellState{.portOpen = link.PortHandleValid(),
-                      .displayStopped = terminal.monitor().displayPaused()};
+    return ShellState{.portOpen = link_.PortHandleValid(),
+                      .displayStopped = terminal_.monitor().displayPaused()};
 }
 
 void Station::FormActivate() {
     // During an exchange the engine owns the port; it restores the receive poll itself.
-    if (!engine.running() && !registerTest.hold(TimerId::ReceivePoll))
-        host.setTimer(TimerId::ReceivePoll, true);
-    ApplyLanguageTexts(host, shellState());
-    terminal.sender().showPeriod();
+    if (!exchange_.running() && !registerActions_.hold(TimerId::ReceivePoll))
+        host_.setTimer(TimerId::ReceivePoll, true);
+    ApplyLanguageTexts(host_, shellState());
+    terminal_.sender().showPeriod();
 }
 
 void Station::Speed_RClick() {
-    if (registerTest.busy()) {
-        host.message(Msg::RegistersBusy);
+    if (registerActions_.busy()) {
+        host_.message(Msg::RegistersBusy);
         return;
     }
-    engine.readParameters();
+    exchange_.readParameters();
 }
 
 void Station::Speed_WClick(bool quietSuccess) {
-    if (registerTest.busy()) {
-        host.message(Msg::RegistersBusy);
+    if (registerActions_.busy()) {
+        host_.message(Msg::RegistersBusy);
         return;
     }
-    engine.writeParameters(parameters.chosen(), quietSuccess);
+    exchange_.writeParameters(parameters_.chosen(), quietSuccess);
 }
 
 void Station::registerClick(void (RegisterPresenter::*handler)()) {
-    if (engine.running()) {
-        host.message(Msg::ParametersBusy);
+    if (exchange_.running()) {
+        host_.message(Msg::ParametersBusy);
         return;
     }
-    (registerPresenter.*handler)();
+    (registerPresenter_.*handler)();
+}
+
+RadioCodec::Snapshot Station::writeSet() const {
+    return codec_.TakeWriteSet(parameters_.chosen());
+}
+
+std::uint8_t Station::lastModelCode() const {
+    return codec_.params().ModelCode;
 }
 
 void Station::ExitSequence() {
-    if (link.PortHandleValid()) link.ClosePort();
+    if (link_.PortHandleValid()) link_.ClosePort();
 }
 
 }  // namespace srdo

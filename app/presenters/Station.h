@@ -2,6 +2,8 @@
 // drive a Station; the host's timers call onTimer on every tick.
 #pragma once
 
+#include <cstdint>
+
 #include "app/presenters/Host.h"
 #include "app/presenters/LanguageTexts.h"
 #include "app/presenters/LinkPresenter.h"
@@ -53,20 +55,49 @@ public:
     // The state the window texts must follow.
     ShellState shellState() const;
 
-    Host& host;
-    PortLink link;
-    LinkPresenter linkPresenter;  // the port's panels, list rows and messages
-    PortDialogPresenter dialog;
-    RadioCodec codec;
-    RadioApi radio;  // reading and writing the radio, for any caller
-    ExchangeEngine engine;
-    ParameterPresenter parameters;  // the parameter fields and the progress window
-    DataTerminal terminal;
-    TerminalPresenter terminalPresenter;  // the data terminal in the main window
-    UnlockGesture unlock;
-    RegisterActions registerTest;
-    UnlockPresenter unlockPresenter;      // the hidden test functions in the main window
-    RegisterPresenter registerPresenter;  // the register window
+    // The values a Write would send now, from the parameter fields as they are.
+    RadioCodec::Snapshot writeSet() const;
+    // The model code of the radio read last (not a known model before any read).
+    std::uint8_t lastModelCode() const;
+
+    Host& host() { return host_; }
+    PortLink& link() { return link_; }
+    const PortLink& link() const { return link_; }
+    // The port's panels, list rows and messages.
+    LinkPresenter& linkPresenter() { return linkPresenter_; }
+    PortDialogPresenter& portDialog() { return portDialog_; }
+    const RadioCodec& codec() const { return codec_; }
+    // Reading and writing the radio, for any caller.
+    RadioApi& radio() { return radio_; }
+    // The parameter exchange of Read and Write.
+    ExchangeEngine& exchange() { return exchange_; }
+    // The parameter fields and the progress window.
+    ParameterPresenter& parameters() { return parameters_; }
+    DataTerminal& terminal() { return terminal_; }
+    // The data terminal in the main window.
+    TerminalPresenter& terminalPresenter() { return terminalPresenter_; }
+    UnlockGesture& unlockGesture() { return unlockGesture_; }
+    RegisterActions& registerActions() { return registerActions_; }
+    // The hidden test functions in the main window.
+    UnlockPresenter& unlockPresenter() { return unlockPresenter_; }
+    // The register window.
+    RegisterPresenter& registerPresenter() { return registerPresenter_; }
+
+private:
+    Host& host_;
+    PortLink link_;
+    LinkPresenter linkPresenter_;
+    PortDialogPresenter portDialog_;
+    RadioCodec codec_;
+    RadioApi radio_;
+    ExchangeEngine exchange_;
+    ParameterPresenter parameters_;
+    DataTerminal terminal_;
+    TerminalPresenter terminalPresenter_;
+    UnlockGesture unlockGesture_;
+    RegisterActions registerActions_;
+    UnlockPresenter unlockPresenter_;
+    RegisterPresenter registerPresenter_;
 };
 
 }  // namespace srdo

@@ -92,13 +92,13 @@ public:
         host.setIndex(ctl::serial_form::Comb_ComNo, 0);
         host.setIndex(ctl::serial_form::ComboBaudRate, kBaud115200Row);
         host.setIndex(ctl::serial_form::ComboParity, 0);
-        shell_->station().dialog.Button1Click();
+        shell_->station().portDialog().Button1Click();
     }
     ~WindowOnPty() { shell_.reset(); }
     WindowOnPty(const WindowOnPty&) = delete;
     WindowOnPty& operator=(const WindowOnPty&) = delete;
 
-    bool ok() const { return shell_ && shell_->station().link.PortHandleValid(); }
+    bool ok() const { return shell_ && shell_->station().link().PortHandleValid(); }
     Shell& shell() { return *shell_; }
     QtHost& host() { return shell_->host(); }
 

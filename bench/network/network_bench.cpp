@@ -79,7 +79,7 @@ struct ReadKind {
 
 // Times one read through the radio API; negative when it did not end well.
 double timedRead(Session& s) {
-    RadioApi& api = s.radio;
+    RadioApi& api = s.radio();
     std::optional<RadioOutcome> outcome;
     const Subscription finished = api.finished.connect([&](const RadioOutcome& o) { outcome = o; });
     const auto t0 = Clock::now();
@@ -102,7 +102,7 @@ bool readInTurns(std::vector<ReadKind>& kinds, int rounds, bool fresh,
             if (!k.session || fresh) {
                 k.session.reset();
                 k.session = std::make_unique<Session>(k.opts, stop, false);
-                k.session->console.quiet = true;
+                k.session->console().setQuiet(true);
             }
             const double ms = timedRead(*k.session);
             if (ms < 0) {
@@ -175,7 +175,7 @@ bool benchRead(int reads, int fresh, int warmUp, const std::string& delay) {
         if (&k == &kinds[0]) continue;
         // The port's own measure: the connect time, then the time the server took to
         // answer the last line command.
-        const auto& port = dynamic_cast<const SystemPort&>(k.session->port);
+        const auto& port = dynamic_cast<const SystemPort&>(k.session->port());
         std::printf("read_%s_round_trip: %.3f ms\n", k.name.c_str(),
                     static_cast<double>(port.net().roundTrip().count()) / 1000.0);
     }

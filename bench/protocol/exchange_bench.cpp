@@ -46,8 +46,8 @@ double median(std::vector<double> v) {
 struct Reader {
     explicit Reader(std::unique_ptr<Session> session)
         : s(std::move(session)),
-          engine(s->clock, s->codec, s->radio),
-          said(engine.notice.connect([this](const Notice& n) { s->console.tell(n); })) {}
+          engine(s->clock(), s->codec(), s->radio()),
+          said(engine.notice.connect([this](const Notice& n) { s->console().tell(n); })) {}
     std::unique_ptr<Session> s;
     ExchangeEngine engine;
     Subscription said;
@@ -58,19 +58,19 @@ std::unique_ptr<Reader> session(const std::string& device, std::optional<int> ba
     opts.ports = {device};
     opts.baudIndex = baudIndex;
     auto s = std::make_unique<Session>(opts, stop, false);
-    s->console.quiet = true;
+    s->console().setQuiet(true);
     return std::make_unique<Reader>(std::move(s));
 }
 
 // Times one read; negative when it did not end in "Read correct!".
 double timedRead(Reader& r) {
     Session& s = *r.s;
-    const std::size_t mark = s.console.messageMark();
+    const std::size_t mark = s.console().messageMark();
     const auto t0 = Clock::now();
     r.engine.readParameters();
     s.run([&] { return !r.engine.running(); }, std::chrono::seconds(30));
     const double ms = msSince(t0);
-    return s.console.lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
+    return s.console().lastMessageSince(mark) == Msg::ReadCorrect ? ms : -1.0;
 }
 
 // Exchanges of a read: the probe and four steps.
@@ -112,25 +112,25 @@ bool benchSilentProbe() {
     CliOptions opts;
     auto r = session(sim.device(), std::nullopt, stop, opts);
     Session* s = r->s.get();
-    const RadioApi& engine = s->radio;
+    const RadioApi& engine = s->radio();
     // The schedule: for every probe sent, its time-out under the line settings it went
     // out with. The send shares its 10 ms slot with the first receive tick, so the
     // next probe goes out one tick after the time-out tick.
     int probes = 0;
     double scheduleMs = 0;
-    s->afterTick = [&](TimerId id) {
+    s->afterEachTick([&](TimerId id) {
         if (id == TimerId::RequestSend && engine.connecting() && engine.replyTicks() == 0 &&
             !engine.sendDue()) {
             ++probes;
-            scheduleMs += (s->link.ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
+            scheduleMs += (s->link().ReplyTimeoutBase() + kConnectTimeoutExtra) * kTickMs;
         }
-    };
-    const std::size_t mark = s->console.messageMark();
+    });
+    const std::size_t mark = s->console().messageMark();
     const auto t0 = Clock::now();
     r->engine.readParameters();
     s->run([&] { return !engine.running(); }, std::chrono::seconds(60));
     const double ms = msSince(t0);
-    if (s->console.lastMessageSince(mark) != Msg::ConnectError) return false;
+    if (s->console().lastMessageSince(mark) != Msg::ConnectError) return false;
     std::printf("probe_silent_attempts: %d probes\n", probes);
     std::printf("probe_silent_time: %.0f ms\n", ms);
     std::printf("probe_silent_schedule: %.0f ms\n", scheduleMs);

@@ -146,7 +146,7 @@ struct Soak {
     explicit Soak(int latestMs)
         : radio(20251, latestMs), table({"/dev/soak0"}, false), station(host, port, table) {
         host.loadLayoutDefaults();
-        station.link.fillPortList();
+        station.link().fillPortList();
         dev.peer = &radio;
     }
 
@@ -182,7 +182,7 @@ bool readMatches(const Soak& s) {
     const std::vector<std::uint8_t>& ids = s.radio.identified;
     if (ids.size() < 2 || s.host.text(ctl::form1::EditModelVer) != VersionText(ids[ids.size() - 2]))
         return false;
-    const RadioParams& p = s.station.codec.params();
+    const RadioParams& p = s.station.codec().params();
     const auto& a = s.radio.answered;
     auto at = [&](std::uint8_t code) { return a.count(code) ? a.at(code) : RadioOptions{}; };
     return p.FirmwareVersion == at(cmd::Identify).firmware &&
@@ -217,11 +217,11 @@ double idleCpuAfterLoss(int runs, int& lost) {
         FakeHost host;
         host.loadLayoutDefaults();
         Station station(host, port, table);
-        station.link.fillPortList();
+        station.link().fillPortList();
         host.setIndex(ctl::serial_form::Comb_ComNo, 0);
         host.setIndex(ctl::serial_form::ComboBaudRate, 1);
         host.setIndex(ctl::serial_form::ComboParity, 0);
-        station.dialog.Button1Click();
+        station.portDialog().Button1Click();
         pty.hangUp();
         for (int i = 0; i < 1000 && port.isOpen(); ++i) {
             for (TimerId id : handlers)
@@ -271,16 +271,16 @@ int main(int argc, char** argv) {
             char digits[8];
             std::snprintf(digits, sizeof digits, "%06u", id);
             s.host.setText(ctl::form1::EditID, digits);
-            s.station.engine.writeParameters(s.station.parameters.chosen());
+            s.station.Speed_WClick();
         } else {
-            s.station.engine.readParameters();
+            s.station.Speed_RClick();
         }
         ++clicks;
         std::optional<Msg> outcome;
         for (int i = 0; i < kTickLimit && !(outcome = outcomeSince(s.host, mark)); ++i) s.tick();
-        if (!outcome || s.station.engine.running()) {
+        if (!outcome || s.station.exchange().running()) {
             ++neverFinished;
-            s.station.link.closeByUser();  // start clean
+            s.station.link().closeByUser();  // start clean
             continue;
         }
         ++outcomes[*outcome];

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
     const double cpu = bench::cpuSeconds() - cpu0;
     const double rss1 = bench::residentMb();
-    const long received = static_cast<long>(shell.station().terminal.monitor().rxByteCount());
+    const long received = static_cast<long>(shell.station().terminal().monitor().rxByteCount());
 
     std::printf("stream_soak_seconds: %.0f s\n", seconds);
     std::printf("stream_soak_bytes_sent: %zu bytes\n", data.size());

@@ -88,7 +88,7 @@ void print(const char* name, const StreamResult& r) {
 StreamResult streamInto(Shell& shell, int master, const char* name, bool hex,
                         const ReceiveView& view, double seconds) {
     QtHost& host = shell.host();
-    DataTerminal& term = shell.station().terminal;
+    DataTerminal& term = shell.station().terminal();
     host.setChecked(ctl::form1::Check_RecHex, hex);
     shell.setReceiveView(view);
     term.resetCounts();

@@ -23,8 +23,8 @@ protected:
     // Opens COM1 through the port dialog's OK, as a user would.
     void openThroughDialog() {
         host.setIndex(ctl::serial_form::Comb_ComNo, 0);
-        station().dialog.Button1Click();
-        ASSERT_TRUE(station().link.PortHandleValid());
+        station().portDialog().Button1Click();
+        ASSERT_TRUE(station().link().PortHandleValid());
     }
 
     FakeBus bus;

@@ -151,7 +151,7 @@ TEST_F(BatchWindowTest, LeavingWhileARadioIsProgrammedWaitsForItsLine) {
     options.replyDelayMs = 40;  // the write takes a while
     RadioPeer radio(options);
     radio.attach(com2);
-    shell().station().link.OpenFirstFreePort();
+    shell().station().link().OpenFirstFreePort();
     batch().makePort = [this] { return std::make_unique<FakeSerialPort>(bus); };
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     fill("000100", report);
@@ -183,8 +183,8 @@ TEST_F(BatchWindowTest, LeavingWhileARadioIsProgrammedWaitsForItsLine) {
 
 TEST_F(BatchWindowTest, TheMainWindowsPortIsListedAsInUseByIt) {
     Station& st = shell().station();
-    st.link.OpenFirstFreePort();
-    ASSERT_EQ(st.link.PortNumber(), 1);
+    st.link().OpenFirstFreePort();
+    ASSERT_EQ(st.link().PortNumber(), 1);
     startAnswering(Answer::Stop);
     for (int n = 0; n < 5; ++n) batch().tick();
     const QString lines = shown("BatchStates");
@@ -192,7 +192,7 @@ TEST_F(BatchWindowTest, TheMainWindowsPortIsListedAsInUseByIt) {
               "COM1 /dev/fake0: in use by the main window\nCOM2 /dev/fake1: no such device");
     batch().stopClick();
     tickToEnd();
-    EXPECT_TRUE(st.link.PortHandleValid()) << "the batch leaves the main window's port alone";
+    EXPECT_TRUE(st.link().PortHandleValid()) << "the batch leaves the main window's port alone";
 
     // The only port is the main window's: refused, naming it.
     table = PortTable({"/dev/fake0"}, false);

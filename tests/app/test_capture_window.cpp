@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, FileMenuKeys, ::testing::Values(true, false)
                          [](const auto& p) { return p.param ? "English" : "Chinese"; });
 
 TEST_F(CaptureWindow, StatusBarNamesTheFileWhileTheCaptureRuns) {
-    Capture& capture = shell().station().terminal.capture();
+    Capture& capture = shell().station().terminal().capture();
     EXPECT_FALSE(bar()->isVisibleTo(windows().Form1.get()));
     const std::string file = dir.filePath(QStringLiteral("line.bin")).toStdString();
     ASSERT_TRUE(capture.start(file, ""));
@@ -72,7 +72,7 @@ TEST_F(CaptureWindow, StatusBarNamesTheFileWhileTheCaptureRuns) {
 }
 
 TEST_F(CaptureWindow, ReceiveOptionsAreOffAtFirstAndKeptForTheNextRun) {
-    const ReceiveMonitor& mon = shell().station().terminal.monitor();
+    const ReceiveMonitor& mon = shell().station().terminal().monitor();
     EXPECT_EQ(mon.view(), ReceiveView{});
     shell().setReceiveView(
         {.timestamps = true, .packets = true, .gap = std::chrono::milliseconds(35)});
@@ -85,7 +85,7 @@ TEST_F(CaptureWindow, ReceiveOptionsAreOffAtFirstAndKeptForTheNextRun) {
     next.exitProcess = [](int) {};
     next.useSettingsFile(settingsFile());
     EXPECT_EQ(
-        next.station().terminal.monitor().view(),
+        next.station().terminal().monitor().view(),
         (ReceiveView{.timestamps = true, .packets = true, .gap = std::chrono::milliseconds(35)}));
 }
 
@@ -95,13 +95,13 @@ TEST_F(CaptureWindow, DamagedGapInTheSettingsGivesTheDefault) {
         out << "[receive]\ntimestamps=true\ngapMs=-4\n";
     }
     shell().useSettingsFile(dir.filePath(QStringLiteral("bad.conf")));
-    const ReceiveView v = shell().station().terminal.monitor().view();
+    const ReceiveView v = shell().station().terminal().monitor().view();
     EXPECT_TRUE(v.timestamps);
     EXPECT_EQ(v.gap, kDefaultPacketGap);
 }
 
 TEST_F(CaptureWindow, ChartWindowShowsTheRunAndExportsItsRows) {
-    ErrorRateRun& test = shell().station().terminal.test();
+    ErrorRateRun& test = shell().station().terminal().test();
     auto* button = windows().Form1->findChild<QPushButton*>(QStringLiteral("Button_LinkChart"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("CHART"));

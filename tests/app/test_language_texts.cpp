@@ -120,7 +120,7 @@ TEST_F(LanguageTexts, StatusPanel3FollowsTheConnection) {
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Connect...");
     station().FormActivate();
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Connect...");
-    station().link.closeByUser();
+    station().link().closeByUser();
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect");  // the close's own word
     station().FormActivate();
     EXPECT_EQ(host.text(f1::StatusPanel(3)), "Disconnect...");
@@ -129,14 +129,14 @@ TEST_F(LanguageTexts, StatusPanel3FollowsTheConnection) {
 TEST_F(LanguageTexts, Button1FollowsTheReceiveDisplay) {
     station().FormActivate();
     EXPECT_EQ(host.text(f1::Button1), "Stop Display");
-    station().terminal.toggleDisplayPause();  // stop
+    station().terminal().toggleDisplayPause();  // stop
     station().FormActivate();
     EXPECT_EQ(host.text(f1::Button1), "continue");
-    EXPECT_TRUE(station().terminal.monitor().displayPaused());
-    station().terminal.toggleDisplayPause();  // go on
+    EXPECT_TRUE(station().terminal().monitor().displayPaused());
+    station().terminal().toggleDisplayPause();  // go on
     station().FormActivate();
     EXPECT_EQ(host.text(f1::Button1), "Stop Displsy");
-    EXPECT_FALSE(station().terminal.monitor().displayPaused());
+    EXPECT_FALSE(station().terminal().monitor().displayPaused());
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST_F(NetPortTest, OkChecksWhatWasTypedAndListsTheAddress) {
         ASSERT_TRUE(std::holds_alternative<std::string>(zh)) << what;
         EXPECT_NE(std::get<std::string>(zh).find(c.zh), std::string::npos)
             << std::get<std::string>(zh);
-        EXPECT_EQ(s.station().link.table().added().size(), static_cast<std::size_t>(listedRows - 1))
+        EXPECT_EQ(s.station().link().table().added().size(),
+                  static_cast<std::size_t>(listedRows - 1))
             << what << ": nothing listed";
     }
     EXPECT_EQ(rows(s).size(), 9u) << "still COM1..COM8 and the empty ninth row";
@@ -169,9 +170,9 @@ TEST_F(NetPortTest, AnOpenPortKeepsItsRowWhenAnAddressIsAdded) {
     s.exitProcess = [](int) {};
     s.watchDevices(t, devices);
     s.start();
-    PortLink& link = s.station().link;
+    PortLink& link = s.station().link();
     s.host().setIndex(sf::Comb_ComNo, 1);
-    s.station().dialog.Button1Click();
+    s.station().portDialog().Button1Click();
     ASSERT_TRUE(link.PortHandleValid());
     const std::string open = link.portName();
     ASSERT_TRUE(add(s, "radio-gw", "4001").closed);
@@ -200,7 +201,7 @@ TEST_F(NetPortTest, ItsTextsAreInTheWindowsLanguage) {
                   english ? "Add Network Port..." : "添加网络端口...");
         EXPECT_TRUE(d->isModal());
         d->findChild<QPushButton*>("Button_NetCancel")->click();
-        EXPECT_EQ(s.station().link.table().added().size(), 0u);
+        EXPECT_EQ(s.station().link().table().added().size(), 0u);
     }
 }
 
@@ -243,9 +244,9 @@ TEST_F(NetPortRemembered, TheAddedPortsAndTheLastOneComeBackAtTheNextStart) {
         ASSERT_TRUE(add(first, "radio-gw", "4002", 1).closed);
         ASSERT_TRUE(add(first, "127.0.0.1", "4001").closed);
         first.host().setIndex(sf::ComboBaudRate, 2);
-        first.station().dialog.Button1Click();
-        ASSERT_TRUE(first.station().link.PortHandleValid());
-        EXPECT_EQ(first.station().link.portName(), "COM3 " + address);
+        first.station().portDialog().Button1Click();
+        ASSERT_TRUE(first.station().link().PortHandleValid());
+        EXPECT_EQ(first.station().link().portName(), "COM3 " + address);
         first.ExitSequence();
     }
     const Remembered r = loadRemembered(file());
@@ -265,7 +266,7 @@ TEST_F(NetPortRemembered, TheAddedPortsAndTheLastOneComeBackAtTheNextStart) {
     EXPECT_EQ(listed[3].rfind("COM4  /dev/ttyUSB0", 0), 0u) << listed[3];
     EXPECT_EQ(next.host().index(sf::Comb_ComNo), 2);
     EXPECT_EQ(next.host().index(sf::ComboBaudRate), 2);
-    PortLink& link = next.station().link;
+    PortLink& link = next.station().link();
     link.OpenFirstFreePort();
     EXPECT_EQ(link.PortNumber(), 3);
     EXPECT_EQ(link.BaudIndex(), 2);

@@ -49,7 +49,7 @@ protected:
         };
     }
     void TearDown() override {
-        shell->station().link.removeSink(&record);
+        shell->station().link().removeSink(&record);
         shell.reset();
     }
     Station& station() { return shell->station(); }
@@ -93,7 +93,7 @@ TEST_F(PortWatch, TheProbeGoesAtTheClickAndEachReplyIsTakenAsItArrives) {
     shell->windows().Form1->ui().Speed_R->click();
     // No event has run since the click: the probe is on the line already.
     EXPECT_EQ(pty.readWaiting(), request(IdentifyRequest));
-    ASSERT_TRUE(station().radio.awaitingReply());
+    ASSERT_TRUE(station().radio().awaitingReply());
 
     // The radio answers in two parts; the rest of the reply completes it.
     Bytes reply{frame::Header0, frame::Header1, 4, cmd::Identify, 1, 0x12, 0, 0};
@@ -104,35 +104,35 @@ TEST_F(PortWatch, TheProbeGoesAtTheClickAndEachReplyIsTakenAsItArrives) {
     // Step 0 reads the model as the probe did; its reply brings step 1.
     ASSERT_TRUE(pty.write(reply));
     EXPECT_EQ(nextRequest(), request(ReadCommands[1]));
-    EXPECT_EQ(station().radio.step(), 1);
-    EXPECT_EQ(station().radio.phase(), RadioPhase::Reading);
-    EXPECT_EQ(station().radio.replyTicks(), 0) << "no receive tick ran";
+    EXPECT_EQ(station().radio().step(), 1);
+    EXPECT_EQ(station().radio().phase(), RadioPhase::Reading);
+    EXPECT_EQ(station().radio().replyTicks(), 0) << "no receive tick ran";
     EXPECT_EQ(shell->host().text(ctl::form1::StatusPanel(0)), "RE_ZED1.2");
 }
 
 TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     skipped = {TimerId::ReceivePoll};
     // The user opens COM1 at the dialog's settings; the receive poll is switched on.
-    shell->guarded([&] { station().dialog.Button1Click(); });
-    ASSERT_TRUE(station().link.PortHandleValid());
+    shell->guarded([&] { station().portDialog().Button1Click(); });
+    ASSERT_TRUE(station().link().PortHandleValid());
     ASSERT_TRUE(shell->host().timerOn(TimerId::ReceivePoll));
     ReceiveView view;
     view.timestamps = true;
     shell->setReceiveView(view);
-    station().link.addSink(&record);
+    station().link().addSink(&record);
     const std::string before = shell->host().text(ctl::form1::Memo_Rec);
 
     ASSERT_TRUE(pty.write({'a', 'b', 'c'}));
     ASSERT_TRUE(runUntil([&] { return record.rx.size() == 3; }));
     // Read and timed, not shown or counted before the receive poll.
     EXPECT_EQ(shell->host().text(ctl::form1::Memo_Rec), before);
-    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 0);
+    EXPECT_EQ(station().terminal().monitor().rxByteCount(), 0);
     tick(TimerId::ReceivePoll);
     const std::string shown = shell->host().text(ctl::form1::Memo_Rec);
     ASSERT_GE(shown.size(), before.size() + 6);
     EXPECT_EQ(shown.substr(before.size(), 1), "[") << shown;
     EXPECT_EQ(shown.substr(shown.size() - 5), "] abc") << shown;
-    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 3);
+    EXPECT_EQ(station().terminal().monitor().rxByteCount(), 3);
 
     // Without time stamps nothing reads the port between polls.
     shell->setReceiveView({});
@@ -140,7 +140,7 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
     QApplication::processEvents();
     EXPECT_EQ(record.rx.size(), 3u);
     tick(TimerId::ReceivePoll);
-    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 4);
+    EXPECT_EQ(station().terminal().monitor().rxByteCount(), 4);
 }
 
 // A quiet open port costs nothing: after a poll that found nothing the receive poll
@@ -149,8 +149,8 @@ TEST_F(PortWatch, ArrivalsAreReadAsTheyComeAndShownByTheReceivePoll) {
 // reported; during a link test, which counts quiet polls, it never rests.
 TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
     skipped = {TimerId::ReceivePoll};
-    shell->guarded([&] { station().dialog.Button1Click(); });
-    ASSERT_TRUE(station().link.PortHandleValid());
+    shell->guarded([&] { station().portDialog().Button1Click(); });
+    ASSERT_TRUE(station().link().PortHandleValid());
     QtHost& host = shell->host();
     tick(TimerId::ReceivePoll);
     EXPECT_TRUE(host.timerResting(TimerId::ReceivePoll)) << "a quiet poll did not rest";
@@ -161,7 +161,7 @@ TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
         << "the arriving bytes did not wake the poll";
     EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
     tick(TimerId::ReceivePoll);
-    EXPECT_EQ(station().terminal.monitor().rxByteCount(), 2);
+    EXPECT_EQ(station().terminal().monitor().rxByteCount(), 2);
     const std::string shown = host.text(ctl::form1::Memo_Rec);
     EXPECT_EQ(shown.substr(shown.size() - 2), "hi");
     EXPECT_FALSE(host.timerResting(TimerId::ReceivePoll)) << "rested right after data";
@@ -190,24 +190,24 @@ TEST_F(PortWatch, AQuietPortLetsTheReceivePollRestUntilSomethingComes) {
         box->button(QMessageBox::Ok)->click();
     });
     tick(TimerId::ReceivePoll);
-    EXPECT_FALSE(station().link.PortHandleValid());
+    EXPECT_FALSE(station().link().PortHandleValid());
     EXPECT_EQ(title, "CommError");
     EXPECT_TRUE(text.startsWith("Port lost")) << text.toStdString();
 }
 
 TEST_F(PortWatch, TheReceivePollNeverRestsWhileALinkTestCountsQuietPolls) {
     skipped = {TimerId::ReceivePoll};
-    shell->guarded([&] { station().dialog.Button1Click(); });
-    ASSERT_TRUE(station().link.PortHandleValid());
+    shell->guarded([&] { station().portDialog().Button1Click(); });
+    ASSERT_TRUE(station().link().PortHandleValid());
     // The echoing station of a link test, started while the poll rested.
     tick(TimerId::ReceivePoll);
     ASSERT_TRUE(shell->host().timerResting(TimerId::ReceivePoll));
-    shell->guarded([&] { ASSERT_TRUE(station().terminal.test().start({"ABC", false})); });
+    shell->guarded([&] { ASSERT_TRUE(station().terminal().test().start({"ABC", false})); });
     EXPECT_FALSE(shell->host().timerResting(TimerId::ReceivePoll)) << "the start did not wake it";
-    station().terminal.monitor().restartIdleCount();
+    station().terminal().monitor().restartIdleCount();
     for (int i = 0; i < 10; ++i) tick(TimerId::ReceivePoll);
     EXPECT_FALSE(shell->host().timerResting(TimerId::ReceivePoll));
-    EXPECT_EQ(station().terminal.monitor().idlePolls(), 10);
+    EXPECT_EQ(station().terminal().monitor().idlePolls(), 10);
 }
 
 }  // namespace

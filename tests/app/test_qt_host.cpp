@@ -106,8 +106,8 @@ TEST_F(QtHostTest, AppendKeepsTheEndInView) {
 
 TEST_F(QtHostTest, CheckBoxSetFromCodeRunsItsClickHandlerOnce) {
     shell().start();
-    shell().station().dialog.Button1Click();  // COM1 open
-    ASSERT_TRUE(shell().station().link.PortHandleValid());
+    shell().station().portDialog().Button1Click();  // COM1 open
+    ASSERT_TRUE(shell().station().link().PortHandleValid());
     host().setText(f1::Memo_Trtt, "ping");
     host().setChecked(f1::Check_AutoTrtt, true);
     EXPECT_TRUE(host().timerOn(TimerId::AutoSend));  // auto send started

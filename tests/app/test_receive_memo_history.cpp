@@ -15,8 +15,8 @@ class ReceiveMemoHistory : public ShellFixture {};
 TEST_F(ReceiveMemoHistory, ShowingAndTrimmingLeaveNothingToUndo) {
     Station& st = shell().station();
     host().setIndex(ctl::serial_form::Comb_ComNo, 0);
-    st.dialog.Button1Click();
-    ASSERT_TRUE(st.link.PortHandleValid());
+    st.portDialog().Button1Click();
+    ASSERT_TRUE(st.link().PortHandleValid());
     auto* memo = windows().Form1->findChild<QPlainTextEdit*>("Memo_Rec");
     ASSERT_NE(memo, nullptr);
     FakeDevice& dev = *bus.find("/dev/fake0");

@@ -104,8 +104,8 @@ TEST_F(ReceiveMemoRefresh, WaitingAppendsAndTrimsReadLikeThePlainHost) {
 TEST_F(ReceiveMemoRefresh, AutoClsCutsAtTheSamePlaceAsOnThePlainHost) {
     Station& st = shell().station();
     host().setIndex(ctl::serial_form::Comb_ComNo, 0);
-    st.dialog.Button1Click();
-    ASSERT_TRUE(st.link.PortHandleValid());
+    st.portDialog().Button1Click();
+    ASSERT_TRUE(st.link().PortHandleValid());
 
     FakeBus plainBus;
     plainBus.add("/dev/fake0");
@@ -114,13 +114,13 @@ TEST_F(ReceiveMemoRefresh, AutoClsCutsAtTheSamePlaceAsOnThePlainHost) {
     plain.loadLayoutDefaults();
     Station other(plain, plainPort, table);
     plain.setIndex(ctl::serial_form::Comb_ComNo, 0);
-    other.dialog.Button1Click();
-    ASSERT_TRUE(other.link.PortHandleValid());
+    other.portDialog().Button1Click();
+    ASSERT_TRUE(other.link().PortHandleValid());
 
-    for (Station* s : {&st, &other}) s->host.setChecked(f1::Check_AutoClr, true);
+    for (Station* s : {&st, &other}) s->host().setChecked(f1::Check_AutoClr, true);
     for (bool hex : {false, true}) {
         SCOPED_TRACE(hex ? "hex" : "text");
-        for (Station* s : {&st, &other}) s->host.setChecked(f1::Check_RecHex, hex);
+        for (Station* s : {&st, &other}) s->host().setChecked(f1::Check_RecHex, hex);
         for (int poll = 0; poll < 120; ++poll) {
             std::string piece;
             for (int i = 0; i < 1 + poll % 7; ++i)
@@ -148,8 +148,8 @@ TEST_F(ReceiveMemoRefresh, AutoClsCutsAtTheSamePlaceAsOnThePlainHost) {
 TEST_F(ReceiveMemoRefresh, TheCounterPanelIsPaintedWithTheRefresh) {
     Station& st = shell().station();
     host().setIndex(ctl::serial_form::Comb_ComNo, 0);
-    st.dialog.Button1Click();
-    ASSERT_TRUE(st.link.PortHandleValid());
+    st.portDialog().Button1Click();
+    ASSERT_TRUE(st.link().PortHandleValid());
     auto* panel = windows().Form1->findChild<QLabel*>(QStringLiteral("StatusBar1_5"));
     ASSERT_NE(panel, nullptr);
     host().setText(f1::StatusPanel(5), "RX : 0");

@@ -145,13 +145,13 @@ TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
         QtHost& h = first.host();
         h.setChecked(f1::Check_RecHex, true);
         h.setText(f1::Edit_TrttPerio, "300");
-        first.station().terminalPresenter.Edit_TrttPerioExit();  // the field is left
+        first.station().terminalPresenter().Edit_TrttPerioExit();  // the field is left
         // The adapter (COM2) opened in the dialog at 4800-O.
         h.setIndex(sf::Comb_ComNo, 1);
         h.setIndex(sf::ComboBaudRate, 2);
         h.setIndex(sf::ComboParity, 1);
-        first.station().dialog.Button1Click();
-        ASSERT_TRUE(first.station().link.PortHandleValid());
+        first.station().portDialog().Button1Click();
+        ASSERT_TRUE(first.station().link().PortHandleValid());
         first.windows().Form1->move(60, 70);
         first.ExitSequence();
     }
@@ -177,7 +177,7 @@ TEST_F(RememberedTest, RunRemembersAndTheNextStartsFromIt) {
     EXPECT_EQ(next.windows().Form1->pos(), QPoint(60, 70));
     EXPECT_EQ(h.text(f1::StatusPanel(3)), "Disconnect...") << "no port is opened at start";
     // The probe starts from the remembered row and its line settings.
-    PortLink& link = next.station().link;
+    PortLink& link = next.station().link();
     link.OpenFirstFreePort();
     EXPECT_EQ(link.PortNumber(), 3);
     EXPECT_EQ(link.BaudIndex(), 2);
@@ -199,9 +199,9 @@ TEST_F(RememberedTest, MissingAdapterLeavesTheDialogAsLaidOut) {
     s.useSettingsFile(file());
     EXPECT_EQ(host().index(sf::Comb_ComNo), 0);
     EXPECT_EQ(host().index(sf::ComboBaudRate), 1);
-    s.station().link.OpenFirstFreePort();
-    EXPECT_EQ(s.station().link.PortNumber(), 1);
-    EXPECT_EQ(s.station().link.BaudIndex(), 1);
+    s.station().link().OpenFirstFreePort();
+    EXPECT_EQ(s.station().link().PortNumber(), 1);
+    EXPECT_EQ(s.station().link().BaudIndex(), 1);
 }
 
 TEST_F(RememberedTest, PortListFollowsDevicesThroughTheNotifierInAWideEnoughDialog) {
@@ -253,13 +253,13 @@ TEST_F(RememberedTest, SimulatedRadiosPortIsNeverRemembered) {
             QtHost& h = s.host();
             if (c.adapterFirst) {
                 h.setIndex(sf::Comb_ComNo, 1);
-                s.station().dialog.Button1Click();
-                ASSERT_TRUE(s.station().link.PortHandleValid()) << c.name;
-                s.station().link.ClosePort();
+                s.station().portDialog().Button1Click();
+                ASSERT_TRUE(s.station().link().PortHandleValid()) << c.name;
+                s.station().link().ClosePort();
             }
             h.setIndex(sf::Comb_ComNo, 0);
-            s.station().dialog.Button1Click();
-            ASSERT_EQ(s.station().link.PortNumber(), 1) << c.name;
+            s.station().portDialog().Button1Click();
+            ASSERT_EQ(s.station().link().PortNumber(), 1) << c.name;
             s.ExitSequence();
         }
         EXPECT_EQ(loadRemembered(f).portKey, c.expected) << c.name;

@@ -11,12 +11,12 @@ TEST_F(StationTest, ActivationStartsTheReceivePollWithOrWithoutAPort) {
     ASSERT_FALSE(host.timerOn(TimerId::ReceivePoll));
     station().FormActivate();
     EXPECT_TRUE(host.timerOn(TimerId::ReceivePoll));
-    EXPECT_FALSE(station().link.PortHandleValid());
+    EXPECT_FALSE(station().link().PortHandleValid());
 }
 
 TEST_F(StationTest, ActivationLeavesTheReceivePollOffWhileAnExchangeRuns) {
-    station().engine.readParameters();
-    ASSERT_TRUE(station().engine.running());
+    station().exchange().readParameters();
+    ASSERT_TRUE(station().exchange().running());
     ASSERT_FALSE(host.timerOn(TimerId::ReceivePoll));
     station().FormActivate();
     EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
@@ -28,10 +28,10 @@ TEST_F(StationTest, ExitSequenceClosesAnOpenPort) {
     openThroughDialog();
     FakeDevice* dev = bus.find("/dev/fake0");
     station().ExitSequence();
-    EXPECT_FALSE(station().link.PortHandleValid());
+    EXPECT_FALSE(station().link().PortHandleValid());
     EXPECT_EQ(dev->closes, 1);
     EXPECT_FALSE(dev->isOpen);
-    EXPECT_EQ(station().link.PortNumber(), 0);
+    EXPECT_EQ(station().link().PortNumber(), 0);
     EXPECT_EQ(host.text(ctl::form1::StatusPanel(3)), "Disconnect");
     EXPECT_FALSE(host.timerOn(TimerId::ReceivePoll));
 }
@@ -48,7 +48,7 @@ TEST_F(StationTest, TicksReachTheirHandlers) {
     // Timer1 counts the unlock gesture's window; the receive poll reads the port.
     station().onTimer(TimerId::UnlockWindow);
     station().onTimer(TimerId::UnlockWindow);
-    EXPECT_EQ(station().unlock.startupTicks(), 2u);
+    EXPECT_EQ(station().unlockGesture().startupTicks(), 2u);
     openThroughDialog();
     bus.find("/dev/fake0")->deliver({'h', 'i'});
     station().onTimer(TimerId::ReceivePoll);

@@ -206,7 +206,7 @@ TEST_F(WindowsTest, LeavingTheDialogKeepsTheChoicesAndTheConnection) {
     host().setIndex(sf::ComboParity, 1);
     host().setIndex(sf::ComboBaudRate, 2);
     windows().Serial_Form->findChild<QPushButton*>("Button1")->click();  // OK: opens COM1
-    ASSERT_TRUE(shell().station().link.PortHandleValid());
+    ASSERT_TRUE(shell().station().link().PortHandleValid());
     // Hiding the dialog activated the main window: the texts went on again.
     EXPECT_FALSE(host().windowVisible(Win::Serial_Form));
     EXPECT_EQ(host().index(f1::ComboRadioParity), 2);
@@ -243,7 +243,7 @@ TEST_P(RefusedOpenTest, TheBoxNamesTheCauseUnderItsText) {
     EXPECT_EQ(text, QString::fromUtf8(c.text));
     EXPECT_TRUE(detail.startsWith(QString::fromUtf8(c.detail))) << detail.toStdString();
     EXPECT_FALSE(detail.contains('\n')) << "one cause, one line";
-    EXPECT_FALSE(shell().station().link.PortHandleValid());
+    EXPECT_FALSE(shell().station().link().PortHandleValid());
     EXPECT_TRUE(host().windowVisible(Win::Serial_Form));
 }
 
@@ -348,7 +348,7 @@ TEST_F(WindowsTest, TestMenuOpensTheRegisterWindowOnceRevealed) {
     shell().start();
     auto& ui = windows().Form1->ui();
     EXPECT_FALSE(ui.Test_M->isVisible());
-    shell().station().unlock.revealNow();
+    shell().station().unlockGesture().revealNow();
     EXPECT_TRUE(ui.Test_M->isVisible());
     EXPECT_TRUE(ui.Panel2->isVisibleTo(windows().Form1.get()));
     EXPECT_EQ(windows().Form1->centralWidget()->height(), 528);
@@ -397,11 +397,11 @@ TEST_F(WindowsTest, EveryExitPathClosesThePortAndEndsWithStatus1) {
         TearDown();
         exitStatus = -1;
         shell().start();
-        shell().station().dialog.Button1Click();
-        ASSERT_TRUE(shell().station().link.PortHandleValid()) << name;
+        shell().station().portDialog().Button1Click();
+        ASSERT_TRUE(shell().station().link().PortHandleValid()) << name;
         leave(*windows().Form1);
         EXPECT_EQ(exitStatus, 1) << name;
-        EXPECT_FALSE(shell().station().link.PortHandleValid()) << name;
+        EXPECT_FALSE(shell().station().link().PortHandleValid()) << name;
         EXPECT_FALSE(bus.find("/dev/fake0")->isOpen) << name;
     }
 }

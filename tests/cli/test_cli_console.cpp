@@ -45,9 +45,11 @@ TEST(CliConsole, ResultMessagesGoToStdoutTheOthersToStderrInTheLanguageInForce) 
     for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
         SCOPED_TRACE(testing::Message() << "english " << c.english << " result " << c.result);
         ConsoleStreams f;
-        f.console.english = c.english;
-        if (c.result) f.console.resultMessages = {Msg::WriteCorrect};
-        f.console.message(Msg::WriteCorrect);
+        f.console.setEnglish(c.english);
+        if (c.result)
+            f.console.resultMessage(Msg::WriteCorrect);
+        else
+            f.console.message(Msg::WriteCorrect);
         const std::string line = messageText(Msg::WriteCorrect, c.english) + "\n";
         EXPECT_EQ(contents(c.result ? f.out : f.err), line);
         EXPECT_EQ(contents(c.result ? f.err : f.out), "");
@@ -66,7 +68,7 @@ TEST(CliConsole, NoticeIsTheMessageWithItsDetailUnderIt) {
 TEST(CliConsole, QuietPrintsNothingButKeepsTheMessagesShown) {
     ConsoleStreams f;
     Console& console = f.console;
-    console.quiet = true;
+    console.setQuiet(true);
     const std::size_t mark = console.messageMark();
     EXPECT_EQ(console.lastMessageSince(mark), std::nullopt);
     console.tell(Notice{Msg::PortOpenError, {}, {"why"}});

@@ -175,9 +175,9 @@ public:
           table({device}, false),
           station(host, port, table) {
         host.loadLayoutDefaults();
-        station.link.fillPortList();
+        station.link().fillPortList();
         host.onClick(ctl::form1::Check_AutoTrtt,
-                     [this] { station.terminalPresenter.Check_AutoTrttClick(); });
+                     [this] { station.terminalPresenter().Check_AutoTrttClick(); });
     }
 
     // One 10 ms tick of every timer that is on.
@@ -202,7 +202,7 @@ public:
         host.setIndex(ctl::serial_form::Comb_ComNo, 0);
         host.setIndex(ctl::serial_form::ComboBaudRate, baudRow);
         host.setIndex(ctl::serial_form::ComboParity, parityRow);
-        station.dialog.Button1Click();
+        station.portDialog().Button1Click();
     }
     // Values a write takes: channel 3, air rate 9600, radio 9600 N, ID 123456.
     void setWriteValues() {

@@ -50,11 +50,11 @@ void runWrite(const WriteCase& c) {
         st.host.setText(c.field, c.text);
     else
         st.host.setIndex(c.field, c.row);
-    st.station.engine.writeParameters(st.station.parameters.chosen());
+    st.station.Speed_WClick();
     if (c.refusal) {
         if (st.host.shown.size() != 1 || st.host.shown[0].id != *c.refusal)
             ADD_FAILURE() << "not refused with \"" << messageText(*c.refusal, true) << "\"";
-        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
+        if (st.station.exchange().running() || st.host.windowVisible(Win::Form_Progress))
             ADD_FAILURE() << "the write started";
         for (int i = 0; i < 100; ++i) st.tick();
         expectSent(st.dev.written, {});
@@ -119,7 +119,7 @@ void runPeriod(const PeriodCase& c) {
     st.openWithDialog(1, 0);
     st.host.setText(f1::Memo_Trtt, "A");
     st.host.setText(f1::Edit_TrttPerio, c.text);
-    st.station.terminalPresenter.Edit_TrttPerioExit();
+    st.station.terminalPresenter().Edit_TrttPerioExit();
     st.host.click(f1::Check_AutoTrtt);
     constexpr int kTicks = 200;
     for (int i = 0; i < kTicks; ++i) st.tick();
@@ -138,7 +138,7 @@ void runPeriod(const PeriodCase& c) {
     if (!st.host.checked(f1::Check_AutoTrtt)) ADD_FAILURE() << "Auto Send unchecked while sending";
     // Corrected, it sends from the next tick on.
     st.host.setText(f1::Edit_TrttPerio, "0");
-    st.station.terminalPresenter.Edit_TrttPerioExit();
+    st.station.terminalPresenter().Edit_TrttPerioExit();
     st.tick();
     if (st.dev.written.size() != sends + 1)
         ADD_FAILURE() << "no send after the period was corrected";
@@ -173,10 +173,10 @@ void runHexSend(const std::string& memo, const Bytes& expected, const std::strin
     st.openWithDialog(1, 0);
     st.host.setChecked(f1::Check_TrttHex, true);
     st.host.setText(f1::Memo_Trtt, memo);
-    st.station.terminal.sendOnce();
+    st.station.terminal().sendOnce();
     expectSent(st.dev.written, expected);
-    if (st.station.terminal.sender().txByteCount() != static_cast<std::int64_t>(expected.size()))
-        ADD_FAILURE() << "counted " << st.station.terminal.sender().txByteCount();
+    if (st.station.terminal().sender().txByteCount() != static_cast<std::int64_t>(expected.size()))
+        ADD_FAILURE() << "counted " << st.station.terminal().sender().txByteCount();
     if (bad.empty()) {
         if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
     } else if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::BadHexPair ||
@@ -235,9 +235,9 @@ void runRegister(bool write, const std::string& reg, const std::string& value,
     st.host.setText(write ? ft::Edit3 : ft::Edit2, reg);
     st.host.setText(ft::Edit4, value);
     if (write)
-        st.station.registerPresenter.Button4Click();
+        st.station.registerPresenter().Button4Click();
     else
-        st.station.registerPresenter.Button3Click();
+        st.station.registerPresenter().Button3Click();
     for (int i = 0; i < 20; ++i) st.tick();
     expectSent(st.dev.written, expected);
     if (st.host.text(ft::EditDis).size() < 3) ADD_FAILURE() << "no reply shown";
@@ -276,10 +276,10 @@ TEST(BadInput, PortDialogWithoutAPortRowOpensNothing) {
         FakeStation st;
         st.host.showWindow(Win::Serial_Form);
         st.host.setIndex(ctl::serial_form::Comb_ComNo, -1);
-        st.station.dialog.Button1Click();
+        st.station.portDialog().Button1Click();
         if (st.host.shown.size() != 1 || st.host.shown[0].id != Msg::PortOpenError)
             ADD_FAILURE() << "no \"Port open error!\"";
-        if (st.port.isOpen() || st.station.link.PortNumber() != 0)
+        if (st.port.isOpen() || st.station.link().PortNumber() != 0)
             ADD_FAILURE() << "a port is open or recorded";
         if (!st.host.windowVisible(Win::Serial_Form)) ADD_FAILURE() << "the dialog closed";
     }
@@ -295,10 +295,11 @@ TEST(BadInput, PortDialogWithoutBaudOrParityRowOpensTheDefaults) {
             ADD_FAILURE() << "not programmed 9600 without parity";
         if (st.host.text(f1::StatusPanel(2)) != "9600-N-1")
             ADD_FAILURE() << "panel 2 reads " << st.host.text(f1::StatusPanel(2));
-        if (st.station.link.ReplyTimeoutBase() != 4)
-            ADD_FAILURE() << "ReplyTimeoutBase " << int(st.station.link.ReplyTimeoutBase());
-        if (st.station.registerTest.singleWaitMs() != 70)
-            ADD_FAILURE() << "register wait " << st.station.registerTest.singleWaitMs() << " ms";
+        if (st.station.link().ReplyTimeoutBase() != 4)
+            ADD_FAILURE() << "ReplyTimeoutBase " << int(st.station.link().ReplyTimeoutBase());
+        if (st.station.registerActions().singleWaitMs() != 70)
+            ADD_FAILURE() << "register wait " << st.station.registerActions().singleWaitMs()
+                          << " ms";
         if (!st.host.shown.empty()) ADD_FAILURE() << "a message was shown";
     }
 }

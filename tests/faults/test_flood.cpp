@@ -113,9 +113,9 @@ void runExchange(const ExchangeCase& c) {
     if (c.openAt115200) r.st.openWithDialog(7, 0);
     if (c.write) r.st.setWriteValues();
     if (c.write)
-        r.st.station.engine.writeParameters(r.st.station.parameters.chosen());
+        r.st.station.Speed_WClick();
     else
-        r.st.station.engine.readParameters();
+        r.st.station.Speed_RClick();
     r.drive(kFloodTicks, true);
     const bool endedDuringFlood = r.outcome.has_value();
     r.drive(2000, false);
@@ -128,7 +128,7 @@ void runExchange(const ExchangeCase& c) {
         ADD_FAILURE() << (endedDuringFlood
                               ? "ended during the flood, at tick " + std::to_string(r.outcomeTick)
                               : std::string("did not end during the flood"));
-    if (r.st.station.engine.running()) ADD_FAILURE() << "still running";
+    if (r.st.station.exchange().running()) ADD_FAILURE() << "still running";
     std::printf(
         "flood %s: ended at tick %d, %ld junk bytes, at most %zu left waiting after a tick\n",
         c.name.c_str(), r.outcomeTick, r.flood.sent, r.mostQueued);
@@ -167,7 +167,7 @@ void runMonitor(const MonitorCase& c) {
     r.drive(kFloodTicks, true);
     r.drive(10, false);  // the last bytes are polled
 
-    const std::int64_t counted = st.station.terminal.monitor().rxByteCount();
+    const std::int64_t counted = st.station.terminal().monitor().rxByteCount();
     if (counted != r.flood.sent)
         ADD_FAILURE() << "counted " << counted << " of " << r.flood.sent << " bytes";
     const int limit = c.autoClear ? ReceiveMonitor::kLinesAutoClr : ReceiveMonitor::kLinesKept;

@@ -49,19 +49,19 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
     switch (t) {
         case Traffic::ConnectProbe:
             far.radio.model().options().fault = RadioFault::Silent;
-            st.station.engine.readParameters();
+            st.station.exchange().readParameters();
             return 16 * 29;  // sixteen probe attempts
         case Traffic::ReadStep:
         case Traffic::WriteStep:
             far.radio.model().options().replyDelayMs = 30;
             if (t == Traffic::WriteStep) {
                 st.setWriteValues();
-                st.station.engine.writeParameters(st.station.parameters.chosen());
+                st.station.Speed_WClick();
             } else {
-                st.station.engine.readParameters();
+                st.station.exchange().readParameters();
             }
             // Let the connect phase pass; the hang-up falls within the four steps.
-            for (int i = 0; i < 100 && st.station.radio.connecting(); ++i) {
+            for (int i = 0; i < 100 && st.station.radio().connecting(); ++i) {
                 far.radio.pump(10, st.port.bytesWritten, 2);
                 st.tick();
             }
@@ -73,18 +73,18 @@ int startTraffic(Traffic t, PtyStation& st, FarEnd& far) {
             st.openWithDialog(1, 0);
             st.host.setText(f1::Memo_Trtt, "hello\r\n");
             st.host.setText(f1::Edit_TrttPerio, "0");  // a send every tick
-            st.station.terminalPresenter.Edit_TrttPerioExit();
+            st.station.terminalPresenter().Edit_TrttPerioExit();
             st.host.click(f1::Check_AutoTrtt);
             return 100;
         case Traffic::ErrorRateRun:
             st.openWithDialog(1, 0);
             st.host.setText(f1::Memo_Trtt, "PING 0123456789");
             st.host.setChecked(f1::CheckTrtt, true);
-            st.station.terminal.toggleErrorRateRun();
+            st.station.terminal().toggleErrorRateRun();
             return 400;
         case Traffic::RegisterReadAll:
             st.openWithDialog(1, 0);  // 150 ms a register at 9600
-            st.station.registerTest.readAllRegisters();
+            st.station.registerActions().readAllRegisters();
             return 33 * 15;
     }
     return 1;
@@ -123,14 +123,14 @@ void farTick(Traffic t, FarEnd& far, long pcTotal) {
 bool inTraffic(Traffic t, PtyStation& st) {
     switch (t) {
         case Traffic::ConnectProbe:
-            return st.station.radio.connecting();
+            return st.station.radio().connecting();
         case Traffic::ReadStep:
         case Traffic::WriteStep:
-            return st.station.engine.running() && !st.station.radio.connecting();
+            return st.station.exchange().running() && !st.station.radio().connecting();
         case Traffic::RegisterReadAll:
-            return st.station.registerTest.busy();
+            return st.station.registerActions().busy();
         default:
-            return st.station.link.PortHandleValid();
+            return st.station.link().PortHandleValid();
     }
 }
 
@@ -157,14 +157,14 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
         for (int i = 0; i < 600; ++i) st.tick();
 
         if (st.port.isOpen()) ADD_FAILURE() << "port still open";
-        if (st.station.link.PortNumber() != 0)
-            ADD_FAILURE() << "PortNumber " << int(st.station.link.PortNumber());
+        if (st.station.link().PortNumber() != 0)
+            ADD_FAILURE() << "PortNumber " << int(st.station.link().PortNumber());
         if (st.host.text(f1::StatusPanel(3)) != text(Txt::Disconnect, true))
             ADD_FAILURE() << "panel 3 not Disconnect";
         // A write cut short says so in its own "Port lost" message.
         const std::size_t lost = st.count(Msg::PortLost) + st.count(Msg::PortLostMidWrite);
         if (lost != 1) ADD_FAILURE() << lost << " Port lost messages";
-        if (st.station.engine.running() || st.host.windowVisible(Win::Form_Progress))
+        if (st.station.exchange().running() || st.host.windowVisible(Win::Form_Progress))
             ADD_FAILURE() << "exchange still running";
         if (st.host.timerOn(TimerId::AutoSend)) ADD_FAILURE() << "automatic send still on";
 
@@ -181,14 +181,14 @@ void cycle(const Scenario& s, std::mt19937& rng, DeviceName& com1) {
         com1.pointAt(next.line.path());
         const int correctBefore = st.count(Msg::ReadCorrect);
         const long writtenBefore = st.port.bytesWritten;
-        st.station.engine.readParameters();
+        st.station.exchange().readParameters();
         for (int i = 0; i < 300 && st.count(Msg::ReadCorrect) == correctBefore; ++i) {
             next.radio.pump(10, st.port.bytesWritten - writtenBefore);
             st.tick();
         }
         if (st.count(Msg::ReadCorrect) != correctBefore + 1)
             ADD_FAILURE() << "the next Read did not succeed";
-        st.station.link.closeByUser();
+        st.station.link().closeByUser();
     }
     const int fdsAfter = openFdCount();
     if (fdsAfter != fdsBefore)

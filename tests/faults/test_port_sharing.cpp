@@ -22,10 +22,10 @@ public:
     }
     // Ticks until the register window is done (or a bound is reached).
     void finishRegisters() {
-        for (int i = 0; i < 20000 && station.registerTest.busy(); ++i) tick();
+        for (int i = 0; i < 20000 && station.registerActions().busy(); ++i) tick();
     }
     void finishExchange() {
-        for (int i = 0; i < 3000 && station.engine.running(); ++i) tick();
+        for (int i = 0; i < 3000 && station.exchange().running(); ++i) tick();
     }
 };
 
@@ -43,12 +43,12 @@ TEST_P(ReadAllInterrupted, KeepsEveryRegisterReply) {
     Sharing st;
     st.host.showWindow(Win::FormTest);
     st.station.registerClick(&RegisterPresenter::Button2Click);
-    ASSERT_TRUE(st.station.registerTest.busy());
-    for (int i = 0; i < 20000 && st.station.registerTest.busy(); ++i) {
+    ASSERT_TRUE(st.station.registerActions().busy());
+    for (int i = 0; i < 20000 && st.station.registerActions().busy(); ++i) {
         if (i % 7 == 3) GetParam().act(st);
         st.tick();
     }
-    EXPECT_FALSE(st.station.registerTest.busy());
+    EXPECT_FALSE(st.station.registerActions().busy());
     EXPECT_EQ(st.count(Msg::ReadEnd), 1);
     EXPECT_EQ(st.count(Msg::ReadErrorAll), 0);
     EXPECT_EQ(st.host.text(ctl::form_test::Memo1).find("--"), std::string::npos);
@@ -82,7 +82,7 @@ TEST(PortSharing, ReadAndWriteWaitForTheRegisterWindow) {
         const auto before = st.dev.written.size();
         write ? st.station.Speed_WClick() : st.station.Speed_RClick();
         EXPECT_EQ(st.count(Msg::RegistersBusy), 1);
-        EXPECT_FALSE(st.station.engine.running());
+        EXPECT_FALSE(st.station.exchange().running());
         EXPECT_FALSE(st.host.windowVisible(Win::Form_Progress));
         st.finishRegisters();
         EXPECT_EQ(st.count(Msg::ReadEnd), 1);
@@ -107,7 +107,7 @@ TEST(PortSharing, TheRegisterWindowWaitsForAParameterExchange) {
         for (int i = 0; i < 5; ++i) st.tick();
         st.station.registerClick(click);
         EXPECT_EQ(st.count(Msg::ParametersBusy), 1);
-        EXPECT_FALSE(st.station.registerTest.busy());
+        EXPECT_FALSE(st.station.registerActions().busy());
         st.finishExchange();
         EXPECT_EQ(st.count(Msg::ReadCorrect), 1);
         EXPECT_EQ(st.host.shown.size(), 2u);
@@ -122,27 +122,27 @@ TEST(PortSharing, ThePortClosingEndsTheErrorRateTest) {
         Sharing st;
         st.host.setChecked(f1::CheckTrtt, true);
         st.host.setText(f1::Memo_Trtt, "ABC");
-        st.station.terminal.toggleErrorRateRun();
-        ASSERT_TRUE(st.station.terminal.test().active());
+        st.station.terminal().toggleErrorRateRun();
+        ASSERT_TRUE(st.station.terminal().test().active());
         ASSERT_TRUE(st.host.checked(f1::Check_AutoTrtt));
         for (int i = 0; i < 10; ++i) st.tick();
         if (lost) {
             st.dev.hangUp();
             for (int i = 0; i < 10; ++i) st.tick();
         } else {
-            st.station.link.closeByUser();
+            st.station.link().closeByUser();
         }
-        ASSERT_FALSE(st.station.link.PortHandleValid());
-        EXPECT_FALSE(st.station.terminal.test().active());
+        ASSERT_FALSE(st.station.link().PortHandleValid());
+        EXPECT_FALSE(st.station.terminal().test().active());
         EXPECT_FALSE(st.host.lowered(f1::PanelTrttTest));
         EXPECT_FALSE(st.host.checked(f1::Check_AutoTrtt));
         EXPECT_TRUE(st.host.enabled(f1::Check_AutoTrtt));
 
         st.dev.hungUp = false;
         st.openWithDialog(1, 0);
-        ASSERT_TRUE(st.station.link.PortHandleValid());
+        ASSERT_TRUE(st.station.link().PortHandleValid());
         const auto before = st.dev.written.size();
-        st.station.terminal.toggleErrorRateRun();
+        st.station.terminal().toggleErrorRateRun();
         for (int i = 0; i < 200; ++i) st.tick();  // one send period of the test
         EXPECT_TRUE(st.host.lowered(f1::PanelTrttTest));
         EXPECT_GT(st.dev.written.size(), before) << "nothing sent after a new start";
@@ -161,7 +161,7 @@ TEST(PortSharing, PanelThreeFollowsThePort) {
         {"dialog OK on a row without a device",
          [](Sharing& st) {
              st.host.setIndex(ctl::serial_form::Comb_ComNo, 1);
-             st.station.dialog.Button1Click();
+             st.station.portDialog().Button1Click();
          },
          false},
         {"line settings refused",
@@ -169,7 +169,7 @@ TEST(PortSharing, PanelThreeFollowsThePort) {
              st.dev.rejectSettings = true;
              st.openWithDialog(1, 0);
          }},
-        {"close button", [](Sharing& st) { st.station.link.closeByUser(); }},
+        {"close button", [](Sharing& st) { st.station.link().closeByUser(); }},
         {"device lost",
          [](Sharing& st) {
              st.dev.hangUp();
@@ -181,7 +181,7 @@ TEST(PortSharing, PanelThreeFollowsThePort) {
         Sharing st;
         ASSERT_EQ(st.host.text(f1::StatusPanel(3)), text(Txt::Connecting, true));
         c.close(st);
-        EXPECT_EQ(st.station.link.PortHandleValid(), !c.closes);
+        EXPECT_EQ(st.station.link().PortHandleValid(), !c.closes);
         EXPECT_EQ(st.host.text(f1::StatusPanel(3)),
                   text(c.closes ? Txt::Disconnect : Txt::Connecting, true));
     }

@@ -120,7 +120,7 @@ constexpr Msg kOutcomes[] = {Msg::ConnectError, Msg::ReadCorrect, Msg::ReadError
 std::optional<Msg> runExchange(FakeStation& st, const Case* faulty) {
     const std::size_t from = st.host.shown.size();
     for (int i = 0; i < 3000; ++i) {
-        apply(st.radio, faulty && hits(*faulty, st.station.radio) ? faulty->fault : Fault{});
+        apply(st.radio, faulty && hits(*faulty, st.station.radio()) ? faulty->fault : Fault{});
         st.tick();
         for (std::size_t k = from; k < st.host.shown.size(); ++k)
             for (Msg m : kOutcomes)
@@ -140,16 +140,16 @@ void runCase(const Case& c) {
     // probes hits it too.
     apply(st.radio, c.step < 0 ? c.fault : Fault{});
     if (c.kind == Kind::Read)
-        st.station.engine.readParameters();
+        st.station.Speed_RClick();
     else
-        st.station.engine.writeParameters(st.station.parameters.chosen());
+        st.station.Speed_WClick();
     const std::optional<Msg> outcome = runExchange(st, &c);
     if (!outcome)
         ADD_FAILURE() << "no outcome";
     else if (*outcome != c.expect)
         ADD_FAILURE() << "ended with \"" << name(*outcome) << "\", not \"" << name(c.expect)
                       << "\"";
-    if (st.station.engine.running() || !st.host.timerOn(TimerId::ReceivePoll))
+    if (st.station.exchange().running() || !st.host.timerOn(TimerId::ReceivePoll))
         ADD_FAILURE() << "not ended";
     if (outcome == Msg::WriteCorrect) {
         const RadioOptions& r = st.radio.model.options();
@@ -164,7 +164,7 @@ void runCase(const Case& c) {
     r.airRate = 3;
     r.id = {0x65, 0x43, 0x21};
     apply(st.radio, Fault{});
-    st.station.engine.readParameters();
+    st.station.Speed_RClick();
     const std::optional<Msg> again = runExchange(st, nullptr);
     if (again != Msg::ReadCorrect) ADD_FAILURE() << "the next Read did not succeed";
     if (st.host.text(f1::EditModelVer) != "RE_ZED3.4" || st.host.index(f1::ComboChnn) != 5 ||
