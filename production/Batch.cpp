@@ -143,8 +143,9 @@ const std::string& BatchRun::device(std::size_t port) const {
 }
 
 bool BatchRun::done() const {
-    return std::all_of(workers_.begin(), workers_.end(),
-                       [](const auto& w) { return w->state == BatchPortState::Stopped; });
+    return std::all_of(workers_.begin(), workers_.end(), [](const auto& w) {
+        return w->state == BatchPortState::Stopped && !w->unit.api().running();
+    });
 }
 
 void BatchRun::stop() {
@@ -154,7 +155,9 @@ void BatchRun::stop() {
             continue;
         w->checking = false;
         w->found.reset();
-        w->unit.api().cancel();
+        // A look or probe on the line has its answer taken (or its time-out) first: the
+        // next program on the port must not find it.
+        w->unit.api().cancelWhenAnswered();
         setState(*w, BatchPortState::Stopped);
     }
 }
@@ -231,7 +234,11 @@ const PortRefusal* BatchRun::refusal(std::size_t port) const {
 }
 
 void BatchRun::tickWorker(Worker& w) {
-    if (w.state == BatchPortState::Stopped) return;
+    if (w.state == BatchPortState::Stopped) {
+        // The last request of a stopped port still has its answer to come.
+        if (w.unit.api().running()) w.unit.tick();
+        return;
+    }
     w.unit.tick();
     if (w.state == BatchPortState::Stopped) return;
     if (w.state != BatchPortState::Programming && !w.unit.isOpen() && !w.unit.api().running()) {

@@ -74,6 +74,16 @@ void RadioApi::cancel() {
     if (running()) finish(RadioFailure::Cancelled, std::nullopt);
 }
 
+void RadioApi::cancelWhenAnswered() {
+    if (!running()) return;
+    // A settling line is waiting for an earlier answer to pass: it ends when it is quiet.
+    if (!awaitingReply() && phase_ != RadioPhase::Settling) {
+        cancel();
+        return;
+    }
+    windingDown_ = true;
+}
+
 bool RadioApi::openPort() {
     if (link_.PortNumber() == 0 || link_.PortNumber() > 8) link_.OpenFirstFreePort();
     return link_.PortHandleValid();
@@ -91,6 +101,7 @@ void RadioApi::start(bool write) {
     }
     // A call during an exchange starts over with a new connect phase.
     write_ = write;
+    windingDown_ = false;
     attemptsLeft_ = ConnectAttempts;
     sendDue_ = true;
     phase_ = RadioPhase::Connecting;
@@ -113,6 +124,10 @@ void RadioApi::start(bool write) {
 
 void RadioApi::sendTick() {
     if (!sendDue_) return;
+    if (windingDown_) {
+        cancel();
+        return;
+    }
     sendDue_ = false;
     replyTicks_ = 0;
 
@@ -183,6 +198,10 @@ void RadioApi::receiveTick() {
     }
     // Tested before the queue: a reply complete now is too late.
     if (replyTicks_ >= stepTimeoutTicks()) {
+        if (windingDown_) {
+            cancel();
+            return;
+        }
         stepFailed(RadioFailure::NoAnswer);
         return;
     }
@@ -221,6 +240,10 @@ bool RadioApi::takeReply() {
     // The request has had its answer, right or wrong: nothing more is taken for it.
     unanswered_ = false;
     awaiting_ = false;
+    if (windingDown_) {
+        cancel();
+        return true;
+    }
     const std::uint8_t* reply = rx_ + found.at;
     const std::size_t n = rxCount_ - found.at;
     if (phase_ == RadioPhase::Connecting) {
@@ -302,6 +325,10 @@ void RadioApi::showAttempts() {
 void RadioApi::connectTimeout() {
     if (replyTicks_ >= link_.ReplyTimeoutBase() + kConnectTimeoutExtra) {
         awaiting_ = false;
+        if (windingDown_) {
+            cancel();
+            return;
+        }
         // A line the server fixes has one setting to try: a few attempts at it are enough.
         const bool fixedTried =
             link_.LineFixed() && ConnectAttempts - attemptsLeft_ + 1 >= kFixedLineAttempts;
@@ -383,6 +410,7 @@ void RadioApi::finish(RadioFailure failure, std::optional<Msg> message) {
     step_ = 0;
     sendDue_ = false;
     awaiting_ = false;
+    windingDown_ = false;
     phase_ = RadioPhase::Idle;
     const bool unanswered = failure == RadioFailure::NoAnswer || failure == RadioFailure::Cancelled;
     if (!write_ && unanswered && plan_.otherwiseFollow) link_.FollowSerial(*plan_.otherwiseFollow);
@@ -448,6 +476,7 @@ void RadioApi::settleTick() {
         phase_ = afterSettle_;
         unanswered_ = false;
         sendDue_ = true;
+        if (windingDown_) cancel();
     }
 }
 

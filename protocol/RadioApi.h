@@ -141,6 +141,10 @@ public:
     void write(const RadioWriteSet& values);
     // End a running exchange (finished with Cancelled); nothing when idle.
     void cancel();
+    // End a running exchange (finished with Cancelled) once the request on the line has
+    // had its reply or its time-out, sending nothing more; at once when none is out. The
+    // next program on the port then finds no answer meant for this one.
+    void cancelWhenAnswered();
 
     // Tick handlers of RequestSend and ReplyPoll.
     void sendTick();
@@ -242,6 +246,8 @@ private:
     // The request just sent waits for its reply (cleared when one is taken, on a
     // time-out, a failure or the end); only then does onReadable take anything.
     bool awaiting_ = false;
+    // cancelWhenAnswered() was called: the exchange ends with the request out.
+    bool windingDown_ = false;
     // Error flags of the polls since the request went out: a parity error seen while
     // the reply was still partial is not forgotten when it completes.
     LineErrors replyErrors_ = LineErrors::None;

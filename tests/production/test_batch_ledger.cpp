@@ -113,8 +113,10 @@ protected:
         return d;
     }
     std::unique_ptr<BatchRun> makeRun(std::vector<std::string> ports,
-                                      std::optional<int> count = std::nullopt) {
+                                      std::optional<int> count = std::nullopt,
+                                      std::optional<std::uint8_t> model = std::nullopt) {
         BatchConfig config;
+        config.profile.model = model;
         config.profile.channel = 5;
         config.profile.airRate = 2;
         config.profile.serialBaud = 2;  // 4800
@@ -396,6 +398,75 @@ INSTANTIATE_TEST_SUITE_P(
                      return o;
                  }(),
                  1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace srdo
+
+namespace srdo {
+namespace {
+
+// A stop that comes with a request on the line ends the run only once that request has
+// had its answer taken, or its time-out: the next program on the port (a read right after
+// the batch) must not find an answer meant for the batch. Nothing is sent after the stop.
+enum class OnLine { Probe, PresenceLook, LookAtAnotherModel };
+
+struct StopOnLineCase {
+    const char* name;
+    OnLine request;
+    bool silent;  // the radio never answers it
+};
+
+void PrintTo(const StopOnLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LedgerStopOnLine : public Ledger, public ::testing::WithParamInterface<StopOnLineCase> {};
+
+TEST_P(LedgerStopOnLine, TheRequestOutIsAnsweredBeforeTheRunIsDone) {
+    const StopOnLineCase& c = GetParam();
+    RadioOptions o = radioWithId(0x01);
+    o.replyDelayMs = 45;  // the answer comes a few ticks after the stop
+    WatchedRadio radio(o);
+    FakeDevice& dev = port("/dev/ttyUSB0", &radio);
+    const bool otherModel = c.request == OnLine::LookAtAnotherModel;
+    auto run = makeRun({"/dev/ttyUSB0"}, std::nullopt,
+                       otherModel ? std::optional<std::uint8_t>(3) : std::nullopt);
+    std::vector<BatchRecord> records;
+    const Subscription sub = run->recorded.connect(
+        [&](const BatchRecord& r, const BatchOutcome&) { records.push_back(r); });
+    ASSERT_TRUE(run->start());
+    if (c.request != OnLine::Probe) {
+        tickUntil(*run,
+                  [&] { return !records.empty() && run->state(0) == BatchPortState::Leaving; });
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].newId, otherModel ? "" : "000100");
+    }
+    const std::size_t before = radio.codes.size();
+    tickUntil(*run, [&] { return radio.codes.size() > before; });
+    ASSERT_GT(radio.codes.size(), before) << "no request went out";
+    const std::size_t heard = radio.codes.size();
+    if (c.silent) dev.peer = nullptr;
+
+    run->stop();
+    EXPECT_FALSE(run->done());
+    const int ticks = tickUntil(*run, [&] { return run->done(); });
+    ASSERT_TRUE(run->done());
+    // At most a connect time-out: 26 ticks over a base of 6 to 10 by the line's rate.
+    EXPECT_LE(ticks, 40);
+    EXPECT_EQ(radio.codes.size(), heard) << "a request went out after the stop";
+    for (int n = 0; n < 100; ++n) dev.advance(RadioUnit::kTickMs);
+    EXPECT_TRUE(dev.rx.empty()) << dev.rx.size() << " bytes of an answer left on the line";
+    EXPECT_EQ(records.size(), c.request == OnLine::Probe ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LedgerStopOnLine,
+    ::testing::Values(StopOnLineCase{"Probe", OnLine::Probe, false},
+                      StopOnLineCase{"PresenceLook", OnLine::PresenceLook, false},
+                      StopOnLineCase{"LookAtAnotherModel", OnLine::LookAtAnotherModel, false},
+                      StopOnLineCase{"UnansweredProbe", OnLine::Probe, true},
+                      StopOnLineCase{"UnansweredLook", OnLine::PresenceLook, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
