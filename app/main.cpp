@@ -1,5 +1,7 @@
 // srdo: the window program for a serial data radio.
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -57,6 +59,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(SRDO_VERSION));
     // The desktop entry of an installation: the desktop shows its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral(SRDO_APP_ID));
+    {
+        // The Chinese texts are Simplified: where a font lacks a glyph, the Simplified
+        // face gives it (the buttons' font), not the first Chinese face the font setup
+        // lists. One Chinese face is read at start, not two.
+        QFont f = QApplication::font();
+        f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Sans CJK SC")});
+        QApplication::setFont(f);
+    }
     try {
         std::vector<std::string> ports = opts.ports;
         std::unique_ptr<srdo::Simulator> sim;
