@@ -15,6 +15,7 @@
 #include <QStyleOptionComboBox>
 #include <algorithm>
 
+#include "app/SvgIcon.h"
 #include "ui_AboutBox.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
@@ -94,6 +95,7 @@ void centreOver(QWidget* w, const QWidget* centre) {
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     // The controls keep their places; the window may be smaller than they need (a large
     // scale on a small screen: the area scrolls) or larger (the memos grow).
     client_ = takeCentralWidget();
@@ -284,6 +286,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     takeStyleSheet(this);
@@ -295,6 +298,7 @@ LanguageWindow::~LanguageWindow() = default;
 
 SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     takeStyleSheet(this);
     setModal(false);
     fixSize(this);
@@ -329,6 +333,7 @@ SerialWindow::~SerialWindow() = default;
 
 ProgressWindow::ProgressWindow() : ui_(std::make_unique<Ui::Form_Progress>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     // A title bar without any button: no system menu, no minimise, maximise or close.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     takeStyleSheet(this);
@@ -342,6 +347,7 @@ void ProgressWindow::closeEvent(QCloseEvent* e) {
 
 AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     takeStyleSheet(this);
@@ -353,8 +359,18 @@ AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
 }
 AboutWindow::~AboutWindow() = default;
 
+void AboutWindow::showEvent(QShowEvent* e) {
+    // The photograph is drawn when the box is first shown, not at start: most runs never
+    // show the box.
+    QLabel* photo = ui_->ProgramIcon;
+    if (photo->pixmap().isNull())
+        photo->setPixmap(QPixmap(photo->property("deferredPixmap").toString()));
+    QDialog::showEvent(e);
+}
+
 TestWindow::TestWindow() : ui_(std::make_unique<Ui::FormTest>()) {
     ui_->setupUi(this);
+    takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     takeStyleSheet(this);

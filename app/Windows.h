@@ -123,6 +123,9 @@ public:
     ~AboutWindow() override;
     void OKButtonClick() { hide(); }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     std::unique_ptr<Ui::AboutBox> ui_;
 };
