@@ -12,7 +12,6 @@ SRDO_PACKAGES+=(libcli11-dev)
 SRDO_PACKAGES+=(help2man desktop-file-utils appstream dpkg-dev fakeroot file)
 # The end-to-end tests read what a field shows from the clipboard.
 SRDO_PACKAGES+=(xclip)
-SRDO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 # The end-to-end tests print the stacks of a srdo that started without a window.
 SRDO_PACKAGES+=(gdb)
 # The port table names USB adapters by their identity through libudev.

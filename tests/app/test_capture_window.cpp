@@ -120,6 +120,22 @@ TEST_F(CaptureWindow, ChartWindowShowsTheRunAndExportsItsRows) {
     auto* summary = chart->findChild<QLabel*>(QStringLiteral("LatencySummary"));
     EXPECT_EQ(summary->text(),
               QStringLiteral("Latency ms: min 120.0  median 120.0  p95 120.0  max 120.0"));
+    // The plot: the latency of the one answered, the lost one on the axis, the success
+    // rate after each, over at least ten packet numbers.
+    auto* plot = chart->findChild<LinkPlot*>(QStringLiteral("LinkPlot"));
+    ASSERT_NE(plot, nullptr);
+    const LinkSeries& s = plot->series();
+    ASSERT_EQ(s.latency.size(), 1u);
+    EXPECT_EQ(s.latency[0].x, 1);
+    EXPECT_EQ(s.latency[0].y, 120);
+    EXPECT_EQ(s.lost, std::vector<double>{2});
+    ASSERT_EQ(s.success.size(), 2u);
+    EXPECT_EQ(s.success[0].y, 100);
+    EXPECT_EQ(s.success[1].y, 50);
+    EXPECT_EQ(s.first, 1);
+    EXPECT_EQ(s.last, 10);
+    EXPECT_DOUBLE_EQ(s.msTop, 132);  // room above the largest
+    EXPECT_FALSE(plot->grab().isNull());
     // Opening it again shows what the test keeps (nothing: no run here).
     button->click();
     EXPECT_EQ(chart->points(), 0);
