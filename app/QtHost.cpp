@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "app/WindowLook.h"
 #include "app/presenters/LanguageTexts.h"
 
 namespace srdo {
@@ -384,13 +385,13 @@ void QtHost::setColour(Control c, Colour col) {
     w->setProperty(kColourProperty, static_cast<int>(col));
     switch (col) {
         case Colour::WindowText:
-            w->setStyleSheet(QString());
+            clearTextColour(w);
             break;
         case Colour::Red:
-            w->setStyleSheet(QStringLiteral("color: #ff0000;"));
+            setTextColour(w, QColor(0xff, 0x00, 0x00));
             break;
         case Colour::HotLight:
-            w->setStyleSheet(QStringLiteral("color: #0066cc;"));
+            setTextColour(w, QColor(0x00, 0x66, 0xcc));
             break;
     }
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/SvgIcon.h"
+#include "app/WindowLook.h"
 #include "ui_AboutBox.h"
 #include "ui_Form1.h"
 #include "ui_Form2.h"
@@ -36,15 +37,6 @@ namespace {
 template <class W>
 void fixSize(W* w) {
     w->setFixedSize(w->size());
-}
-
-// A layout's style sheet (its fonts and colours) is kept in the layout as the property
-// deferredStyleSheet and put on the window once the window is built: every control is
-// then styled once, instead of at its creation under a styled window and again at each
-// move to another parent (the scroll area, a change of window flags), which took most
-// of the time to the first window.
-void takeStyleSheet(QWidget* w) {
-    w->setStyleSheet(w->property("deferredStyleSheet").toString());
 }
 }  // namespace
 
@@ -105,7 +97,7 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     scroll->setWidgetResizable(true);
     scroll->setWidget(client_);
     setCentralWidget(scroll);
-    takeStyleSheet(this);
+    applyLook(this, Look::Form1);
     client_->installEventFilter(this);
     // The layout's place on the screen; its size follows the controls.
     move(270, 124);
@@ -289,7 +281,7 @@ LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
     takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    takeStyleSheet(this);
+    applyLook(this, Look::Form2);
     move(531, 278);
     fixSize(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -299,7 +291,7 @@ LanguageWindow::~LanguageWindow() = default;
 SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
     ui_->setupUi(this);
     takeIcons(this);
-    takeStyleSheet(this);
+    applyLook(this, Look::Serial);
     setModal(false);
     fixSize(this);
     layoutSize_ = size();
@@ -336,7 +328,7 @@ ProgressWindow::ProgressWindow() : ui_(std::make_unique<Ui::Form_Progress>()) {
     takeIcons(this);
     // A title bar without any button: no system menu, no minimise, maximise or close.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    takeStyleSheet(this);
+    applyLook(this, Look::Progress);
 }
 ProgressWindow::~ProgressWindow() = default;
 
@@ -350,7 +342,7 @@ AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
     takeIcons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    takeStyleSheet(this);
+    applyLook(this, Look::About);
     setModal(false);
     fixSize(this);
     ui_->Label1->adjustSize();
@@ -373,7 +365,7 @@ TestWindow::TestWindow() : ui_(std::make_unique<Ui::FormTest>()) {
     takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    takeStyleSheet(this);
+    applyLook(this, Look::Test);
     fixSize(this);
 }
 TestWindow::~TestWindow() = default;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStringList>
 #include <cstdio>
@@ -58,8 +59,8 @@ struct Pictures {
         QImage marked;
         const int n = compare(before, img, &marked);
         if (n < 0)
-            std::printf("%s: size %dx%d, was %dx%d\n", qPrintable(name), img.width(),
-                        img.height(), before.width(), before.height());
+            std::printf("%s: size %dx%d, was %dx%d\n", qPrintable(name), img.width(), img.height(),
+                        before.width(), before.height());
         else
             std::printf("%s: %d px differ\n", qPrintable(name), n);
         if (n != 0) {
@@ -91,6 +92,13 @@ void takeAll(Pictures& pics, bool english) {
     pics.take("form1-disabled" + lang, main);
     main->client()->setEnabled(true);
 
+    // Text in every field and list, in the colours each one gives it.
+    for (QComboBox* c : main->client()->findChildren<QComboBox*>())
+        if (c->isEditable()) c->setEditText(QStringLiteral("12"));
+    for (QLineEdit* e : main->client()->findChildren<QLineEdit*>())
+        if (e->text().isEmpty()) e->setText(QStringLiteral("34"));
+    pics.take("form1-typed" + lang, main);
+
     QComboBox* combo = main->client()->findChild<QComboBox*>();
     if (combo) {
         combo->addItem(QStringLiteral("9600"));
@@ -107,8 +115,10 @@ void takeAll(Pictures& pics, bool english) {
     }
 
     const std::pair<const char*, QWidget*> others[] = {
-        {"form2", win.Form2.get()},         {"serial", win.Serial_Form.get()},
-        {"progress", win.Form_Progress.get()}, {"about", win.AboutBox.get()},
+        {"form2", win.Form2.get()},
+        {"serial", win.Serial_Form.get()},
+        {"progress", win.Form_Progress.get()},
+        {"about", win.AboutBox.get()},
         {"test", win.FormTest.get()},
     };
     for (const auto& [name, w] : others) {
