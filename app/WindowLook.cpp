@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
+#include <QSet>
 #include <QWidget>
 #include <initializer_list>
 #include <span>
@@ -170,10 +171,14 @@ bool isFieldOfList(const QWidget* w) {
     return list && list->lineEdit() == w;
 }
 
-void lookOne(QWidget* w, std::span<const LookLine> lines) {
-    QFont font = w->font();
+QFont windowFont(QFont font) {
     font.setFamilies({QStringLiteral("DejaVu Sans"), QLatin1String(kChinese)});
     font.setPixelSize(kWindowPixels);
+    return font;
+}
+
+void lookOne(QWidget* w, std::span<const LookLine> lines) {
+    QFont font = windowFont(w->font());
     QRgb text = 0, background = 0;
     for (const LookLine& line : lines) {
         if (!takes(w, line)) continue;
@@ -211,14 +216,21 @@ class LookKeeper : public QObject {
 public:
     LookKeeper(QWidget* window, Look look) : QObject(window), lines_(linesOf(look)) {}
 
+    // o has its look already (taken with the window's): only its children to come are
+    // looked after.
     void watch(QObject* o) { o->installEventFilter(this); }
+    // o joined later: it takes the look when it is polished.
+    void watchNew(QObject* o) {
+        pending_.insert(o);
+        o->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(e)->child();
-            if (child->isWidgetType()) watch(child);
-        } else if (e->type() == QEvent::Polish) {
+            if (child->isWidgetType()) watchNew(child);
+        } else if (e->type() == QEvent::Polish && pending_.remove(o)) {
             lookOne(static_cast<QWidget*>(o), lines_);
         }
         return false;
@@ -226,9 +238,14 @@ protected:
 
 private:
     std::span<const LookLine> lines_;
+    QSet<QObject*> pending_;
 };
 
 }  // namespace
+
+void applyWindowFont(QWidget* w) {
+    w->setFont(windowFont(w->font()));
+}
 
 void applyLook(QWidget* w, Look look) {
     const std::span<const LookLine> lines = linesOf(look);

@@ -11,6 +11,11 @@ namespace srdo {
 
 enum class Look { Form1, Form2, Serial, Progress, About, Test };
 
+// Gives window w the windows' font before its controls are made, so that they are made
+// in it: a font given to a built window goes to each control, and each lays out its text
+// again.
+void applyWindowFont(QWidget* w);
+
 // Gives window w and every control in it its look, and each control added to it later
 // (a box or dialog it owns, a button added to a panel) once that control is polished.
 void applyLook(QWidget* w, Look look);

@@ -86,6 +86,7 @@ void centreOver(QWidget* w, const QWidget* centre) {
 // ---------------------------------------------------------------- Form1
 
 MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     // The controls keep their places; the window may be smaller than they need (a large
@@ -277,6 +278,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 // ---------------------------------------------------------------- the others
 
 LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -289,6 +291,7 @@ LanguageWindow::LanguageWindow() : ui_(std::make_unique<Ui::Form2>()) {
 LanguageWindow::~LanguageWindow() = default;
 
 SerialWindow::SerialWindow() : ui_(std::make_unique<Ui::Serial_Form>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     applyLook(this, Look::Serial);
@@ -324,6 +327,7 @@ void SerialWindow::fitPortRows() {
 SerialWindow::~SerialWindow() = default;
 
 ProgressWindow::ProgressWindow() : ui_(std::make_unique<Ui::Form_Progress>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     // A title bar without any button: no system menu, no minimise, maximise or close.
@@ -338,6 +342,7 @@ void ProgressWindow::closeEvent(QCloseEvent* e) {
 }
 
 AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -361,6 +366,7 @@ void AboutWindow::showEvent(QShowEvent* e) {
 }
 
 TestWindow::TestWindow() : ui_(std::make_unique<Ui::FormTest>()) {
+    applyWindowFont(this);
     ui_->setupUi(this);
     takeIcons(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
