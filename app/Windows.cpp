@@ -91,6 +91,9 @@ MainWindow::MainWindow() : ui_(std::make_unique<Ui::Form1>()) {
     takeIcons(this);
     // The controls keep their places; the window may be smaller than they need (a large
     // scale on a small screen: the area scrolls) or larger (the memos grow).
+    // Moved there, the controls are without a window for a moment: given the window's
+    // font as their own first, they keep it, and none lays out its text again.
+    centralWidget()->setFont(font());
     client_ = takeCentralWidget();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ClientArea"));

@@ -2,13 +2,17 @@
 # Side by side with CuteCom (Debian's cutecom, installed if missing): the CPU a quiet
 # window costs with its port open and no data, and the time from start to the first
 # window on the screen. Each program runs on its own Xvfb against radio-sim's pty (the
-# radio says nothing until asked). Prints "name: value unit" lines.
+# radio says nothing until asked). Prints "name: value unit" lines. The first window is
+# seen as the X server's MapNotify for it (xev watching the root window), so nothing
+# polls while a program starts; the figures by the older polling with xdotool (a process
+# every 5 ms, which competes with the starting program for the CPUs) follow as
+# start_polled_*.
 #   bench/idle/idle_and_start.sh [SECONDS_IDLE] [STARTS]   (defaults 20 and 7)
 # Needs a build (scripts/build): it runs build/bin/srdo and build/bin/radio-sim.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$ROOT/scripts/lib.sh"
-ensure_packages cutecom xvfb xdotool
+ensure_packages cutecom xvfb xdotool x11-utils
 idle="${1:-20}"
 starts="${2:-7}"
 bin="$ROOT/build/bin"
@@ -58,6 +62,24 @@ start_until_window() {
   took_ms=$(($(now_ms) - t0))
   started=$pid
 }
+# The same, timed by the X server's notice that a top-level window of the program was
+# mapped (read from xev on fd 4, started below); nothing polls meanwhile.
+start_until_mapped() {
+  local t0 line
+  # What earlier runs left unread.
+  while read -r -t 0.2 line <&4; do :; done
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 &
+  started=$!
+  while read -r line <&4; do
+    # "MapNotify event, ..." then "event 0x.., window 0x.., override NO": a window of
+    # its own, not a menu or tooltip.
+    [[ $line == MapNotify* ]] || continue
+    read -r line <&4
+    [[ $line == *"override NO"* ]] && break
+  done
+  took_ms=$((($(date +%s%N) - t0) / 1000000))
+}
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 holds_pty() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $pty\$"; }
 
@@ -65,25 +87,37 @@ holds_pty() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q -- "-> $pty\$"; }
 # ...) so that a change in the machine's load falls on both alike; the first turn warms
 # the caches. Beside the wall time, the CPU time the process used until its window showed
 # (less moved by other work on the machine).
+exec 4< <(exec stdbuf -oL xev -root -event substructure)
+pids+=($(pgrep -n -f "xev -root -event substructure"))
 srdo_times=(); cutecom_times=(); srdo_cpu=(); cutecom_cpu=()
+srdo_polled=(); cutecom_polled=()
 for _ in $(seq "$starts"); do
   for prog in srdo cutecom; do
-    fresh_home
-    if [ "$prog" = srdo ]; then
-      start_until_window "$bin/srdo" --language en
-    else
-      cutecom_session
-      start_until_window cutecom
-    fi
-    cpu_ms=$(($(cpu_ns "$started") / 1000000))
-    eval "${prog}_times+=(\"$took_ms\"); ${prog}_cpu+=(\"$cpu_ms\")"
-    kill "$started"; wait "$started" 2>/dev/null || true
+    for how in mapped polled; do
+      fresh_home
+      if [ "$prog" = srdo ]; then
+        cmd=("$bin/srdo" --language en)
+      else
+        cutecom_session
+        cmd=(cutecom)
+      fi
+      if [ "$how" = mapped ]; then
+        start_until_mapped "${cmd[@]}"
+        cpu_ms=$(($(cpu_ns "$started") / 1000000))
+        eval "${prog}_times+=(\"$took_ms\"); ${prog}_cpu+=(\"$cpu_ms\")"
+      else
+        start_until_window "${cmd[@]}"
+        eval "${prog}_polled+=(\"$took_ms\")"
+      fi
+      kill "$started"; wait "$started" 2>/dev/null || true
+    done
   done
 done
 for prog in srdo cutecom; do
-  eval "t=(\"\${${prog}_times[@]}\"); c=(\"\${${prog}_cpu[@]}\")"
+  eval "t=(\"\${${prog}_times[@]}\"); c=(\"\${${prog}_cpu[@]}\"); p=(\"\${${prog}_polled[@]}\")"
   echo "start_to_window_${prog}: $(printf '%s\n' "${t[@]}" | median) ms (median of $starts)"
   echo "start_cpu_${prog}: $(printf '%s\n' "${c[@]}" | median) ms (median of $starts)"
+  echo "start_polled_${prog}: $(printf '%s\n' "${p[@]}" | median) ms (median of $starts)"
 done
 
 # A quiet open port: CPU seconds per second of wall time.
