@@ -171,8 +171,13 @@ bool isFieldOfList(const QWidget* w) {
     return list && list->lineEdit() == w;
 }
 
-QFont windowFont(QFont font) {
+QFont windowFaces(QFont font) {
     font.setFamilies({QStringLiteral("DejaVu Sans"), QLatin1String(kChinese)});
+    return font;
+}
+
+QFont windowFont(QFont font) {
+    font = windowFaces(font);
     font.setPixelSize(kWindowPixels);
     return font;
 }
@@ -242,6 +247,10 @@ private:
 };
 
 }  // namespace
+
+void applyApplicationFont() {
+    QApplication::setFont(windowFaces(QApplication::font()));
+}
 
 void applyWindowFont(QWidget* w) {
     w->setFont(windowFont(w->font()));

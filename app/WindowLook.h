@@ -11,6 +11,11 @@ namespace srdo {
 
 enum class Look { Form1, Form2, Serial, Progress, About, Test };
 
+// The application's font (message boxes, menus) in the windows' faces, its size kept:
+// DejaVu Sans, and for the Chinese texts, which are Simplified, the Simplified face of
+// Noto Sans CJK rather than the first Chinese face the font setup lists.
+void applyApplicationFont();
+
 // Gives window w the windows' font before its controls are made, so that they are made
 // in it: a font given to a built window goes to each control, and each lays out its text
 // again.

@@ -1,7 +1,5 @@
 // srdo: the window program for a serial data radio.
 #include <QApplication>
-#include <QFont>
-#include <QFontInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "app/Remembered.h"
 #include "app/Shell.h"
 #include "app/Simulator.h"
+#include "app/WindowLook.h"
 #include "serial/PortTable.h"
 #include "serial/SystemPort.h"
 #include "serial/UdevDevices.h"
@@ -59,14 +58,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(SRDO_VERSION));
     // The desktop entry of an installation: the desktop shows its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral(SRDO_APP_ID));
-    {
-        // The Chinese texts are Simplified: where a font lacks a glyph, the Simplified
-        // face gives it (the buttons' font), not the first Chinese face the font setup
-        // lists. One Chinese face is read at start, not two.
-        QFont f = QApplication::font();
-        f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Sans CJK SC")});
-        QApplication::setFont(f);
-    }
+    srdo::applyApplicationFont();
     try {
         std::vector<std::string> ports = opts.ports;
         std::unique_ptr<srdo::Simulator> sim;
