@@ -354,7 +354,6 @@ AboutWindow::AboutWindow() : ui_(std::make_unique<Ui::AboutBox>()) {
     setModal(false);
     fixSize(this);
     ui_->Label1->adjustSize();
-    ui_->Version->adjustSize();
     connect(ui_->OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 }
 AboutWindow::~AboutWindow() = default;
@@ -363,8 +362,12 @@ void AboutWindow::showEvent(QShowEvent* e) {
     // The photograph is drawn when the box is first shown, not at start: most runs never
     // show the box.
     QLabel* photo = ui_->ProgramIcon;
-    if (photo->pixmap().isNull())
+    if (photo->pixmap().isNull()) {
         photo->setPixmap(QPixmap(photo->property("deferredPixmap").toString()));
+        // The version line is sized to its text here too: nothing writes it, and its font
+        // is built only when it is first needed.
+        ui_->Version->adjustSize();
+    }
     QDialog::showEvent(e);
 }
 
