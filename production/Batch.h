@@ -95,10 +95,11 @@ public:
     bool start();
     // Every 10 ms.
     void tick();
-    // No further radio is taken; the one being programmed is finished.
+    // No further radio is taken; the one being programmed is finished, and a look or
+    // probe on the line has its answer (or its time-out) first.
     void stop();
     bool stopping() const { return stopping_; }
-    // Every port has stopped.
+    // Every port has stopped, with no request of the run left on its line.
     bool done() const;
 
     long nextId() const { return nextId_; }
