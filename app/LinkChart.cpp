@@ -83,7 +83,6 @@ void LinkPlot::paintEvent(QPaintEvent* /*e*/) {
     const auto pyPct = [&](double pct) { return area.bottom() - pct / 100.0 * area.height(); };
 
     // Grid, ticks and their labels: packet numbers below, ms on the left, % on the right.
-    p.setPen(QPen(kGrid, 1));
     const double xStep = tickStep(xSpan);
     for (double x = std::ceil(s_.first / xStep) * xStep; x <= s_.last + 1e-9; x += xStep) {
         p.setPen(QPen(kGrid, 1));

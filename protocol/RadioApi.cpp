@@ -76,7 +76,8 @@ void RadioApi::cancel() {
 
 void RadioApi::cancelWhenAnswered() {
     if (!running()) return;
-    // A settling line is waiting for an earlier answer to pass: it ends when it is quiet.
+    // A settling line waits for an earlier answer to pass; the request due after it ends
+    // the exchange instead of going out.
     if (!awaitingReply() && phase_ != RadioPhase::Settling) {
         cancel();
         return;
@@ -476,7 +477,6 @@ void RadioApi::settleTick() {
         phase_ = afterSettle_;
         unanswered_ = false;
         sendDue_ = true;
-        if (windingDown_) cancel();
     }
 }
 
